@@ -1,0 +1,131 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include <QByteArray>
+#include <QFile>
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QHexEdit;
+class OptionsDialog;
+class SearchDialog;
+class EepromSize;
+class Programmer;
+class Counter;
+
+// State shared by the window and the chip code, as the application keeps it.
+extern QByteArray buf;     // the EEPROM image; 65,536 bytes of 0xFF at start
+extern QString chipname;   // chosen chip type, a copy of the chip label
+extern uint32_t chipsize;  // its size in bytes, 0 when not a selectable chip
+extern QString pr_error;   // status text of the running chip action
+extern Counter a;          // progress relay to the Programmer dialog
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private slots:
+    // Window, editor and dialogs
+    void about();
+    void dataChanged();
+    void optionsAccepted();
+    void findNext();
+    void setAddress(qint64 address);
+    void setOverwriteMode(bool mode);
+    void showOptionsDialog();
+    void showSearchDialog();
+
+    // Document files and readable dumps
+    void open();
+    bool save();
+    bool saveAs();
+    void saveSelectionToReadableFile();
+    void saveToReadableFile();
+
+public slots:
+    void setSize(qint64 size);
+
+    // Chip actions (programmer/)
+    void selectActBt();
+    void setChipType(QString ch_type);
+    int readActBt();
+    int writeActBt();
+    void programmerActBt();
+    void setValue(int);
+
+public:
+    // Used by the chip actions and by tests that drive the window; every action and
+    // status label also carries its member name as object name.
+    QHexEdit *editor() const { return hexEdit; }
+    void loadFile(const QString &fileName);
+    bool saveFile(const QString &fileName);
+
+private:
+    void init();
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void createStatusBar();
+    void readSettings();
+    void writeSettings();
+    void setCurrentFile(const QString &fileName);
+    void saveReadable(bool selectionOnly);
+
+    QString curFile;
+    QFile file;
+    bool isUntitled = true;
+
+    QMenu *fileMenu = nullptr;
+    QMenu *editMenu = nullptr;
+    QMenu *helpMenu = nullptr;
+
+    QToolBar *fileToolBar = nullptr;
+    QToolBar *editToolBar = nullptr;
+
+    QAction *openAct = nullptr;
+    QAction *readAct = nullptr;
+    QAction *writeAct = nullptr;
+    QAction *programmerAct = nullptr;
+    QAction *selectAct = nullptr;
+    QAction *saveAct = nullptr;
+    QAction *saveAsAct = nullptr;
+    QAction *saveReadable = nullptr;
+    QAction *exitAct = nullptr;
+    QAction *undoAct = nullptr;
+    QAction *redoAct = nullptr;
+    QAction *saveSelectionReadable = nullptr;
+    QAction *aboutAct = nullptr;
+    QAction *aboutQtAct = nullptr;
+    QAction *optionsAct = nullptr;
+    QAction *findAct = nullptr;
+    QAction *findNextAct = nullptr;
+
+    QHexEdit *hexEdit = nullptr;
+    OptionsDialog *optionsDialog = nullptr;
+    SearchDialog *searchDialog = nullptr;
+    EepromSize *eepromSize = nullptr;
+    Programmer *programmer = nullptr;
+
+    QLabel *lbChipType = nullptr, *lbChipTypeName = nullptr;
+    QLabel *lbAddress = nullptr, *lbAddressName = nullptr;
+    QLabel *lbOverwriteMode = nullptr, *lbOverwriteModeName = nullptr;
+    QLabel *lbSize = nullptr, *lbSizeName = nullptr;
+
+};
+
+#endif // MAINWINDOW_H

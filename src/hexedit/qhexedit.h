@@ -1,0 +1,98 @@
+#ifndef QHEXEDIT_H
+#define QHEXEDIT_H
+
+#include <QAbstractScrollArea>
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QIODevice>
+#include <QString>
+
+// A hex editor widget: an address area, a hex area and a character area over a byte
+// document that may be far larger than memory. Positions are byte offsets unless said
+// otherwise; the cursor position is counted in nibbles (two per byte).
+class QHexEdit : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit QHexEdit(QWidget *parent = nullptr);
+    ~QHexEdit() override;
+
+    // Document. setData copies the array; cursor to 0, history cleared, dataChanged() emitted.
+    void setData(const QByteArray &ba);
+    // Takes the device as the data source and reads unchanged bytes on demand. For a file,
+    // the editor keeps its own handle open, so the document survives the file being saved
+    // over, renamed or removed. Returns false (and holds an empty document) when it cannot
+    // be opened for reading.
+    bool setData(QIODevice &device);
+    QByteArray data() const;
+    QByteArray dataAt(qint64 pos, qint64 count = -1) const;
+    // Writes count bytes from pos (-1: to the end) into the device, opening it write-only
+    // when it is not open yet. Returns false when it cannot be opened or written.
+    bool write(QIODevice &device, qint64 pos = 0, qint64 count = -1);
+    qint64 size() const;
+    bool isModified() const;
+
+    // Editing
+    void insert(qint64 pos, const QByteArray &ba);
+    void remove(qint64 pos, qint64 len = 1);
+    // Replaces len bytes at pos by ba as one undoable step; works even when read-only and
+    // leaves the cursor where it is.
+    void replace(qint64 pos, qint64 len, const QByteArray &ba);
+
+    // Search. On a match the bytes are selected and scrolled into view (see the .cpp for
+    // where the cursor goes); -1 and no change when nothing is found.
+    qint64 indexOf(const QByteArray &ba, qint64 from);
+    qint64 lastIndexOf(const QByteArray &ba, qint64 from);
+
+    // Cursor (nibbles) and selection (bytes, end exclusive)
+    qint64 cursorPosition() const;
+    void setCursorPosition(qint64 nibblePos);
+    void ensureVisible();
+    qint64 selectionBegin() const;
+    qint64 selectionEnd() const;
+    QByteArray selectedData() const;
+
+    // Readable dumps, 16 bytes a row, whatever bytesPerLine shows.
+    QString toReadableString() const;
+    QString selectionToReadableString() const;
+    static QString toReadable(const QByteArray &ba, qint64 documentSize, int addressWidth);
+
+    // Appearance and behaviour
+    bool overwriteMode() const;
+    void setOverwriteMode(bool overwriteMode); // emits overwriteModeChanged on every call
+    bool isReadOnly() const;
+    void setReadOnly(bool readOnly);
+    bool addressArea() const;
+    void setAddressArea(bool addressArea);
+    bool asciiArea() const;
+    void setAsciiArea(bool asciiArea);
+    bool highlighting() const;
+    void setHighlighting(bool highlighting);
+    QColor highlightingColor() const;
+    void setHighlightingColor(const QColor &color);
+    QColor addressAreaColor() const;
+    void setAddressAreaColor(const QColor &color);
+    QColor selectionColor() const;
+    void setSelectionColor(const QColor &color);
+    int addressWidth() const;
+    void setAddressWidth(int addressWidth);
+    int bytesPerLine() const;
+    void setBytesPerLine(int count);
+    // Hides QWidget::setFont so the cell metrics follow the font.
+    void setFont(const QFont &font);
+
+public slots:
+    void undo();
+    void redo();
+
+signals:
+    void currentAddressChanged(qint64 address);
+    void currentSizeChanged(qint64 size);
+    void dataChanged();
+    void overwriteModeChanged(bool state);
+
+};
+
+#endif // QHEXEDIT_H

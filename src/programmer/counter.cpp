@@ -1,0 +1,9 @@
+#include "counter.h"
+
+void Counter::setValue(int value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    emit valueChanged(value);
+}
