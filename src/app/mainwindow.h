@@ -84,7 +84,7 @@ private:
     void readSettings();
     void writeSettings();
     void setCurrentFile(const QString &fileName);
-    void saveReadable(bool selectionOnly);
+    void exportReadable(bool selectionOnly);
 
     QString curFile;
     QFile file;

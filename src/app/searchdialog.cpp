@@ -1,0 +1,10 @@
+#include "searchdialog.h"
+
+SearchDialog::SearchDialog(QHexEdit *hexEdit, QWidget *parent) : QDialog(parent), _hexEdit(hexEdit)
+{
+}
+
+qint64 SearchDialog::findNext()
+{
+    return -1;
+}

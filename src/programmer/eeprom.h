@@ -1,0 +1,30 @@
+#ifndef EEPROM_H
+#define EEPROM_H
+
+#include <QString>
+#include <cstdint>
+
+// One 24Cxx chip type.
+struct EEPROM
+{
+    const char *name;      // as shown to the user; points into the table
+    uint32_t size;         // bytes; 0 only in the terminator
+    uint16_t page_size;    // write page in bytes
+    uint8_t addr_size;     // memory-address bytes after the device-select byte: 1 or 2
+    uint8_t i2c_addr_mask; // high address bits carried in the device-select byte
+};
+
+// Ten selectable chips (24c01 … 24c512), the 24c1024, and a terminator of size 0.
+extern const EEPROM eepromlist[];
+constexpr int selectableChipCount = 10;
+
+// Finds the first row whose name contains eepromname (case-sensitive). Copies the row
+// into *eeprom and returns its size, or returns -1 and leaves *eeprom untouched.
+int32_t parseEEPsize(const char *eepromname, EEPROM *eeprom);
+
+// Exact-name lookup among the ten selectable chips; nullptr for any other name.
+const EEPROM *selectableChip(const QString &name);
+// Size of the selectable chip of that name, 0 for any other name.
+uint32_t selectableChipSize(const QString &name);
+
+#endif // EEPROM_H
