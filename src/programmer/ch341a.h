@@ -30,9 +30,9 @@ constexpr unsigned int transferTimeoutMs = 300;
 constexpr uint8_t cmdI2cStream = 0xAA;
 constexpr uint8_t staStart = 0x74;
 constexpr uint8_t staStop = 0x75;
-constexpr uint8_t staOut = 0x80;  // + n bytes to send
-constexpr uint8_t staIn = 0xC0;   // + n bytes to read (ACKed); bare: one byte, NACKed
-constexpr uint8_t staSet = 0x60;  // + speed code
+constexpr uint8_t staOut = 0x80;    // + n bytes to send
+constexpr uint8_t staIn = 0xC0;     // + n bytes to read (ACKed); bare: one byte, NACKed
+constexpr uint8_t staSet = 0x60;    // + speed code
 constexpr uint8_t staMsWait = 0x50; // + milliseconds
 constexpr uint8_t staEnd = 0x00;
 } // namespace ch341

@@ -1,8 +1,53 @@
 #include "programmer.h"
 
-Programmer::Programmer(QWidget *parent) : QDialog(parent) {}
-void Programmer::setValue(int) {}
-void Programmer::setTxt(QString) {}
-void Programmer::setImg(bool) {}
-void Programmer::barShowing() {}
-void Programmer::barNotshowing() {}
+#include "ui_programmer.h"
+
+namespace {
+const QString adapterPicturePath = QStringLiteral(":/images/ch341_to_form_150_150.png");
+const QString notFoundPicturePath = QStringLiteral(":/images/not_found.png");
+constexpr int barMaximum = 100;
+} // namespace
+
+Programmer::Programmer(QWidget *parent)
+    : QDialog(parent), _adapterPicture(adapterPicturePath), _notFoundPicture(notFoundPicturePath),
+      ui(new Ui::Programmer)
+{
+    ui->setupUi(this);
+    ui->label_3->setText(tr("Found.."));
+    ui->progressBar->setMaximum(barMaximum);
+    ui->progressBar->setValue(0);
+    ui->label->setPixmap(_adapterPicture);
+}
+
+Programmer::~Programmer()
+{
+    delete ui;
+}
+
+void Programmer::setValue(int value)
+{
+    if (value < 0 || value > barMaximum)
+        return;
+    ui->progressBar->setValue(value);
+}
+
+void Programmer::setTxt(QString prog_txt)
+{
+    ui->label_3->setText(prog_txt);
+}
+
+void Programmer::setImg(bool img)
+{
+    ui->label->setPixmap(img ? _adapterPicture : _notFoundPicture);
+    ui->progressBar->setVisible(img);
+}
+
+void Programmer::barShowing()
+{
+    ui->progressBar->show();
+}
+
+void Programmer::barNotshowing()
+{
+    ui->progressBar->hide();
+}

@@ -1,0 +1,151 @@
+#include "ch341a.h"
+
+#include <libusb.h>
+#include <utility>
+
+libusb_device_handle *devHandle = nullptr;
+libusb_context *usbContext = nullptr;
+const int speed_table[4] = {20, 100, 400, 750};
+
+namespace {
+constexpr uint8_t speedCodeMask = 0x03;
+
+constexpr uint8_t descriptorRequestType = 0x80; // device to host, standard, device
+constexpr uint8_t getDescriptorRequest = 6;
+constexpr uint16_t deviceDescriptorValue = 0x0100; // type 1, index 0
+constexpr int deviceDescriptorLength = 18;
+constexpr unsigned int descriptorTimeoutMs = 1000;
+constexpr int releaseLowByte = 12;
+constexpr int releaseHighByte = 13;
+
+// The handle that init_ch341 opened and no close has ended yet. The global devHandle is
+// left as it was by a close, so this is what tells a live handle from a stale one.
+libusb_device_handle *openHandle = nullptr;
+
+// Ends whatever a previous connection left behind, so that a missed close cannot leak a
+// handle or a context into the next one.
+void dropConnection()
+{
+    if (openHandle != nullptr) {
+        libusb_release_interface(openHandle, ch341::interfaceNumber);
+        libusb_close(openHandle);
+        openHandle = nullptr;
+    }
+    if (usbContext != nullptr) {
+        libusb_exit(usbContext);
+        usbContext = nullptr;
+    }
+}
+
+answer failed(answer ans, const QString &line)
+{
+    ans.ans_txt += line;
+    ans.ans_byte = 0;
+    return ans;
+}
+} // namespace
+
+answer init_ch341()
+{
+    answer ans;
+    dropConnection();
+    devHandle = nullptr;
+
+    if (libusb_init(&usbContext) < 0) {
+        usbContext = nullptr;
+        return failed(std::move(ans), QStringLiteral("Not found CH341A Programmer \n"));
+    }
+
+    devHandle = libusb_open_device_with_vid_pid(usbContext, ch341::vendorId, ch341::productId);
+    openHandle = devHandle;
+    if (devHandle == nullptr)
+        return failed(std::move(ans), QStringLiteral("Not found CH341A Programmer \n"));
+
+    ans.ans_txt = QStringLiteral("Found CH341A Programmer \n");
+
+    libusb_device *device = libusb_get_device(devHandle);
+    if (device == nullptr) {
+        return failed(std::move(ans),
+                      QStringLiteral("Couldnt get bus number and address of device\n"));
+    }
+    ans.ans_txt += QStringLiteral("Device = %1  Bus = %2\n")
+                       .arg(libusb_get_device_address(device))
+                       .arg(libusb_get_bus_number(device));
+
+    if (libusb_kernel_driver_active(devHandle, ch341::interfaceNumber) != 0) {
+        if (libusb_detach_kernel_driver(devHandle, ch341::interfaceNumber) != 0)
+            return failed(std::move(ans), QStringLiteral("Failed to detach kernel driver.\n"));
+    }
+
+    int currentConfiguration = 0;
+    if (libusb_get_configuration(devHandle, &currentConfiguration) != 0) {
+        return failed(std::move(ans),
+                      QStringLiteral("Failed to get current device configuration.\n"));
+    }
+    if (currentConfiguration != ch341::configuration) {
+        if (libusb_set_configuration(devHandle, ch341::configuration) != 0) {
+            return failed(std::move(ans),
+                          QStringLiteral("Failed to set device configuration to %1\n")
+                              .arg(ch341::configuration));
+        }
+    }
+
+    if (libusb_claim_interface(devHandle, ch341::interfaceNumber) != 0) {
+        return failed(std::move(ans),
+                      QStringLiteral("Failed to claim interface%1\n").arg(ch341::interfaceNumber));
+    }
+
+    unsigned char descriptor[deviceDescriptorLength] = {};
+    if (libusb_control_transfer(devHandle, descriptorRequestType, getDescriptorRequest,
+                                deviceDescriptorValue, 0, descriptor, deviceDescriptorLength,
+                                descriptorTimeoutMs) < 0) {
+        return failed(std::move(ans), QStringLiteral("Failed to get device descriptor.\n"));
+    }
+
+    ans.ans_txt += QStringLiteral("Device reported its revision %1.%2\n")
+                       .arg(descriptor[releaseLowByte])
+                       .arg(descriptor[releaseHighByte]);
+    for (unsigned char byte : descriptor)
+        ans.ans_txt += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0'));
+    ans.ans_txt += QLatin1Char('\n');
+
+    // The code is always 1 (100 kHz); speed_table only serves the report.
+    const uint32_t bus_speed = 1;
+    if (ch341setstream(devHandle, bus_speed) == -1)
+        return failed(std::move(ans), QStringLiteral("Couldnt set i2c bus speed\n"));
+    ans.ans_txt += QStringLiteral("Set i2c bus speed to %1KHz\n").arg(speed_table[bus_speed]);
+    ans.ans_byte = 1;
+    return ans;
+}
+
+answer close_ch341a(libusb_device_handle *handle)
+{
+    answer ans;
+    if (handle == nullptr || handle != openHandle) {
+        // No adapter was opened (or this handle was closed already): only the context
+        // that init created is left to end.
+        if (openHandle == nullptr)
+            dropConnection();
+        return ans;
+    }
+
+    libusb_release_interface(handle, ch341::interfaceNumber);
+    ans.ans_txt = QStringLiteral("Released device interface %1\n").arg(ch341::interfaceNumber);
+    libusb_close(handle);
+    openHandle = nullptr;
+    ans.ans_txt += QStringLiteral("Closed USB device\n");
+    dropConnection();
+    ans.ans_byte = -1;
+    return ans;
+}
+
+int32_t ch341setstream(libusb_device_handle *handle, uint32_t speed)
+{
+    unsigned char command[] = {ch341::cmdI2cStream,
+                               static_cast<unsigned char>(ch341::staSet | (speed & speedCodeMask)),
+                               ch341::staEnd};
+    int transferred = 0;
+    const int result = libusb_bulk_transfer(handle, ch341::bulkOutEndpoint, command, sizeof command,
+                                            &transferred, ch341::transferTimeoutMs);
+    return result < 0 ? -1 : 0;
+}

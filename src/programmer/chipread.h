@@ -1,0 +1,33 @@
+#ifndef CHIPREAD_H
+#define CHIPREAD_H
+
+#include <cstddef>
+#include <cstdint>
+
+struct libusb_transfer;
+
+// Staging buffer of the read and the write, large enough for the biggest chip of the table.
+constexpr size_t readbufSize = 0x20000;
+
+// Shared between the read loop and cbBulkIn; both run on the GUI thread.
+extern uint8_t *readbuf;    // allocated for one read or write, null otherwise
+extern uint32_t byteoffset; // bytes received so far, where the next packet goes
+extern int32_t getnextpkt;  // 1 packet arrived, -1 IN transfer failed, 0 waiting
+
+// Completion callbacks of the read's IN and OUT transfers.
+void cbBulkIn(libusb_transfer *transfer);
+void cbBulkOut(libusb_transfer *transfer);
+
+// Owns readbuf for one chip action: allocated by allocate(), freed when the action ends
+// on whichever path it takes.
+class StagingBuffer
+{
+public:
+    StagingBuffer() = default;
+    StagingBuffer(const StagingBuffer &) = delete;
+    StagingBuffer &operator=(const StagingBuffer &) = delete;
+    ~StagingBuffer();
+    bool allocate();
+};
+
+#endif // CHIPREAD_H
