@@ -6,16 +6,36 @@
 
 class QHexEdit;
 
-// Find and replace in the editor (placeholder until its form lands).
+namespace Ui {
+class SearchDialog;
+}
+
+// Finds and replaces byte patterns, typed as hex digits or UTF-8 text, in the editor's data.
+// It keeps no copy of the data: the editor searches, selects and replaces.
 class SearchDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     SearchDialog(QHexEdit *hexEdit, QWidget *parent = nullptr);
+    ~SearchDialog() override;
+
+    // Searches once from the byte under the editor's cursor with the dialog's current
+    // texts and options; returns the byte index of the match or -1.
     qint64 findNext();
 
+private slots:
+    void on_pbFind_clicked();
+    void on_pbReplace_clicked();
+    void on_pbReplaceAll_clicked();
+
 private:
+    QByteArray getContent(int comboIndex, const QString &input);
+    // Returns the answer as QMessageBox::Yes, No or Cancel (Yes when not prompting).
+    qint64 replaceOccurrence(qint64 idx, const QByteArray &replaceBa);
+    qint64 findFrom(qint64 from);
+
+    Ui::SearchDialog *ui;
     QHexEdit *_hexEdit;
     QByteArray _findBa;
 };
