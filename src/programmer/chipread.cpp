@@ -123,7 +123,7 @@ int transferChip(Programmer *programmer, EEPROM *eeprom_info, uint32_t bytestore
         timeval tv = pollInterval;
         const int rc = libusb_handle_events_timeout(usbContext, &tv);
         if (rc < 0) {
-            pr_error += QStringLiteral("USB read error : %1\n").arg(libusb_error_name(rc));
+            pr_error += QStringLiteral("USB read error : %1\n").arg(libusb_strerror(rc));
             return -1;
         }
         if (getnextpkt == -1) {

@@ -33,16 +33,6 @@ void MainWindow::setChipType(QString ch_type)
     }
 }
 
-int MainWindow::readActBt()
-{
-    return 0;
-}
-
-int MainWindow::writeActBt()
-{
-    return 0;
-}
-
 void MainWindow::programmerActBt()
 {
     programmer->show();
