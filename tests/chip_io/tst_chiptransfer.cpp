@@ -1,0 +1,356 @@
+// The Read and Write actions driven through the real libusb against the virtual CH341A:
+// images round-trip through every chip type, the traffic has the shape the adapter
+// expects, and every failure ends closed, reported and harmless to the editor.
+#include "app/mainwindow.h"
+#include "programmer/counter.h"
+#include "programmer/eeprom.h"
+#include "programmer/programmer.h"
+#include "virtualadapter.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qhexedit.h>
+
+#include <memory>
+
+namespace {
+
+const QString closeLines = QStringLiteral("\nReleased device interface 0\nClosed USB device\n");
+
+QByteArray randomImage(int size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray image(size, 0);
+    for (char &c : image)
+        c = char(gen.bounded(256));
+    return image;
+}
+
+struct Shape
+{
+    int readBlocks = 0; // 101-byte read command blocks
+    int inPackets = 0;  // completed 32-byte IN packets
+    int pages = 0;      // page messages, each followed by a wait
+    int waits = 0;
+    QString fault; // first deviation from the expected order
+};
+
+// Sorts the bulk traffic of one action. Before the first chip command comes the bus-speed
+// set-up of the connection; after it only read blocks and IN packets (read) or page
+// messages and waits (write) may appear.
+Shape shapeOf(const TrafficLog &log)
+{
+    Shape s;
+    const QByteArray wait = QByteArray::fromHex("aa5a00");
+    int inSinceBlock = -1;
+    bool pageOpen = false;
+    for (const TrafficEntry &e : log) {
+        if (e.kind == TrafficEntry::Control)
+            continue;
+        if (e.kind == TrafficEntry::BulkIn) {
+            if (e.status == 0 && e.data.size() == 32)
+                ++s.inPackets;
+            if (inSinceBlock >= 0)
+                ++inSinceBlock;
+            continue;
+        }
+        if ((uint8_t(e.data.value(1)) & 0xF0) == 0x60) // speed set-up
+            continue;
+        if (e.data.size() == 101) {
+            if (inSinceBlock > 0 && inSinceBlock != 4 && s.fault.isEmpty())
+                s.fault = QStringLiteral("%1 IN packets between read blocks").arg(inSinceBlock);
+            inSinceBlock = 0;
+            ++s.readBlocks;
+        } else if (e.data == wait) {
+            if (!pageOpen && s.fault.isEmpty())
+                s.fault = QStringLiteral("wait without a page before it");
+            pageOpen = false;
+            ++s.waits;
+        } else if (e.data.startsWith(QByteArray::fromHex("aa74"))) {
+            if (pageOpen && s.fault.isEmpty())
+                s.fault = QStringLiteral("page without a wait after the previous one");
+            pageOpen = true;
+            ++s.pages;
+        } else if (s.fault.isEmpty()) {
+            s.fault = QStringLiteral("unexpected OUT %1").arg(QString::fromLatin1(e.data.toHex()));
+        }
+    }
+    return s;
+}
+
+QString statusText(MainWindow &w)
+{
+    auto *label = w.findChild<Programmer *>()->findChild<QLabel *>(QStringLiteral("label_3"));
+    return label ? label->text() : QString();
+}
+
+QProgressBar *bar(MainWindow &w)
+{
+    return w.findChild<Programmer *>()->findChild<QProgressBar *>();
+}
+
+void setChipLabel(MainWindow &w, const QString &text)
+{
+    w.findChild<QLabel *>(QStringLiteral("lbChipType"))->setText(text);
+}
+
+const EEPROM *row(const QString &name)
+{
+    for (int i = 0; eepromlist[i].size != 0; ++i)
+        if (name == QLatin1String(eepromlist[i].name))
+            return &eepromlist[i];
+    return nullptr;
+}
+
+} // namespace
+
+class TestChipTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTripEveryChip_data();
+    void roundTripEveryChip();
+    void shortEditorWritesZerosPast();
+    void emptyChipLabel();
+    void readFailures_data();
+    void readFailures();
+    void writeFailures_data();
+    void writeFailures();
+
+private:
+    std::unique_ptr<MainWindow> freshWindow(const QString &chip);
+    QTemporaryDir m_settings;
+};
+
+void TestChipTransfer::initTestCase()
+{
+    if (!VirtualAdapter::available())
+        QSKIP("needs umockdev-wrapper");
+    QApplication::setOrganizationName(QStringLiteral("Chipquill"));
+    QApplication::setApplicationName(QStringLiteral("Chipquill"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+}
+
+std::unique_ptr<MainWindow> TestChipTransfer::freshWindow(const QString &chip)
+{
+    auto w = std::make_unique<MainWindow>();
+    w->setChipType(chip);
+    return w;
+}
+
+void TestChipTransfer::roundTripEveryChip_data()
+{
+    QTest::addColumn<QString>("chip");
+    for (int i = 0; i < selectableChipCount; ++i)
+        QTest::newRow(eepromlist[i].name) << QString::fromLatin1(eepromlist[i].name);
+}
+
+void TestChipTransfer::roundTripEveryChip()
+{
+    QFETCH(QString, chip);
+    const EEPROM *type = row(chip);
+    const int size = int(type->size);
+    const QByteArray image = randomImage(size, type->size + type->page_size);
+    VirtualAdapter adapter(chip);
+
+    {
+        auto writer = freshWindow(chip);
+        writer->editor()->setData(image);
+        adapter.clearRecords();
+        QCOMPARE(writer->writeActBt(), 0);
+        QCOMPARE(adapter.chip().bytes(), image);
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+        QVERIFY(adapter.lostWrites().isEmpty());
+        const Shape s = shapeOf(adapter.traffic());
+        QVERIFY2(s.fault.isEmpty(), qPrintable(s.fault));
+        QCOMPARE(s.pages, size / type->page_size);
+        QCOMPARE(s.waits, s.pages);
+        QCOMPARE(s.readBlocks, 0);
+        QVERIFY(
+            statusText(*writer).endsWith(QStringLiteral("\nWritting to EEPROM\n") + closeLines));
+        QCOMPARE(bar(*writer)->value(), 100);
+    }
+    QCOMPARE(adapter.openHandles(), 0);
+
+    auto reader = freshWindow(chip);
+    adapter.clearRecords();
+    QCOMPARE(reader->readActBt(), 0);
+    QCOMPARE(reader->editor()->data(), image);
+    QCOMPARE(buf, image);
+    QCOMPARE(adapter.protocolFaults(), QStringList());
+    const Shape s = shapeOf(adapter.traffic());
+    QVERIFY2(s.fault.isEmpty(), qPrintable(s.fault));
+    QCOMPARE(s.readBlocks, size / 128);
+    QCOMPARE(s.inPackets, size / 32);
+    QCOMPARE(s.pages, 0);
+    QVERIFY(statusText(*reader).endsWith(
+        QStringLiteral("\nReading from EEPROM.\nAllocated USB transfer structures\n"
+                       "Filled USB transfer structures\nSubmitted BULK IN start packet\n"
+                       "Submitted BULK OUT setup packet\n") +
+        closeLines));
+    QCOMPARE(bar(*reader)->value(), 100);
+    QCOMPARE(adapter.openHandles(), 0);
+    QCOMPARE(adapter.claimedInterfaces(), 0);
+}
+
+// The 24c02 takes 8-byte pages: progress 8 x 100 / 256 = 3 after the first one.
+void TestChipTransfer::shortEditorWritesZerosPast()
+{
+    VirtualAdapter adapter(QStringLiteral("24c02"));
+    auto w = freshWindow(QStringLiteral("24c02"));
+    const QByteArray head = randomImage(100, 2);
+    w->editor()->setData(head);
+    a.setValue(50);
+    QSignalSpy progress(&a, &Counter::valueChanged);
+
+    QCOMPARE(w->writeActBt(), 0);
+    QCOMPARE(adapter.chip().bytes(), head + QByteArray(156, '\0'));
+    QCOMPARE(shapeOf(adapter.traffic()).pages, 32);
+    QCOMPARE(w->editor()->data(), head);
+    QVERIFY(progress.size() >= 3);
+    QCOMPARE(progress.at(0).at(0).toInt(), 0);
+    QCOMPARE(progress.at(1).at(0).toInt(), 3);
+    QCOMPARE(progress.last().at(0).toInt(), 100);
+}
+
+// No chip chosen: the write sends no page; the read takes 128 bytes as from a 24c01.
+void TestChipTransfer::emptyChipLabel()
+{
+    VirtualAdapter adapter(QStringLiteral("24c02"));
+    const QByteArray image = randomImage(256, 3);
+    adapter.chip().setBytes(image);
+    auto w = freshWindow(QStringLiteral("24c02"));
+    setChipLabel(*w, QString());
+    w->editor()->setData(QByteArray(256, '\x11'));
+
+    adapter.clearRecords();
+    QCOMPARE(w->writeActBt(), 0);
+    QCOMPARE(adapter.chip().bytes(), image);
+    QCOMPARE(shapeOf(adapter.traffic()).pages, 0);
+    QVERIFY(statusText(*w).endsWith(QStringLiteral("\nWritting to EEPROM\n") + closeLines));
+
+    QCOMPARE(w->readActBt(), 0);
+    QCOMPARE(w->editor()->data(), image.left(128));
+    QCOMPARE(buf, image.left(128));
+    QCOMPARE(adapter.protocolFaults(), QStringList());
+}
+
+// URBs are counted from setFaults: the connection's descriptor request and bus-speed
+// command come first, the chip traffic from number 3 on.
+void TestChipTransfer::readFailures_data()
+{
+    QTest::addColumn<bool>("plugged");
+    QTest::addColumn<int>("unplugAfter");
+    QTest::addColumn<int>("inTimeoutAfter");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("line");
+
+    const QString failed = QStringLiteral("Failed to read from EEPROM\n");
+    QTest::newRow("no adapter") << false << -1 << -1 << 0
+                                << QStringLiteral("Not found CH341A Programmer \n");
+    QTest::newRow("unplugged at first IN") << true << 2 << -1 << -1 << failed;
+    QTest::newRow("unplugged at first command") << true << 3 << -1 << -1 << failed;
+    QTest::newRow("unplugged at second block") << true << 7 << -1 << -1 << failed;
+    QTest::newRow("unplugged mid-read") << true << 40 << -1 << -1 << failed;
+    QTest::newRow("first IN times out") << true << -1 << 2 << -1 << failed;
+    QTest::newRow("IN times out mid-read") << true << -1 << 25 << -1 << failed;
+}
+
+void TestChipTransfer::readFailures()
+{
+    QFETCH(bool, plugged);
+    QFETCH(int, unplugAfter);
+    QFETCH(int, inTimeoutAfter);
+    QFETCH(int, result);
+    QFETCH(QString, line);
+
+    VirtualAdapter adapter(QStringLiteral("24c16"), 0x0304, plugged);
+    const QByteArray image = randomImage(2048, 4);
+    adapter.chip().setBytes(image);
+    auto w = freshWindow(QStringLiteral("24c16"));
+    const QByteArray before(2048, '\x5A');
+    w->editor()->setData(before);
+
+    AdapterFaults faults;
+    faults.unplugAfterTransfers = unplugAfter;
+    faults.inTimeoutAfterTransfers = inTimeoutAfter;
+    adapter.setFaults(faults);
+
+    QCOMPARE(w->readActBt(), result);
+    QCOMPARE(w->editor()->data(), before);
+    QCOMPARE(buf.size(), 2048);
+    const QString text = statusText(*w);
+    QVERIFY2(text.contains(line), qPrintable(text));
+    if (plugged)
+        QVERIFY2(text.endsWith(closeLines), qPrintable(text));
+    else
+        QVERIFY(!bar(*w)->isVisible());
+
+    // Back in order, the next read works.
+    adapter.setFaults(AdapterFaults());
+    if (!adapter.plugged())
+        adapter.plug();
+    QCOMPARE(adapter.openHandles(), 0);
+    QCOMPARE(w->readActBt(), 0);
+    QCOMPARE(w->editor()->data(), image);
+    QCOMPARE(adapter.openHandles(), 0);
+}
+
+void TestChipTransfer::writeFailures_data()
+{
+    QTest::addColumn<bool>("plugged");
+    QTest::addColumn<int>("unplugAfter");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("line");
+
+    const QString failed = QStringLiteral("Failed to write to EEPROM\n");
+    QTest::newRow("no adapter") << false << -1 << 0
+                                << QStringLiteral("Not found CH341A Programmer \n");
+    QTest::newRow("unplugged at first page") << true << 2 << -1 << failed;
+    QTest::newRow("unplugged at first wait") << true << 3 << -1 << failed;
+    QTest::newRow("unplugged mid-write") << true << 41 << -1 << failed;
+}
+
+void TestChipTransfer::writeFailures()
+{
+    QFETCH(bool, plugged);
+    QFETCH(int, unplugAfter);
+    QFETCH(int, result);
+    QFETCH(QString, line);
+
+    VirtualAdapter adapter(QStringLiteral("24c64"), 0x0304, plugged);
+    auto w = freshWindow(QStringLiteral("24c64"));
+    const QByteArray image = randomImage(8192, 5);
+    w->editor()->setData(image);
+
+    AdapterFaults faults;
+    faults.unplugAfterTransfers = unplugAfter;
+    adapter.setFaults(faults);
+
+    QCOMPARE(w->writeActBt(), result);
+    const QString text = statusText(*w);
+    QVERIFY2(text.contains(line), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Writting")) || plugged, qPrintable(text));
+    if (plugged)
+        QVERIFY2(text.endsWith(closeLines), qPrintable(text));
+    QCOMPARE(w->editor()->data(), image);
+
+    adapter.setFaults(AdapterFaults());
+    if (!adapter.plugged())
+        adapter.plug();
+    QCOMPARE(adapter.openHandles(), 0);
+    adapter.clearRecords();
+    QCOMPARE(w->writeActBt(), 0);
+    QCOMPARE(adapter.chip().bytes(), image);
+    QCOMPARE(adapter.protocolFaults(), QStringList());
+}
+
+QTEST_MAIN(TestChipTransfer)
+#include "tst_chiptransfer.moc"
