@@ -1,0 +1,110 @@
+// Writes and reads a 24c512 through the virtual adapter with the program's own Write and
+// Read actions and prints, for each, the program's wall and CPU time, the bus time the
+// adapter model simulated, and the physical floor at 100 kHz.
+#include "app/mainwindow.h"
+#include "virtualadapter.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <qhexedit.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+constexpr double busHz = 100e3;
+constexpr double clocksPerByte = 9;
+constexpr int chipBytes = 65536;
+constexpr int pageBytes = 32;
+constexpr double pageWait = 0.010;
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+struct Figures
+{
+    double wall;
+    double cpu;
+    double simulated;
+    int urbs;
+    bool ok;
+};
+
+Figures measure(VirtualAdapter &adapter, const std::function<bool()> &action)
+{
+    adapter.clearRecords();
+    const double sim0 = adapter.simulatedSeconds();
+    const double cpu0 = cpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    const bool ok = action();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall0;
+    return {wall.count(), cpuSeconds() - cpu0, adapter.simulatedSeconds() - sim0,
+            adapter.traffic().size(), ok};
+}
+
+void print(const char *what, const Figures &f, double floor)
+{
+    std::printf("%-6s %s\n", what, f.ok ? "" : "  (FAILED: image differs or action failed)");
+    std::printf("  program wall time        %8.3f s\n", f.wall);
+    std::printf("  program CPU time         %8.3f s  (includes the in-process adapter model)\n",
+                f.cpu);
+    std::printf("  simulated bus time       %8.3f s\n", f.simulated);
+    std::printf("  physical floor           %8.3f s\n", floor);
+    std::printf("  protocol above the floor %8.1f %%\n", (f.simulated / floor - 1) * 100);
+    std::printf("  USB transfers            %8d     (%.1f us wall each)\n", f.urbs,
+                f.urbs ? f.wall / f.urbs * 1e6 : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!VirtualAdapter::available()) {
+        std::fprintf(stderr, "run under umockdev-wrapper\n");
+        return 77;
+    }
+    QTemporaryDir settings;
+    QApplication::setOrganizationName(QStringLiteral("Chipquill"));
+    QApplication::setApplicationName(QStringLiteral("Chipquill"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+
+    QByteArray image(chipBytes, 0);
+    QRandomGenerator gen(512);
+    for (char &c : image)
+        c = char(gen.bounded(256));
+
+    VirtualAdapter adapter(QStringLiteral("24c512"));
+    MainWindow w;
+    w.setChipType(QStringLiteral("24c512"));
+    w.editor()->setData(image);
+
+    const Figures write = measure(adapter, [&] {
+        return w.writeActBt() == 0 && adapter.chip().bytes() == image &&
+               adapter.lostWrites().isEmpty();
+    });
+    w.editor()->setData(QByteArray(chipBytes, '\0'));
+    const Figures read =
+        measure(adapter, [&] { return w.readActBt() == 0 && w.editor()->data() == image; });
+
+    const double readFloor = chipBytes * clocksPerByte / busHz;
+    const int pages = chipBytes / pageBytes;
+    const double writeFloor = pages * pageWait + readFloor;
+    std::printf("24c512 through the virtual CH341A at 100 kHz\n");
+    std::printf("floor: read = 65,536 bytes x 9 clocks; write = 2,048 pages x 10 ms + the same "
+                "bus time\n\n");
+    print("write", write, writeFloor);
+    print("read", read, readFloor);
+    return write.ok && read.ok ? 0 : 1;
+}
