@@ -30,10 +30,12 @@ QColor readColor(const QSettings &settings, const QString &key, const QColor &fa
 
 QFont readFont(const QSettings &settings, const QString &key, const QFont &fallback)
 {
-    QVariant value = settings.value(key, fallback);
-    if (!value.convert(QMetaType::QFont))
+    const QVariant value = settings.value(key, fallback);
+    QFont font;
+    if (value.userType() == QMetaType::QFont)
+        font = value.value<QFont>();
+    else if (value.userType() != QMetaType::QString || !font.fromString(value.toString()))
         return fallback;
-    const QFont font = value.value<QFont>();
     return font.family().isEmpty() ? fallback : font;
 }
 

@@ -1,6 +1,7 @@
 #ifndef MODALANSWERER_H
 #define MODALANSWERER_H
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>

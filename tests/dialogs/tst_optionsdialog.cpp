@@ -139,7 +139,7 @@ void tst_OptionsDialog::storedValuesFillControlsAndOkStoresChanges()
     QCOMPARE(swatch(dialog, "lbAddressAreaColor"), QColor(Qt::green));
     QCOMPARE(swatch(dialog, "lbSelectionColor"), QColor(Qt::blue));
     QVERIFY(child<QLabel>(dialog, "lbSelectionColor")->autoFillBackground());
-    QCOMPARE(child<QLineEdit>(dialog, "leWidgetFont")->font(), storedFont);
+    QCOMPARE(child<QLineEdit>(dialog, "leWidgetFont")->font().toString(), storedFont.toString());
     QCOMPARE(child<QSpinBox>(dialog, "sbAddressAreaWidth")->value(), 6);
     QCOMPARE(child<QSpinBox>(dialog, "sbBytesPerLine")->value(), 8);
 
@@ -162,7 +162,7 @@ void tst_OptionsDialog::storedValuesFillControlsAndOkStoresChanges()
     QCOMPARE(settings.value("ReadOnly").toBool(), false);
     QCOMPARE(settings.value("HighlightingColor").value<QColor>(), QColor(Qt::red));
     QCOMPARE(settings.value("SelectionColor").value<QColor>(), QColor(Qt::blue));
-    QCOMPARE(settings.value("WidgetFont").value<QFont>(), storedFont);
+    QCOMPARE(settings.value("WidgetFont").value<QFont>().toString(), storedFont.toString());
     QCOMPARE(settings.value("AddressAreaWidth").toInt(), 2);
     QCOMPARE(settings.value("BytesPerLine").toInt(), 32);
 }
@@ -191,6 +191,8 @@ void tst_OptionsDialog::badStoredValuesAreCorrected_data()
     QTest::newRow("palette colour garbage")
         << "AddressAreaColor" << QVariant("#12")
         << QVariant(QDialog().palette().alternateBase().color());
+    QTest::newRow("font as text") << "WidgetFont" << QVariant("Sans Serif,12")
+                                  << QVariant(QFont("Sans Serif", 12));
     QTest::newRow("font garbage") << "WidgetFont" << QVariant("a,b,c")
                                   << QVariant(QFont("Monospace", 10));
     QTest::newRow("font empty") << "WidgetFont" << QVariant("") << QVariant(QFont("Monospace", 10));
@@ -339,7 +341,7 @@ void tst_OptionsDialog::fontPickerSetsPreviewFont()
     QCOMPARE(preview->font(), chosen);
 
     clickOk(dialog);
-    QCOMPARE(QSettings().value("WidgetFont").value<QFont>(), chosen);
+    QCOMPARE(QSettings().value("WidgetFont").value<QFont>().toString(), chosen.toString());
 }
 
 QTEST_MAIN(tst_OptionsDialog)
