@@ -1,0 +1,111 @@
+#ifndef EEPROM24_H
+#define EEPROM24_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <cstdint>
+
+// A 24Cxx serial EEPROM as an I2C slave, modelled after the datasheets and strict on purpose:
+// whatever a real chip would silently ignore, mangle or refuse is recorded in faults().
+//
+// - Device select 1010 b3 b2 b1 R/W. The block bits (A8-A10 of 24c04/08/16, A16 of 24c1024)
+//   travel in b1..b3; every other b bit is an address pin tied low and must be 0.
+// - One memory-address byte up to 24c16, two (high byte first) above.
+// - Page writes are buffered until STOP and roll over within the physical page.
+// - Sequential reads run across the whole array and wrap to 0.
+// - For writeCycle() seconds after a write's STOP the chip is busy: it NACKs its device select,
+//   so a write sent then is lost (see lostWrites()) and a read yields no data.
+class Eeprom24
+{
+public:
+    struct Type
+    {
+        const char *name;
+        uint32_t size;
+        uint16_t pageSize;    // physical write page
+        uint8_t addressBytes; // memory-address bytes after the device select
+        uint8_t blockMask;    // address bits above the address bytes carried in b1..b3
+    };
+    // 24c01 … 24c1024; nullptr for an unknown name (case-insensitive).
+    static const Type *findType(const QString &name);
+    static QStringList typeNames();
+
+    struct LostWrite
+    {
+        uint32_t address; // where the message meant to write
+        int dataBytes;    // bytes that were not stored
+        double atSeconds; // simulated time of the refused device select
+        QString reason;
+    };
+
+    static constexpr double defaultWriteCycle = 0.005;
+
+    explicit Eeprom24(const Type &type);
+
+    const Type &type() const { return m_type; }
+    QString name() const { return QString::fromLatin1(m_type.name); }
+    uint32_t size() const { return m_type.size; }
+
+    QByteArray bytes() const { return m_mem; }
+    // Copies data from address 0; bytes past the chip are ignored, the rest keeps its value.
+    void setBytes(const QByteArray &data);
+    void fill(uint8_t value);
+
+    double writeCycle() const { return m_writeCycle; }
+    void setWriteCycle(double seconds) { m_writeCycle = seconds; }
+    bool busyAt(double now) const { return now < m_busyUntil; }
+    uint32_t addressPointer() const { return m_pointer; }
+
+    QVector<LostWrite> lostWrites() const { return m_lost; }
+    QStringList faults() const { return m_faults; }
+    void clearRecords();
+    // Power loss: the bus logic and a running write cycle are reset, the array is kept.
+    void powerCycle();
+
+    // Bus side, driven by the adapter model. `now` is simulated time in seconds.
+    void start(double now);                   // START or repeated START
+    bool writeByte(uint8_t byte, double now); // true = ACK
+    uint8_t readByte(bool ack);               // the master answers ACK (more) or NACK (last)
+    void stop(double now);
+
+private:
+    enum class State
+    {
+        Idle,
+        Select,
+        Address,
+        Data,
+        Read,
+        ReadDone,
+        Ignored
+    };
+
+    void fault(const QString &text);
+    void endMessage(double now, bool byStop);
+    void recordLost(const QString &reason);
+
+    Type m_type;
+    QByteArray m_mem;
+    double m_writeCycle = defaultWriteCycle;
+    double m_busyUntil = -1;
+    uint32_t m_pointer = 0;
+
+    State m_state = State::Idle;
+    uint32_t m_newAddress = 0;
+    int m_addressBytesSeen = 0;
+    QVector<QPair<uint32_t, uint8_t>> m_pending; // page write held until STOP
+    bool m_lastReadAcked = false;
+    // A write the chip refused: its bytes are kept to report what was lost.
+    bool m_refusedWrite = false;
+    uint8_t m_refusedSelect = 0;
+    QByteArray m_refusedBytes;
+    double m_refusedAt = 0;
+    QString m_refusedReason;
+
+    QVector<LostWrite> m_lost;
+    QStringList m_faults;
+};
+
+#endif // EEPROM24_H

@@ -1,0 +1,119 @@
+#ifndef VIRTUALADAPTER_H
+#define VIRTUALADAPTER_H
+
+#include "ch341amodel.h"
+#include "eeprom24.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+
+// A virtual CH341A (1a86:5512) holding one 24Cxx, seen by the REAL libusb-1.0 of this process
+// (or of a child, see chipquill-virtual) through umockdev: a fake sysfs entry and usbfs node
+// /dev/bus/usb/001/002 whose ioctls are answered by Ch341aModel.
+//
+// Use in a QtTest suite registered with chipquill_add_test(... UMOCKDEV), linking virtual_ch341a:
+//
+//     void initTestCase() { if (!VirtualAdapter::available()) QSKIP("needs umockdev-wrapper"); }
+//     void readsChip() {
+//         VirtualAdapter adapter("24c02");            // plugged in, chip full of 0xFF
+//         adapter.chip().setBytes(image);
+//         ... run the program's code: init_ch341(), readActBt(), ...
+//         QCOMPARE(adapter.protocolFaults(), QStringList());
+//         QCOMPARE(adapter.openHandles(), 0);
+//         QCOMPARE(adapter.claimedInterfaces(), 0);
+//     }
+//
+// Faults: set them with setFaults() before the program's action; they stay until changed.
+// Only one VirtualAdapter may exist at a time (all use the same bus/device number). The
+// accessors may be called between the program's actions; the chip reference must not be used
+// while a transfer is in flight.
+struct AdapterFaults
+{
+    bool kernelDriverBound = false; // a kernel driver holds interface 0 until detached
+    bool detachFails = false;       // ... and refuses to let go
+    int configuration = 1;          // active configuration whenever the adapter is plugged
+                                    // in or the faults are set (0 = unconfigured)
+    bool setConfigurationFails = false;
+    bool claimBusy = false;           // another program holds interface 0
+    bool descriptorStalls = false;    // GET_DESCRIPTOR control requests stall
+    bool speedCommandFails = false;   // an OUT transfer holding a 0x60|s set-up fails (stall)
+    bool openRefused = false;         // the device node cannot be opened
+    int unplugAfterTransfers = -1;    // the adapter vanishes when URB number N+1 is submitted
+    int inTimeoutAfterTransfers = -1; // from URB number N+1 on, IN transfers never complete
+    // URBs (control and bulk, OUT and IN) are counted from the last plug() or setFaults().
+};
+
+struct TrafficEntry
+{
+    enum Kind
+    {
+        Control,
+        BulkOut,
+        BulkIn
+    };
+    Kind kind;
+    uint8_t endpoint;
+    QByteArray data;  // control: the 8 setup bytes then the data stage; bulk: the payload
+    int status;       // 0, or the negative errno the URB completed with
+    double atSeconds; // simulated bus time
+};
+using TrafficLog = QVector<TrafficEntry>;
+
+class VirtualAdapter
+{
+public:
+    static constexpr uint16_t vendorId = 0x1a86;
+    static constexpr uint16_t productId = 0x5512;
+    static constexpr int busNumber = 1;
+    static constexpr int deviceAddress = 2;
+
+    // True when this process runs under the umockdev preload library (umockdev-wrapper).
+    static bool available();
+
+    // chip: "24c01" … "24c1024"; release: bcdDevice of the device descriptor.
+    explicit VirtualAdapter(const QString &chip = QStringLiteral("24c02"),
+                            uint16_t release = 0x0304, bool plugged = true);
+    ~VirtualAdapter();
+    VirtualAdapter(const VirtualAdapter &) = delete;
+    VirtualAdapter &operator=(const VirtualAdapter &) = delete;
+
+    void plug();   // adapter present (a new arrival: the kernel driver binds again if set)
+    void unplug(); // adapter gone: pending URBs fail with ENODEV, the node disappears
+    bool plugged() const;
+
+    AdapterFaults faults() const;
+    void setFaults(const AdapterFaults &faults);
+
+    Eeprom24 &chip();
+    // Replaces the chip by an erased one of another type.
+    void setChip(const QString &chip);
+
+    TrafficLog traffic() const;
+    void clearTraffic();
+    // Empty when the program spoke correctly; includes lost writes.
+    QStringList protocolFaults() const;
+    QVector<Eeprom24::LostWrite> lostWrites() const;
+    // Forgets faults, lost writes and traffic recorded so far.
+    void clearRecords();
+
+    int claimedInterfaces() const; // interfaces claimed through handles still open
+    int openHandles() const;       // waits up to 1 s for closes to reach the handler
+    int activeConfiguration() const;
+    bool kernelDriverBound() const;
+    int speedKHz() const;
+    double simulatedSeconds() const;
+
+    QString rootDir() const; // the testbed's root (UMOCKDEV_DIR)
+
+    // The umockdev ioctl handler, internal.
+    struct Handler;
+
+private:
+    std::unique_ptr<Handler> d;
+};
+
+#endif // VIRTUALADAPTER_H
