@@ -1,1 +1,1071 @@
 #include "qhexedit.h"
+
+#include "bytesearch.h"
+#include "readabledump.h"
+#include "replacecommand.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+
+namespace {
+
+constexpr qint64 WriteChunk = 4 * 1024 * 1024;
+constexpr int WheelLines = 3;
+constexpr int MaxBarValue = INT_MAX / 2;
+const QColor DefaultHighlighting(0xff, 0xff, 0x99);
+
+enum CellState : uchar
+{
+    Plain = 0,
+    Changed = 1,
+    Selected = 2
+};
+
+QChar hexDigit(int value)
+{
+    return QLatin1Char("0123456789abcdef"[value & 0xf]);
+}
+
+int hexValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QHexEdit::QHexEdit(QWidget *parent) : QAbstractScrollArea(parent), m_undoStack(new QUndoStack(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_syncingBar)
+            return;
+        m_topLine = topLineFromBar(value);
+        viewport()->update();
+    });
+    QWidget::setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    updateLayout();
+}
+
+QHexEdit::~QHexEdit() = default;
+
+// ---- Document -----------------------------------------------------------------------------
+
+void QHexEdit::setData(const QByteArray &ba)
+{
+    m_store.reset(std::make_shared<ArraySource>(ba));
+    resetDocument();
+}
+
+bool QHexEdit::setData(QIODevice &device)
+{
+    std::shared_ptr<ByteSource> source;
+    if (auto *file = qobject_cast<QFile *>(&device)) {
+        // Opening the caller's file leaves its error text for the caller to report; the bytes
+        // are then read through a handle of our own, which survives the caller reusing its
+        // object for another file and the file being saved over or removed.
+        bool readable = file->isOpen() && file->isReadable();
+        if (!file->isOpen() && file->open(QIODevice::ReadOnly)) {
+            readable = true;
+            file->close();
+        }
+        if (readable)
+            source = FileSource::open(file->fileName());
+    } else {
+        const bool wasOpen = device.isOpen();
+        if (wasOpen || device.open(QIODevice::ReadOnly)) {
+            if (device.isReadable()) {
+                if (!device.isSequential())
+                    device.seek(0);
+                source = std::make_shared<ArraySource>(device.readAll());
+            }
+            if (!wasOpen)
+                device.close();
+        }
+    }
+    const bool ok = source != nullptr;
+    m_store.reset(ok ? source : std::make_shared<ArraySource>(QByteArray()));
+    resetDocument();
+    return ok;
+}
+
+void QHexEdit::resetDocument()
+{
+    m_undoStack->clear();
+    m_cursor = HexCursor();
+    m_openNibbleByte = -1;
+    m_topLine = 0;
+    updateLayout();
+    viewport()->update();
+    emit currentAddressChanged(0);
+    emit dataChanged();
+}
+
+QByteArray QHexEdit::data() const
+{
+    return m_store.read(0, m_store.size());
+}
+
+QByteArray QHexEdit::dataAt(qint64 pos, qint64 count) const
+{
+    if (count < 0)
+        count = m_store.size();
+    return m_store.read(pos, count);
+}
+
+bool QHexEdit::write(QIODevice &device, qint64 pos, qint64 count)
+{
+    const qint64 size = m_store.size();
+    pos = std::clamp<qint64>(pos, 0, size);
+    count = count < 0 ? size - pos : std::min(count, size - pos);
+
+    // Writing into the very file the unchanged bytes are read from would empty it first;
+    // take those bytes into memory before, or refuse when they do not fit.
+    if (auto *file = qobject_cast<QFileDevice *>(&device)) {
+        const bool same = file->isOpen() ? m_store.source().isSameFile(file->handle())
+                                         : m_store.source().isSameFile(file->fileName());
+        if (same && !m_store.detachSource())
+            return false;
+    }
+
+    const bool opened = !device.isOpen();
+    if (opened && !device.open(QIODevice::WriteOnly))
+        return false;
+    bool ok = device.isWritable();
+    std::vector<char> buffer(size_t(std::min(count, WriteChunk)));
+    for (qint64 done = 0; ok && done < count;) {
+        const qint64 n = std::min(WriteChunk, count - done);
+        m_store.read(pos + done, n, buffer.data());
+        ok = device.write(buffer.data(), n) == n;
+        done += n;
+    }
+    if (auto *file = qobject_cast<QFileDevice *>(&device))
+        ok = file->flush() && ok;
+    if (opened)
+        device.close();
+    return ok;
+}
+
+qint64 QHexEdit::size() const
+{
+    return m_store.size();
+}
+
+bool QHexEdit::isModified() const
+{
+    return !m_undoStack->isClean();
+}
+
+// ---- Editing ------------------------------------------------------------------------------
+
+void QHexEdit::edit(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint64 cursorAfter,
+                    int nibble)
+{
+    m_undoStack->push(new ReplaceCommand(&m_store, pos, removeLen, bytes, m_cursor.position(),
+                                         cursorAfter, ReplaceCommand::Nibble(nibble)));
+    if (m_cursor.setPosition(cursorAfter, m_store.size(), m_overwriteMode))
+        emit currentAddressChanged(m_cursor.byte());
+    afterEdit();
+}
+
+void QHexEdit::afterEdit()
+{
+    m_cursor.clamp(m_store.size(), m_overwriteMode);
+    updateLayout();
+    ensureVisible();
+    viewport()->update();
+    emit dataChanged();
+}
+
+void QHexEdit::insert(qint64 pos, const QByteArray &ba)
+{
+    replace(pos, 0, ba);
+}
+
+void QHexEdit::remove(qint64 pos, qint64 len)
+{
+    replace(pos, len, QByteArray());
+}
+
+void QHexEdit::replace(qint64 pos, qint64 len, const QByteArray &ba)
+{
+    const qint64 size = m_store.size();
+    if (pos < 0 || pos > size)
+        return;
+    len = std::clamp<qint64>(len, 0, size - pos);
+    if (len == 0 && ba.isEmpty())
+        return;
+    m_openNibbleByte = -1;
+    const qint64 before = m_cursor.position();
+    edit(pos, len, ba, before);
+    // The cursor stays put unless the data shrank below it.
+    if (m_cursor.position() != before)
+        emit currentAddressChanged(m_cursor.byte());
+}
+
+void QHexEdit::undo()
+{
+    if (m_readOnly || !m_undoStack->canUndo())
+        return;
+    m_undoStack->undo();
+    const auto *cmd =
+        static_cast<const ReplaceCommand *>(m_undoStack->command(m_undoStack->index()));
+    m_openNibbleByte = -1;
+    m_cursor.clearSelection();
+    if (m_cursor.setPosition(cmd->cursorBefore(), m_store.size(), m_overwriteMode))
+        emit currentAddressChanged(m_cursor.byte());
+    afterEdit();
+}
+
+void QHexEdit::redo()
+{
+    if (m_readOnly || !m_undoStack->canRedo())
+        return;
+    m_undoStack->redo();
+    const auto *cmd =
+        static_cast<const ReplaceCommand *>(m_undoStack->command(m_undoStack->index() - 1));
+    m_openNibbleByte = -1;
+    m_cursor.clearSelection();
+    if (m_cursor.setPosition(cmd->cursorAfter(), m_store.size(), m_overwriteMode))
+        emit currentAddressChanged(m_cursor.byte());
+    afterEdit();
+}
+
+uchar QHexEdit::byteAt(qint64 pos) const
+{
+    char c = 0;
+    m_store.read(pos, 1, &c);
+    return uchar(c);
+}
+
+// ---- Search -------------------------------------------------------------------------------
+
+qint64 QHexEdit::indexOf(const QByteArray &ba, qint64 from)
+{
+    const qint64 idx = ByteSearch::indexOf(m_store, ba, from);
+    if (idx < 0)
+        return -1;
+    const qint64 end = idx + ba.size();
+    m_cursor.setPosition(end * 2, m_store.size(), m_overwriteMode);
+    m_cursor.setSelection(idx, end, m_store.size());
+    m_openNibbleByte = -1;
+    emit currentAddressChanged(m_cursor.byte());
+    ensureVisible();
+    viewport()->update();
+    return idx;
+}
+
+qint64 QHexEdit::lastIndexOf(const QByteArray &ba, qint64 from)
+{
+    const qint64 idx = ByteSearch::lastIndexOf(m_store, ba, from);
+    if (idx < 0)
+        return -1;
+    m_cursor.setPosition(idx > 0 ? idx * 2 - 1 : 0, m_store.size(), m_overwriteMode);
+    m_cursor.setSelection(idx, idx + ba.size(), m_store.size());
+    m_openNibbleByte = -1;
+    emit currentAddressChanged(m_cursor.byte());
+    ensureVisible();
+    viewport()->update();
+    return idx;
+}
+
+// ---- Cursor and selection -----------------------------------------------------------------
+
+qint64 QHexEdit::cursorPosition() const
+{
+    return m_cursor.position();
+}
+
+void QHexEdit::setCursorPosition(qint64 nibblePos)
+{
+    m_cursor.clearSelection();
+    moveCursorTo(nibblePos);
+}
+
+void QHexEdit::moveCursorTo(qint64 nibble)
+{
+    m_openNibbleByte = -1;
+    if (m_cursor.setPosition(nibble, m_store.size(), m_overwriteMode))
+        emit currentAddressChanged(m_cursor.byte());
+    if (!m_cursor.hasSelection())
+        m_cursor.setAnchor(m_cursor.byte());
+    ensureVisible();
+    viewport()->update();
+}
+
+void QHexEdit::moveSelectionHead(qint64 byte)
+{
+    m_openNibbleByte = -1;
+    const qint64 before = m_cursor.position();
+    m_cursor.startSelection();
+    m_cursor.moveHead(byte, m_store.size(), m_overwriteMode);
+    if (m_cursor.position() != before)
+        emit currentAddressChanged(m_cursor.byte());
+    ensureVisible();
+    viewport()->update();
+}
+
+void QHexEdit::ensureVisible()
+{
+    const qint64 line = m_geometry.lineOf(m_cursor.byte());
+    const int lines = visibleLines();
+    if (line < m_topLine)
+        setTopLine(line);
+    else if (line >= m_topLine + lines)
+        setTopLine(line - lines + 1);
+
+    const int column = m_geometry.columnOf(m_cursor.byte());
+    const int x = m_asciiFocus && m_asciiArea ? m_geometry.asciiX(column)
+                                              : m_geometry.hexX(column, m_cursor.isLowNibble());
+    QScrollBar *bar = horizontalScrollBar();
+    const int width = viewport()->width();
+    if (x < bar->value())
+        bar->setValue(x - m_geometry.charWidth());
+    else if (x + 2 * m_geometry.charWidth() > bar->value() + width)
+        bar->setValue(x + 2 * m_geometry.charWidth() - width);
+}
+
+qint64 QHexEdit::selectionBegin() const
+{
+    return m_cursor.selectionBegin();
+}
+
+qint64 QHexEdit::selectionEnd() const
+{
+    return m_cursor.selectionEnd();
+}
+
+QByteArray QHexEdit::selectedData() const
+{
+    return m_store.read(m_cursor.selectionBegin(),
+                        m_cursor.selectionEnd() - m_cursor.selectionBegin());
+}
+
+void QHexEdit::selectAll()
+{
+    m_cursor.setSelection(0, m_store.size(), m_store.size());
+    moveSelectionHead(m_store.size());
+}
+
+// ---- Readable dumps -----------------------------------------------------------------------
+
+QString QHexEdit::toReadableString() const
+{
+    return toReadable(data(), m_store.size(), m_addressWidth);
+}
+
+QString QHexEdit::selectionToReadableString() const
+{
+    return toReadable(selectedData(), m_store.size(), m_addressWidth);
+}
+
+QString QHexEdit::toReadable(const QByteArray &ba, qint64 documentSize, int addressWidth)
+{
+    return ReadableDump::format(ba.constData(), ba.size(), documentSize, addressWidth);
+}
+
+// ---- Appearance and behaviour -------------------------------------------------------------
+
+bool QHexEdit::overwriteMode() const
+{
+    return m_overwriteMode;
+}
+
+void QHexEdit::setOverwriteMode(bool overwriteMode)
+{
+    m_overwriteMode = overwriteMode;
+    m_openNibbleByte = -1;
+    if (m_cursor.clamp(m_store.size(), m_overwriteMode))
+        emit currentAddressChanged(m_cursor.byte());
+    updateLayout();
+    viewport()->update();
+    emit overwriteModeChanged(overwriteMode);
+}
+
+bool QHexEdit::isReadOnly() const
+{
+    return m_readOnly;
+}
+
+void QHexEdit::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    viewport()->update();
+}
+
+bool QHexEdit::addressArea() const
+{
+    return m_addressArea;
+}
+
+void QHexEdit::setAddressArea(bool addressArea)
+{
+    m_addressArea = addressArea;
+    updateLayout();
+}
+
+bool QHexEdit::asciiArea() const
+{
+    return m_asciiArea;
+}
+
+void QHexEdit::setAsciiArea(bool asciiArea)
+{
+    m_asciiArea = asciiArea;
+    if (!asciiArea)
+        m_asciiFocus = false;
+    updateLayout();
+}
+
+bool QHexEdit::highlighting() const
+{
+    return m_highlighting;
+}
+
+void QHexEdit::setHighlighting(bool highlighting)
+{
+    m_highlighting = highlighting;
+    viewport()->update();
+}
+
+QColor QHexEdit::highlightingColor() const
+{
+    return m_highlightingColor.isValid() ? m_highlightingColor : DefaultHighlighting;
+}
+
+void QHexEdit::setHighlightingColor(const QColor &color)
+{
+    m_highlightingColor = color;
+    viewport()->update();
+}
+
+QColor QHexEdit::addressAreaColor() const
+{
+    return m_addressAreaColor.isValid() ? m_addressAreaColor : palette().alternateBase().color();
+}
+
+void QHexEdit::setAddressAreaColor(const QColor &color)
+{
+    m_addressAreaColor = color;
+    viewport()->update();
+}
+
+QColor QHexEdit::selectionColor() const
+{
+    return m_selectionColor.isValid() ? m_selectionColor : palette().highlight().color();
+}
+
+void QHexEdit::setSelectionColor(const QColor &color)
+{
+    m_selectionColor = color;
+    viewport()->update();
+}
+
+int QHexEdit::addressWidth() const
+{
+    return m_addressWidth;
+}
+
+void QHexEdit::setAddressWidth(int addressWidth)
+{
+    m_addressWidth = std::max(addressWidth, 1);
+    updateLayout();
+}
+
+int QHexEdit::bytesPerLine() const
+{
+    return m_geometry.bytesPerLine();
+}
+
+void QHexEdit::setBytesPerLine(int count)
+{
+    // Keep the cursor's row in view across the reflow.
+    m_geometry.setBytesPerLine(count);
+    updateLayout();
+    ensureVisible();
+}
+
+void QHexEdit::setFont(const QFont &font)
+{
+    QWidget::setFont(font);
+    updateLayout();
+}
+
+// ---- Layout and scrolling -----------------------------------------------------------------
+
+void QHexEdit::updateLayout()
+{
+    const QFontMetrics metrics(font());
+    const int charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+    m_fixedPitch = metrics.horizontalAdvance(QLatin1Char('W')) == charWidth &&
+                   metrics.horizontalAdvance(QLatin1Char('i')) == charWidth &&
+                   metrics.horizontalAdvance(QLatin1Char('.')) == charWidth &&
+                   metrics.horizontalAdvance(QLatin1Char(' ')) == charWidth;
+    m_ascent = metrics.ascent();
+    m_geometry.setMetrics(charWidth, metrics.height());
+    m_geometry.setAreas(m_addressArea, m_asciiArea);
+    m_geometry.setAddressDigits(
+        std::max(m_addressWidth, HexGeometry::hexDigits(quint64(m_store.size()))));
+    updateScrollBars();
+    viewport()->update();
+}
+
+int QHexEdit::visibleLines() const
+{
+    return std::max(1, viewport()->height() / m_geometry.lineHeight());
+}
+
+void QHexEdit::updateScrollBars()
+{
+    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_overwriteMode);
+    const qint64 maxTop = std::max<qint64>(0, lines - visibleLines());
+    m_barScale = maxTop / MaxBarValue + 1;
+    QScrollBar *bar = verticalScrollBar();
+    m_syncingBar = true;
+    bar->setRange(0, int((maxTop + m_barScale - 1) / m_barScale));
+    bar->setPageStep(std::max(1, int(visibleLines() / m_barScale)));
+    bar->setSingleStep(1);
+    m_syncingBar = false;
+    setTopLine(m_topLine);
+
+    QScrollBar *hbar = horizontalScrollBar();
+    hbar->setRange(0, std::max(0, m_geometry.totalWidth() - viewport()->width()));
+    hbar->setPageStep(viewport()->width());
+    hbar->setSingleStep(m_geometry.charWidth());
+}
+
+qint64 QHexEdit::topLineFromBar(int value) const
+{
+    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_overwriteMode);
+    const qint64 maxTop = std::max<qint64>(0, lines - visibleLines());
+    if (value >= verticalScrollBar()->maximum())
+        return maxTop;
+    return std::min(maxTop, qint64(value) * m_barScale);
+}
+
+void QHexEdit::setTopLine(qint64 line)
+{
+    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_overwriteMode);
+    const qint64 maxTop = std::max<qint64>(0, lines - visibleLines());
+    m_topLine = std::clamp<qint64>(line, 0, maxTop);
+    m_syncingBar = true;
+    verticalScrollBar()->setValue(m_topLine == maxTop ? verticalScrollBar()->maximum()
+                                                      : int(m_topLine / m_barScale));
+    m_syncingBar = false;
+    viewport()->update();
+}
+
+void QHexEdit::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void QHexEdit::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void QHexEdit::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        updateLayout();
+}
+
+void QHexEdit::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void QHexEdit::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+// ---- Painting -----------------------------------------------------------------------------
+
+void QHexEdit::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    const QRect area = viewport()->rect();
+    painter.fillRect(area, palette().base());
+    const int xOffset = -horizontalScrollBar()->value();
+    const int lineHeight = m_geometry.lineHeight();
+    const int bpl = m_geometry.bytesPerLine();
+
+    if (m_addressArea)
+        painter.fillRect(QRect(xOffset, 0, m_geometry.addressWidth(), area.height()),
+                         addressAreaColor());
+
+    const int rows = area.height() / lineHeight + 1;
+    const qint64 size = m_store.size();
+    const qint64 first = m_topLine * bpl;
+    const qint64 count = std::clamp<qint64>(size - first, 0, qint64(rows) * bpl);
+    m_rowBytes.resize(size_t(count));
+    m_rowState.resize(size_t(count));
+    m_store.read(first, count, m_rowBytes.data(), m_rowState.data());
+    for (qint64 i = 0; i < count; ++i) {
+        if (m_cursor.isSelected(first + i))
+            m_rowState[size_t(i)] = Selected;
+        else if (!m_highlighting)
+            m_rowState[size_t(i)] = Plain;
+    }
+
+    painter.setPen(palette().color(QPalette::Text));
+    const qint64 lines = m_geometry.lineCount(size, !m_overwriteMode);
+    for (int row = 0; row < rows && m_topLine + row < lines; ++row) {
+        const qint64 offset = qint64(row) * bpl;
+        const int n = int(std::clamp<qint64>(count - offset, 0, bpl));
+        paintRow(painter, row, m_topLine + row, m_rowBytes.data() + offset,
+                 m_rowState.data() + offset, n, xOffset);
+    }
+    paintCursor(painter, xOffset);
+    emit currentSizeChanged(size);
+}
+
+void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *bytes,
+                        const uchar *state, int count, int xOffset)
+{
+    const int lineHeight = m_geometry.lineHeight();
+    const int charWidth = m_geometry.charWidth();
+    const int top = row * lineHeight;
+    const int baseline = top + m_ascent;
+    const QColor text = palette().color(QPalette::Text);
+    const QColor selectedText = palette().color(QPalette::HighlightedText);
+
+    if (m_addressArea) {
+        const qint64 address = line * m_geometry.bytesPerLine();
+        painter.setPen(text);
+        painter.drawText(
+            xOffset + charWidth / 2, baseline,
+            QStringLiteral("%1").arg(address, m_geometry.addressDigits(), 16, QLatin1Char('0')));
+    }
+    if (count == 0)
+        return;
+
+    QString hex(3 * count, QLatin1Char(' '));
+    QString chars(count, QLatin1Char(' '));
+    for (int i = 0; i < count; ++i) {
+        const uchar b = uchar(bytes[i]);
+        hex[3 * i] = hexDigit(b >> 4);
+        hex[3 * i + 1] = hexDigit(b);
+        chars[i] = (b >= 0x20 && b <= 0x7e) ? QLatin1Char(char(b)) : QLatin1Char('.');
+    }
+
+    // Runs of equal state share one background and one text call.
+    for (int start = 0; start < count;) {
+        int end = start + 1;
+        while (end < count && state[end] == state[start])
+            ++end;
+        const uchar s = state[start];
+        if (s != Plain) {
+            const QColor background = s == Selected ? selectionColor() : highlightingColor();
+            const int hx = xOffset + m_geometry.hexX(start);
+            painter.fillRect(QRect(hx, top, (3 * (end - start) - 1) * charWidth, lineHeight),
+                             background);
+            if (m_asciiArea)
+                painter.fillRect(QRect(xOffset + m_geometry.asciiX(start), top,
+                                       (end - start) * charWidth, lineHeight),
+                                 background);
+        }
+        painter.setPen(s == Selected ? selectedText : text);
+        if (m_fixedPitch) {
+            painter.drawText(xOffset + m_geometry.hexX(start), baseline,
+                             hex.mid(3 * start, 3 * (end - start) - 1));
+            if (m_asciiArea)
+                painter.drawText(xOffset + m_geometry.asciiX(start), baseline,
+                                 chars.mid(start, end - start));
+        } else {
+            for (int i = start; i < end; ++i) {
+                painter.drawText(xOffset + m_geometry.hexX(i), baseline, hex.mid(3 * i, 1));
+                painter.drawText(xOffset + m_geometry.hexX(i, 1), baseline, hex.mid(3 * i + 1, 1));
+                if (m_asciiArea)
+                    painter.drawText(xOffset + m_geometry.asciiX(i), baseline, chars.mid(i, 1));
+            }
+        }
+        start = end;
+    }
+}
+
+void QHexEdit::paintCursor(QPainter &painter, int xOffset)
+{
+    const qint64 byte = m_cursor.byte();
+    const qint64 row = m_geometry.lineOf(byte) - m_topLine;
+    if (row < 0 || row > visibleLines())
+        return;
+    const int charWidth = m_geometry.charWidth();
+    const int lineHeight = m_geometry.lineHeight();
+    const int top = int(row) * lineHeight;
+    const int column = m_geometry.columnOf(byte);
+    const QColor color = palette().color(QPalette::Text);
+    const int hexX = xOffset + m_geometry.hexX(column, m_cursor.isLowNibble());
+    const int asciiX = xOffset + m_geometry.asciiX(column);
+    const bool active = hasFocus();
+
+    auto mark = [&](int x, bool primary) {
+        if (!primary) {
+            painter.setPen(color);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(x, top, charWidth - 1, lineHeight - 1));
+        } else if (m_overwriteMode) {
+            QColor block = color;
+            block.setAlpha(active ? 110 : 60);
+            painter.fillRect(QRect(x, top, charWidth, lineHeight), block);
+        } else {
+            painter.fillRect(QRect(x, top, 2, lineHeight), color);
+        }
+    };
+    mark(hexX, !m_asciiFocus);
+    if (m_asciiArea)
+        mark(asciiX, m_asciiFocus);
+}
+
+// ---- Keyboard and mouse -------------------------------------------------------------------
+
+bool QHexEdit::navigate(QKeyEvent *event)
+{
+    const qint64 size = m_store.size();
+    const qint64 bpl = m_geometry.bytesPerLine();
+    const qint64 page = qint64(visibleLines()) * bpl;
+    const qint64 pos = m_cursor.position();
+    const qint64 byte = m_cursor.byte();
+    const bool ascii = m_asciiFocus && m_asciiArea;
+
+    struct Move
+    {
+        QKeySequence::StandardKey key;
+        QKeySequence::StandardKey select;
+    };
+    enum Kind
+    {
+        NextChar,
+        PrevChar,
+        NextLine,
+        PrevLine,
+        NextPage,
+        PrevPage,
+        LineStart,
+        LineEnd,
+        DocStart,
+        DocEnd
+    };
+    static const Move moves[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
+    };
+    for (int k = 0; k < int(std::size(moves)); ++k) {
+        const bool select = event->matches(moves[k].select);
+        if (!select && !event->matches(moves[k].key))
+            continue;
+        if (k == NextPage)
+            setTopLine(m_topLine + visibleLines());
+        else if (k == PrevPage)
+            setTopLine(m_topLine - visibleLines());
+        if (select) {
+            m_cursor.startSelection();
+            const qint64 head = m_cursor.head();
+            const qint64 lineStart = (head / bpl) * bpl;
+            qint64 target = head;
+            switch (k) {
+            case NextChar:
+                target = head + 1;
+                break;
+            case PrevChar:
+                target = head - 1;
+                break;
+            case NextLine:
+                target = head + bpl;
+                break;
+            case PrevLine:
+                target = head - bpl;
+                break;
+            case NextPage:
+                target = head + page;
+                break;
+            case PrevPage:
+                target = head - page;
+                break;
+            case LineStart:
+                target = lineStart;
+                break;
+            case LineEnd:
+                target = std::min(size, lineStart + bpl);
+                break;
+            case DocStart:
+                target = 0;
+                break;
+            case DocEnd:
+                target = size;
+                break;
+            }
+            moveSelectionHead(std::clamp<qint64>(target, 0, size));
+            return true;
+        }
+        const qint64 lineStart = (byte / bpl) * bpl * 2;
+        qint64 target = pos;
+        switch (k) {
+        case NextChar:
+            target = ascii ? (byte + 1) * 2 : pos + 1;
+            break;
+        case PrevChar:
+            target = ascii ? (m_cursor.isLowNibble() ? byte : byte - 1) * 2 : pos - 1;
+            break;
+        case NextLine:
+            target = pos + 2 * bpl;
+            break;
+        case PrevLine:
+            target = pos - 2 * bpl;
+            break;
+        case NextPage:
+            target = pos + 2 * page;
+            break;
+        case PrevPage:
+            target = pos - 2 * page;
+            break;
+        case LineStart:
+            target = lineStart;
+            break;
+        case LineEnd:
+            target = lineStart + 2 * bpl - (ascii ? 2 : 1);
+            break;
+        case DocStart:
+            target = 0;
+            break;
+        case DocEnd:
+            target = HexCursor::maxPosition(size, m_overwriteMode);
+            break;
+        }
+        if (target < 0 && (k == PrevLine || k == PrevPage))
+            target = pos % (2 * bpl);
+        if (target > HexCursor::maxPosition(size, m_overwriteMode) &&
+            (k == NextLine || k == NextPage))
+            target = pos;
+        m_cursor.clearSelection();
+        moveCursorTo(std::max<qint64>(target, 0));
+        return true;
+    }
+    return false;
+}
+
+void QHexEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->matches(QKeySequence::Cut)) {
+        if (!m_readOnly && !m_overwriteMode && m_cursor.hasSelection()) {
+            copy();
+            deleteBytes(false);
+        }
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (event->matches(QKeySequence::Redo)) {
+        redo();
+    } else if (navigate(event)) {
+    } else if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+        setOverwriteMode(!m_overwriteMode);
+    } else if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        deleteBytes(event->key() == Qt::Key_Backspace);
+    } else if (!event->text().isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
+               event->text().at(0).isPrint()) {
+        typeText(event->text());
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void QHexEdit::typeText(const QString &text)
+{
+    if (m_readOnly)
+        return;
+    for (const QChar c : text) {
+        const qint64 size = m_store.size();
+        const qint64 pos = m_cursor.position();
+        const qint64 byte = m_cursor.byte();
+        const bool replaceSelection = !m_overwriteMode && m_cursor.hasSelection();
+        const qint64 selBegin = m_cursor.selectionBegin();
+        const qint64 selLen = m_cursor.selectionEnd() - selBegin;
+
+        if (m_asciiFocus && m_asciiArea) {
+            if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+                continue;
+            const QByteArray one(1, char(c.unicode()));
+            m_cursor.clearSelection();
+            m_openNibbleByte = -1;
+            if (replaceSelection)
+                edit(selBegin, selLen, one, (selBegin + 1) * 2);
+            else
+                edit(byte, m_overwriteMode && byte < size ? 1 : 0, one, (byte + 1) * 2);
+            continue;
+        }
+
+        const int value = hexValue(c);
+        if (value < 0)
+            continue;
+        m_cursor.clearSelection();
+        if (replaceSelection) {
+            edit(selBegin, selLen, QByteArray(1, char(value << 4)), selBegin * 2 + 1,
+                 ReplaceCommand::OpensByte);
+            m_openNibbleByte = selBegin;
+        } else if (!m_cursor.isLowNibble()) {
+            const bool over = m_overwriteMode && byte < size;
+            const uchar old = over ? byteAt(byte) : 0;
+            edit(byte, over ? 1 : 0, QByteArray(1, char((value << 4) | (old & 0x0f))), pos + 1,
+                 ReplaceCommand::OpensByte);
+            m_openNibbleByte = byte;
+        } else {
+            const uchar old = byteAt(byte);
+            const bool closes = m_openNibbleByte == byte;
+            edit(byte, 1, QByteArray(1, char((old & 0xf0) | value)), pos + 1,
+                 closes ? ReplaceCommand::ClosesByte : ReplaceCommand::Whole);
+            m_openNibbleByte = -1;
+        }
+    }
+}
+
+void QHexEdit::deleteBytes(bool backwards)
+{
+    // In overwrite mode the data keeps its size: Delete and Backspace do nothing.
+    if (m_readOnly || m_overwriteMode)
+        return;
+    m_openNibbleByte = -1;
+    if (m_cursor.hasSelection()) {
+        const qint64 begin = m_cursor.selectionBegin();
+        const qint64 len = m_cursor.selectionEnd() - begin;
+        m_cursor.clearSelection();
+        edit(begin, len, QByteArray(), begin * 2);
+        return;
+    }
+    const qint64 byte = m_cursor.byte();
+    const qint64 target = backwards ? (m_cursor.isLowNibble() ? byte : byte - 1) : byte;
+    if (target < 0 || target >= m_store.size())
+        return;
+    edit(target, 1, QByteArray(), target * 2);
+}
+
+void QHexEdit::copy()
+{
+    if (!m_cursor.hasSelection())
+        return;
+    QApplication::clipboard()->setText(QString::fromLatin1(selectedData().toHex(' ')));
+}
+
+void QHexEdit::paste()
+{
+    if (m_readOnly)
+        return;
+    const QByteArray bytes = QByteArray::fromHex(QApplication::clipboard()->text().toLatin1());
+    if (bytes.isEmpty())
+        return;
+    const qint64 size = m_store.size();
+    m_openNibbleByte = -1;
+    const qint64 pos = m_cursor.hasSelection() ? m_cursor.selectionBegin() : m_cursor.byte();
+    const qint64 removeLen = m_overwriteMode ? std::min<qint64>(bytes.size(), size - pos)
+                                             : m_cursor.selectionEnd() - m_cursor.selectionBegin();
+    m_cursor.clearSelection();
+    edit(pos, removeLen, bytes, (pos + bytes.size()) * 2);
+}
+
+HexGeometry::Hit QHexEdit::hitAt(const QPoint &point) const
+{
+    const int x = point.x() + horizontalScrollBar()->value();
+    const qint64 line = m_topLine + (point.y() < 0 ? -1 : point.y() / m_geometry.lineHeight());
+    return m_geometry.hitTest(x, line, m_store.size(), !m_overwriteMode);
+}
+
+void QHexEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const HexGeometry::Hit hit = hitAt(event->pos());
+    if (hit.area != HexGeometry::AddressArea)
+        m_asciiFocus = hit.area == HexGeometry::AsciiArea;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        moveSelectionHead(hit.byte);
+        return;
+    }
+    m_cursor.clearSelection();
+    moveCursorTo(hit.byte * 2 + hit.nibble);
+    m_dragging = true;
+    m_dragAnchor = hit.byte;
+}
+
+void QHexEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    if (event->pos().y() < 0)
+        setTopLine(m_topLine - 1);
+    else if (event->pos().y() >= viewport()->height())
+        setTopLine(m_topLine + 1);
+    const HexGeometry::Hit hit = hitAt(event->pos());
+    if (hit.byte == m_dragAnchor && !m_cursor.hasSelection())
+        return;
+    const qint64 size = m_store.size();
+    const qint64 before = m_cursor.position();
+    if (hit.byte >= m_dragAnchor) {
+        m_cursor.setSelection(m_dragAnchor, hit.byte + 1, size);
+        m_cursor.setPosition((hit.byte + 1) * 2, size, m_overwriteMode);
+    } else {
+        m_cursor.setSelection(hit.byte, m_dragAnchor + 1, size);
+        m_cursor.setPosition(hit.byte * 2, size, m_overwriteMode);
+    }
+    m_openNibbleByte = -1;
+    if (m_cursor.position() != before)
+        emit currentAddressChanged(m_cursor.byte());
+    viewport()->update();
+}
+
+void QHexEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void QHexEdit::wheelEvent(QWheelEvent *event)
+{
+    m_wheelRemainder += event->angleDelta().y();
+    const int steps = m_wheelRemainder / 120;
+    m_wheelRemainder -= steps * 120;
+    if (steps != 0)
+        setTopLine(m_topLine - qint64(steps) * WheelLines);
+    event->accept();
+}

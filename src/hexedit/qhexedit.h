@@ -8,6 +8,14 @@
 #include <QIODevice>
 #include <QString>
 
+#include "bytestore.h"
+#include "hexcursor.h"
+#include "hexgeometry.h"
+
+#include <vector>
+
+class QUndoStack;
+
 // A hex editor widget: an address area, a hex area and a character area over a byte
 // document that may be far larger than memory. Positions are byte offsets unless said
 // otherwise; the cursor position is counted in nibbles (two per byte).
@@ -93,6 +101,71 @@ signals:
     void dataChanged();
     void overwriteModeChanged(bool state);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void resetDocument();
+    void edit(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint64 cursorAfter,
+              int nibble = 0);
+    void afterEdit();
+    void moveCursorTo(qint64 nibble);
+    void moveSelectionHead(qint64 byte);
+    void updateLayout();
+    void updateScrollBars();
+    void setTopLine(qint64 line);
+    qint64 topLineFromBar(int value) const;
+    int visibleLines() const;
+    bool navigate(QKeyEvent *event);
+    void typeText(const QString &text);
+    void deleteBytes(bool backwards);
+    void copy();
+    void paste();
+    void selectAll();
+    uchar byteAt(qint64 pos) const;
+    HexGeometry::Hit hitAt(const QPoint &point) const;
+    void paintRow(QPainter &painter, int row, qint64 line, const char *bytes, const uchar *state,
+                  int count, int xOffset);
+    void paintCursor(QPainter &painter, int xOffset);
+
+    ByteStore m_store;
+    QUndoStack *m_undoStack;
+    HexCursor m_cursor;
+    HexGeometry m_geometry;
+
+    bool m_overwriteMode = true;
+    bool m_readOnly = false;
+    bool m_addressArea = true;
+    bool m_asciiArea = true;
+    bool m_highlighting = true;
+    QColor m_highlightingColor;
+    QColor m_addressAreaColor;
+    QColor m_selectionColor;
+    int m_addressWidth = 4;
+    bool m_fixedPitch = true;
+    int m_ascent = 12;
+
+    bool m_asciiFocus = false;    // typing goes to the character area
+    qint64 m_openNibbleByte = -1; // byte whose high nibble was just typed
+    qint64 m_topLine = 0;
+    qint64 m_barScale = 1; // lines per scroll bar step, above INT_MAX lines
+    bool m_syncingBar = false;
+    int m_wheelRemainder = 0;
+    bool m_dragging = false;
+    qint64 m_dragAnchor = 0;
+
+    std::vector<char> m_rowBytes; // one read for all visible rows
+    std::vector<uchar> m_rowState;
 };
 
 #endif // QHEXEDIT_H

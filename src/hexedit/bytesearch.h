@@ -1,0 +1,21 @@
+#ifndef BYTESEARCH_H
+#define BYTESEARCH_H
+
+#include <QByteArray>
+
+class ByteStore;
+
+// Chunked searches over a byte store. Chunks overlap by the pattern length - 1 so that a
+// match across a chunk border is found; bytes lying in memory are searched in place.
+namespace ByteSearch {
+
+constexpr qint64 ChunkSize = 1024 * 1024;
+
+// First occurrence starting at or after from, or -1.
+qint64 indexOf(const ByteStore &store, const QByteArray &pattern, qint64 from);
+// Last occurrence that lies wholly before end (its last byte before end), or -1.
+qint64 lastIndexOf(const ByteStore &store, const QByteArray &pattern, qint64 end);
+
+} // namespace ByteSearch
+
+#endif // BYTESEARCH_H

@@ -1,0 +1,82 @@
+#ifndef BYTESOURCE_H
+#define BYTESOURCE_H
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// Where the unchanged bytes of a document come from. Reads never fail: bytes the source
+// cannot deliver (a file truncated under us, an I/O error) read as zero.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    virtual qint64 size() const = 0;
+    virtual void read(qint64 pos, qint64 len, char *out) const = 0;
+    // The bytes at pos in memory, or nullptr when the source has to copy them.
+    virtual const char *direct(qint64 pos) const
+    {
+        Q_UNUSED(pos);
+        return nullptr;
+    }
+    // True when this source reads the file at path (same device and inode).
+    virtual bool isSameFile(const QString &path) const
+    {
+        Q_UNUSED(path);
+        return false;
+    }
+    virtual bool isSameFile(int fd) const
+    {
+        Q_UNUSED(fd);
+        return false;
+    }
+};
+
+class ArraySource : public ByteSource
+{
+public:
+    explicit ArraySource(const QByteArray &data) : m_data(data) {}
+    qint64 size() const override { return m_data.size(); }
+    void read(qint64 pos, qint64 len, char *out) const override;
+    const char *direct(qint64 pos) const override { return m_data.constData() + pos; }
+
+private:
+    QByteArray m_data;
+};
+
+// Reads a file on demand through a small page cache. It keeps its own handle open for its
+// whole life, so the bytes stay reachable after the file is renamed over or removed.
+class FileSource : public ByteSource
+{
+public:
+    static std::unique_ptr<FileSource> open(const QString &path);
+    qint64 size() const override { return m_size; }
+    void read(qint64 pos, qint64 len, char *out) const override;
+    bool isSameFile(const QString &path) const override;
+    bool isSameFile(int fd) const override;
+
+    static constexpr qint64 PageSize = 64 * 1024;
+    static constexpr int PageCount = 16;
+
+private:
+    FileSource() = default;
+    void readDirect(qint64 pos, qint64 len, char *out) const;
+    const char *page(qint64 index) const;
+
+    struct Page
+    {
+        qint64 index = -1;
+        quint64 lastUse = 0;
+        std::vector<char> bytes;
+    };
+
+    mutable QFile m_file;
+    qint64 m_size = 0;
+    mutable std::vector<Page> m_pages;
+    mutable quint64 m_useCounter = 0;
+};
+
+#endif // BYTESOURCE_H

@@ -1,0 +1,246 @@
+#include "bytestore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Splits the piece that straddles offset so that a piece starts there; returns its index.
+size_t splitAt(ByteStore::Pieces &v, qint64 offset)
+{
+    qint64 acc = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (acc == offset)
+            return i;
+        if (offset < acc + v[i].len) {
+            ByteStore::Piece tail = v[i];
+            const qint64 head = offset - acc;
+            v[i].len = head;
+            tail.start += head;
+            tail.len -= head;
+            v.insert(v.begin() + qint64(i) + 1, tail);
+            return i + 1;
+        }
+        acc += v[i].len;
+    }
+    return v.size();
+}
+
+bool adjacent(const ByteStore::Piece &a, const ByteStore::Piece &b)
+{
+    return a.added == b.added && a.start + a.len == b.start;
+}
+
+} // namespace
+
+ByteStore::ByteStore()
+{
+    reset(std::make_shared<ArraySource>(QByteArray()));
+}
+
+void ByteStore::reset(std::shared_ptr<ByteSource> source)
+{
+    m_source = std::move(source);
+    m_added.clear();
+    m_added.shrink_to_fit();
+    m_blocks.assign(1, Block());
+    m_size = m_source->size();
+    if (m_size > 0) {
+        m_blocks.front().len = m_size;
+        m_blocks.front().pieces.push_back(Piece{0, m_size, false});
+    }
+}
+
+size_t ByteStore::blockAt(qint64 pos, qint64 *blockStart, bool endInclusive) const
+{
+    qint64 start = 0;
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        const qint64 end = start + m_blocks[b].len;
+        if (end > pos || (endInclusive && end == pos)) {
+            *blockStart = start;
+            return b;
+        }
+        start = end;
+    }
+    *blockStart = m_size - m_blocks.back().len;
+    return m_blocks.size() - 1;
+}
+
+void ByteStore::readPiece(const Piece &p, qint64 offset, qint64 len, char *out) const
+{
+    if (p.added)
+        std::memcpy(out, m_added.data() + p.start + offset, size_t(len));
+    else
+        m_source->read(p.start + offset, len, out);
+}
+
+void ByteStore::read(qint64 pos, qint64 len, char *out, uchar *changed) const
+{
+    pos = std::clamp<qint64>(pos, 0, m_size);
+    const qint64 avail = std::clamp<qint64>(m_size - pos, 0, len);
+    if (avail < len) {
+        std::memset(out + avail, 0, size_t(len - avail));
+        if (changed)
+            std::memset(changed + avail, 0, size_t(len - avail));
+    }
+    len = avail;
+    if (len == 0)
+        return;
+    qint64 start = 0;
+    size_t b = blockAt(pos, &start, false);
+    for (; b < m_blocks.size() && len > 0; ++b) {
+        for (const Piece &p : m_blocks[b].pieces) {
+            if (start + p.len <= pos) {
+                start += p.len;
+                continue;
+            }
+            const qint64 offset = pos - start;
+            const qint64 n = std::min(len, p.len - offset);
+            readPiece(p, offset, n, out);
+            if (changed) {
+                std::memset(changed, p.added ? 1 : 0, size_t(n));
+                changed += n;
+            }
+            out += n;
+            pos += n;
+            len -= n;
+            start += p.len;
+            if (len == 0)
+                return;
+        }
+    }
+}
+
+QByteArray ByteStore::read(qint64 pos, qint64 len) const
+{
+    pos = std::clamp<qint64>(pos, 0, m_size);
+    len = std::clamp<qint64>(len, 0, m_size - pos);
+    len = std::min<qint64>(len, std::numeric_limits<int>::max() - 64);
+    QByteArray result(int(len), Qt::Uninitialized);
+    read(pos, len, result.data());
+    return result;
+}
+
+bool ByteStore::isChanged(qint64 pos) const
+{
+    if (pos < 0 || pos >= m_size)
+        return false;
+    uchar flag = 0;
+    char byte = 0;
+    read(pos, 1, &byte, &flag);
+    return flag != 0;
+}
+
+const char *ByteStore::direct(qint64 pos, qint64 *len) const
+{
+    *len = 0;
+    if (pos < 0 || pos >= m_size)
+        return nullptr;
+    qint64 start = 0;
+    const Block &block = m_blocks[blockAt(pos, &start, false)];
+    for (const Piece &p : block.pieces) {
+        if (pos < start + p.len) {
+            const qint64 offset = pos - start;
+            const char *ptr =
+                p.added ? m_added.data() + p.start + offset : m_source->direct(p.start + offset);
+            if (ptr)
+                *len = p.len - offset;
+            return ptr;
+        }
+        start += p.len;
+    }
+    return nullptr;
+}
+
+ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces &insert)
+{
+    pos = std::clamp<qint64>(pos, 0, m_size);
+    removeLen = std::clamp<qint64>(removeLen, 0, m_size - pos);
+
+    qint64 base = 0;
+    qint64 unused = 0;
+    const size_t b0 = blockAt(pos, &base, true);
+    const size_t b1 = std::max(b0, blockAt(pos + removeLen, &unused, true));
+
+    Pieces v;
+    for (size_t b = b0; b <= b1; ++b)
+        v.insert(v.end(), m_blocks[b].pieces.begin(), m_blocks[b].pieces.end());
+
+    const size_t i = splitAt(v, pos - base);
+    const size_t j = splitAt(v, pos + removeLen - base);
+    Pieces removed(v.begin() + qint64(i), v.begin() + qint64(j));
+    v.erase(v.begin() + qint64(i), v.begin() + qint64(j));
+
+    size_t k = i;
+    qint64 inserted = 0;
+    for (const Piece &p : insert) {
+        if (p.len <= 0)
+            continue;
+        v.insert(v.begin() + qint64(k++), p);
+        inserted += p.len;
+    }
+    // Rejoin neighbours that continue each other: undo puts back the exact pieces an edit
+    // took out, so a typed-and-undone byte leaves the table as it was.
+    for (size_t m = (i > 0 ? i - 1 : 0); m + 1 < v.size() && m <= k;) {
+        if (adjacent(v[m], v[m + 1])) {
+            v[m].len += v[m + 1].len;
+            v.erase(v.begin() + qint64(m) + 1);
+            if (k > 0)
+                --k;
+        } else {
+            ++m;
+        }
+    }
+
+    std::vector<Block> fresh;
+    for (size_t s = 0; s < v.size(); s += BlockPieces) {
+        Block block;
+        const size_t e = std::min(v.size(), s + BlockPieces);
+        block.pieces.assign(v.begin() + qint64(s), v.begin() + qint64(e));
+        for (const Piece &p : block.pieces)
+            block.len += p.len;
+        fresh.push_back(std::move(block));
+    }
+    m_blocks.erase(m_blocks.begin() + qint64(b0), m_blocks.begin() + qint64(b1) + 1);
+    m_blocks.insert(m_blocks.begin() + qint64(b0), fresh.begin(), fresh.end());
+    if (m_blocks.empty())
+        m_blocks.emplace_back();
+
+    m_size += inserted - removeLen;
+    return removed;
+}
+
+ByteStore::Piece ByteStore::append(const char *bytes, qint64 len)
+{
+    Piece p{qint64(m_added.size()), len, true};
+    m_added.insert(m_added.end(), bytes, bytes + len);
+    return p;
+}
+
+qint64 ByteStore::length(const Pieces &pieces)
+{
+    qint64 total = 0;
+    for (const Piece &p : pieces)
+        total += p.len;
+    return total;
+}
+
+qint64 ByteStore::pieceCount() const
+{
+    qint64 count = 0;
+    for (const Block &b : m_blocks)
+        count += qint64(b.pieces.size());
+    return count;
+}
+
+bool ByteStore::detachSource()
+{
+    const qint64 n = m_source->size();
+    if (n > std::numeric_limits<int>::max() - 64)
+        return false;
+    QByteArray copy(int(n), Qt::Uninitialized);
+    m_source->read(0, n, copy.data());
+    m_source = std::make_shared<ArraySource>(copy);
+    return true;
+}

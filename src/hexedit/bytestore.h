@@ -1,0 +1,69 @@
+#ifndef BYTESTORE_H
+#define BYTESTORE_H
+
+#include "bytesource.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <vector>
+
+// A piece table over a read-only source. The document is a sequence of pieces, each a span
+// of the source or of the append-only buffer that holds every byte ever typed or pasted.
+// Editing moves pieces around and never copies the source, so inserting at the start of a
+// huge file is as cheap as anywhere else.
+class ByteStore
+{
+public:
+    struct Piece
+    {
+        qint64 start = 0;
+        qint64 len = 0;
+        bool added = false; // lives in the append buffer, i.e. a changed byte
+    };
+    using Pieces = std::vector<Piece>;
+
+    ByteStore();
+
+    void reset(std::shared_ptr<ByteSource> source);
+    qint64 size() const { return m_size; }
+
+    // Copies len bytes from pos; changed (when given) receives 1 for each changed byte.
+    void read(qint64 pos, qint64 len, char *out, uchar *changed = nullptr) const;
+    QByteArray read(qint64 pos, qint64 len) const;
+    bool isChanged(qint64 pos) const;
+    // The bytes from pos when they lie in memory in one piece: a pointer and how many.
+    const char *direct(qint64 pos, qint64 *len) const;
+
+    // The edit primitive. Replaces removeLen bytes at pos by the given pieces and returns
+    // the pieces it took out, so that undo can put exactly them back.
+    Pieces replace(qint64 pos, qint64 removeLen, const Pieces &insert);
+    // Stores bytes in the append buffer and returns the piece that refers to them.
+    Piece append(const char *bytes, qint64 len);
+    Piece append(const QByteArray &bytes) { return append(bytes.constData(), bytes.size()); }
+
+    static qint64 length(const Pieces &pieces);
+    qint64 pieceCount() const;
+    const ByteSource &source() const { return *m_source; }
+    // Swaps the source for an in-memory copy of it; needed before the source file is
+    // overwritten in place. False when it is too large to hold in memory.
+    bool detachSource();
+
+private:
+    struct Block
+    {
+        qint64 len = 0;
+        Pieces pieces;
+    };
+    static constexpr size_t BlockPieces = 256;
+
+    size_t blockAt(qint64 pos, qint64 *blockStart, bool endInclusive) const;
+    void readPiece(const Piece &p, qint64 offset, qint64 len, char *out) const;
+
+    std::shared_ptr<ByteSource> m_source;
+    std::vector<char> m_added;
+    std::vector<Block> m_blocks;
+    qint64 m_size = 0;
+};
+
+#endif // BYTESTORE_H

@@ -1,0 +1,63 @@
+#include "readabledump.h"
+
+#include <algorithm>
+
+namespace ReadableDump {
+
+int addressWidth(qint64 documentSize, int minWidth)
+{
+    int n = 1;
+    quint64 s = quint64(std::max<qint64>(documentSize, 0));
+    if (s > (quint64(1) << 32)) {
+        n += 8;
+        s >>= 32;
+    }
+    if (s > 0x10000) {
+        n += 4;
+        s >>= 16;
+    }
+    if (s > 0x100) {
+        n += 2;
+        s >>= 8;
+    }
+    if (s > 0x10)
+        n += 1;
+    return std::max(n, minWidth);
+}
+
+QString format(const char *data, qint64 len, qint64 documentSize, int minAddressWidth)
+{
+    static const char digits[] = "0123456789abcdef";
+    const int width = addressWidth(documentSize, minAddressWidth);
+    QByteArray out;
+    if (len <= 0)
+        return QString();
+    out.reserve(int(std::min<qint64>((len / BytesPerRow + 1) * (width + 69), 1 << 30)));
+    QByteArray line;
+    for (qint64 row = 0; row < len; row += BytesPerRow) {
+        const int count = int(std::min<qint64>(BytesPerRow, len - row));
+        QByteArray address = QByteArray::number(row, 16);
+        if (address.size() < width)
+            address.prepend(QByteArray(width - address.size(), '0'));
+        line = address;
+        line += ' ';
+        for (int i = 0; i < count; ++i) {
+            const uchar b = uchar(data[row + i]);
+            line += ' ';
+            line += digits[b >> 4];
+            line += digits[b & 0xf];
+        }
+        line += QByteArray(HexFieldWidth - 3 * count, ' ');
+        line += "  ";
+        for (int i = 0; i < count; ++i) {
+            const uchar b = uchar(data[row + i]);
+            line += (b >= 0x20 && b <= 0x7e) ? char(b) : '.';
+        }
+        line += QByteArray(CharFieldWidth - count, ' ');
+        line += '\n';
+        out += line;
+    }
+    return QString::fromLatin1(out);
+}
+
+} // namespace ReadableDump
