@@ -10,8 +10,9 @@
 
 namespace {
 
-constexpr int hex = 0;
-constexpr int utf8 = 1;
+// Item indexes of the format combo boxes
+constexpr int Hex = 0;
+constexpr int Utf8 = 1;
 const QString countBox = QStringLiteral("QHexEdit|%1 occurrences replaced.");
 const QString question = QStringLiteral("QHexEdit|Replace occurrence?");
 
@@ -82,17 +83,17 @@ void tst_SearchDialog::patternDecoding_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("hex with spaces") << hex << "de ad be ef" << QByteArray::fromHex("deadbeef");
-    QTest::newRow("hex upper case") << hex << "DEADBEEF" << QByteArray::fromHex("deadbeef");
-    QTest::newRow("hex one digit") << hex << "4" << QByteArray("\x04", 1);
-    QTest::newRow("hex odd digits pair from the end") << hex << "123" << QByteArray("\x01\x23", 2);
-    QTest::newRow("hex with stray characters") << hex << "0g1-2" << QByteArray("\x00\x12", 2);
-    QTest::newRow("hex without digits") << hex << "xyz!" << QByteArray();
-    QTest::newRow("hex empty") << hex << "" << QByteArray();
-    QTest::newRow("utf8 ascii") << utf8 << "AB c" << QByteArray("AB c");
-    QTest::newRow("utf8 e acute") << utf8 << QString(QChar(0xe9)) << QByteArray("\xc3\xa9");
-    QTest::newRow("utf8 hex digits stay text") << utf8 << "41" << QByteArray("41");
-    QTest::newRow("utf8 empty") << utf8 << "" << QByteArray();
+    QTest::newRow("hex with spaces") << Hex << "de ad be ef" << QByteArray::fromHex("deadbeef");
+    QTest::newRow("hex upper case") << Hex << "DEADBEEF" << QByteArray::fromHex("deadbeef");
+    QTest::newRow("hex one digit") << Hex << "4" << QByteArray("\x04", 1);
+    QTest::newRow("hex odd digits pair from the end") << Hex << "123" << QByteArray("\x01\x23", 2);
+    QTest::newRow("hex with stray characters") << Hex << "0g1-2" << QByteArray("\x00\x12", 2);
+    QTest::newRow("hex without digits") << Hex << "xyz!" << QByteArray();
+    QTest::newRow("hex empty") << Hex << "" << QByteArray();
+    QTest::newRow("utf8 ascii") << Utf8 << "AB c" << QByteArray("AB c");
+    QTest::newRow("utf8 e acute") << Utf8 << QString(QChar(0xe9)) << QByteArray("\xc3\xa9");
+    QTest::newRow("utf8 Hex digits stay text") << Utf8 << "41" << QByteArray("41");
+    QTest::newRow("utf8 empty") << Utf8 << "" << QByteArray();
 }
 
 void tst_SearchDialog::patternDecoding()
@@ -121,7 +122,7 @@ void tst_SearchDialog::patternDecoding()
 void tst_SearchDialog::findForwardsNeverOverlaps()
 {
     editor->setData(QByteArray::fromHex("41414141"));
-    setFind(hex, "4141");
+    setFind(Hex, "4141");
 
     QCOMPARE(dialog->findNext(), qint64(0));
     QCOMPARE(editor->selectionBegin(), qint64(0));
@@ -140,7 +141,7 @@ void tst_SearchDialog::findBackwards()
 {
     editor->setData(QByteArray::fromHex("00aa00aa00aa00"));
     editor->setCursorPosition(2 * 6);
-    setFind(hex, "aa");
+    setFind(Hex, "aa");
     child<QCheckBox>("cbBackwards")->setChecked(true);
 
     QCOMPARE(dialog->findNext(), qint64(5));
@@ -156,15 +157,15 @@ void tst_SearchDialog::replaceFindsNextFromCursorAndKeepsCursor()
     editor->setData(QByteArray::fromHex("aa00aa00aa"));
     editor->setCursorPosition(2 * 1);
     editor->setReadOnly(true); // replacing works regardless
-    setFind(hex, "aa");
-    setReplace(hex, "bbcc");
+    setFind(Hex, "aa");
+    setReplace(Hex, "bbcc");
 
     click("pbReplace");
     QCOMPARE(editor->data(), QByteArray::fromHex("aa00bbcc00aa"));
     QCOMPARE(cursorByte(), qint64(3));
 
     // Shorter than the match: the data shrinks.
-    setReplace(utf8, "");
+    setReplace(Utf8, "");
     click("pbReplace");
     QCOMPARE(editor->data(), QByteArray::fromHex("aa00bbcc00"));
     QVERIFY(editor->isModified());
@@ -173,8 +174,8 @@ void tst_SearchDialog::replaceFindsNextFromCursorAndKeepsCursor()
 void tst_SearchDialog::replaceWithPromptAnsweredNoMovesOn()
 {
     editor->setData(QByteArray::fromHex("aa00aa"));
-    setFind(hex, "aa");
-    setReplace(hex, "bb");
+    setFind(Hex, "aa");
+    setReplace(Hex, "bb");
     child<QCheckBox>("cbPrompt")->setChecked(true);
 
     QByteArray selectedWhileAsked;
@@ -216,35 +217,35 @@ void tst_SearchDialog::replaceAll_data()
     QTest::addColumn<int>("count");
 
     const auto h = [](const char *digits) { return QByteArray::fromHex(digits); };
-    QTest::newRow("same length") << h("aa00aa11aa") << hex << "AA" << hex << "BB" << false << true
+    QTest::newRow("same length") << h("aa00aa11aa") << Hex << "AA" << Hex << "BB" << false << true
                                  << qint64(0) << h("bb00bb11bb") << 3;
-    QTest::newRow("from the cursor on") << h("aa00aa11aa") << hex << "aa" << hex << "bb" << false
+    QTest::newRow("from the cursor on") << h("aa00aa11aa") << Hex << "aa" << Hex << "bb" << false
                                         << true << qint64(1) << h("aa00bb11bb") << 2;
-    QTest::newRow("no match") << h("0011") << hex << "aa" << hex << "bb" << false << true
+    QTest::newRow("no match") << h("0011") << Hex << "aa" << Hex << "bb" << false << true
                               << qint64(0) << h("0011") << 0;
     QTest::newRow("longer, holds the pattern")
-        << h("aa00aa") << hex << "aa" << hex << "aaaa" << false << false << qint64(0)
+        << h("aa00aa") << Hex << "aa" << Hex << "aaaa" << false << false << qint64(0)
         << h("aaaa00aaaa") << 2;
-    QTest::newRow("pattern behind itself") << h("aaaa") << hex << "aa" << hex << "00aa" << false
+    QTest::newRow("pattern behind itself") << h("aaaa") << Hex << "aa" << Hex << "00aa" << false
                                            << true << qint64(0) << h("00aa00aa") << 2;
-    QTest::newRow("pattern written twice") << h("aabb") << hex << "aabb" << hex << "aabbaabb"
+    QTest::newRow("pattern written twice") << h("aabb") << Hex << "aabb" << Hex << "aabbaabb"
                                            << false << false << qint64(0) << h("aabbaabb") << 1;
     QTest::newRow("itself at the end, overwrite")
-        << h("00aa") << hex << "aa" << hex << "aa" << false << true << qint64(0) << h("00aa") << 1;
-    QTest::newRow("longer at the end, overwrite") << h("00aa") << hex << "aa" << hex << "aaaa"
+        << h("00aa") << Hex << "aa" << Hex << "aa" << false << true << qint64(0) << h("00aa") << 1;
+    QTest::newRow("longer at the end, overwrite") << h("00aa") << Hex << "aa" << Hex << "aaaa"
                                                   << false << true << qint64(0) << h("00aaaa") << 1;
     QTest::newRow("delete adjacent")
-        << h("aaaaaa01") << hex << "aa" << hex << "" << false << true << qint64(0) << h("01") << 3;
-    QTest::newRow("shorter") << h("aabbaabb") << hex << "aabb" << hex << "cc" << false << false
+        << h("aaaaaa01") << Hex << "aa" << Hex << "" << false << true << qint64(0) << h("01") << 3;
+    QTest::newRow("shorter") << h("aabbaabb") << Hex << "aabb" << Hex << "cc" << false << false
                              << qint64(0) << h("cccc") << 2;
-    QTest::newRow("text") << QByteArray("foo bar foo") << utf8 << "foo" << utf8 << "baz" << false
+    QTest::newRow("text") << QByteArray("foo bar foo") << Utf8 << "foo" << Utf8 << "baz" << false
                           << true << qint64(0) << QByteArray("baz bar baz") << 2;
-    QTest::newRow("backwards") << h("aa00aa00") << hex << "aa" << hex << "bb" << true << true
+    QTest::newRow("backwards") << h("aa00aa00") << Hex << "aa" << Hex << "bb" << true << true
                                << qint64(3) << h("bb00bb00") << 2;
-    QTest::newRow("backwards, longer") << h("00aa00aa") << hex << "aa" << hex << "aaaa" << true
+    QTest::newRow("backwards, longer") << h("00aa00aa") << Hex << "aa" << Hex << "aaaa" << true
                                        << false << qint64(4) << h("00aaaa00aaaa") << 2;
     QTest::newRow("backwards, before cursor only")
-        << h("aa00aa00") << hex << "aa" << hex << "bb" << true << true << qint64(1) << h("bb00aa00")
+        << h("aa00aa00") << Hex << "aa" << Hex << "bb" << true << true << qint64(1) << h("bb00aa00")
         << 1;
 }
 
@@ -296,8 +297,8 @@ void tst_SearchDialog::replaceAllWithPrompt()
 
     editor->setData(QByteArray::fromHex("aa00aa00aa00aa"));
     editor->setReadOnly(true);
-    setFind(hex, "aa");
-    setReplace(hex, "bb");
+    setFind(Hex, "aa");
+    setReplace(Hex, "bb");
     child<QCheckBox>("cbPrompt")->setChecked(true);
 
     const QMap<QChar, QMessageBox::StandardButton> buttons = {
@@ -324,8 +325,8 @@ void tst_SearchDialog::textWithoutHexDigitsDoesNothing()
     const QByteArray data = QByteArray::fromHex("00aa00");
     editor->setData(data);
     editor->setCursorPosition(2);
-    setFind(hex, "no hex here");
-    setReplace(hex, "bb");
+    setFind(Hex, "no Hex here");
+    setReplace(Hex, "bb");
     child<QCheckBox>("cbPrompt")->setChecked(true);
 
     ModalAnswerer answerer({});
@@ -353,8 +354,9 @@ void tst_SearchDialog::returnAndF3FindAndCloseHides()
     QTest::keyClick(findText->lineEdit(), Qt::Key_Return);
     QCOMPARE(editor->selectionBegin(), qint64(1));
 
-    QTest::keyClick(dialog, Qt::Key_F3);
-    QCOMPARE(editor->selectionBegin(), qint64(3));
+    // Through the shortcut map; a button's shortcut clicks it with a short animation.
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_F3);
+    QTRY_COMPARE(editor->selectionBegin(), qint64(3));
 
     click("pbCancel");
     QVERIFY(!dialog->isVisible());
