@@ -58,7 +58,7 @@ Shape shapeOf(const TrafficLog &log)
                 ++inSinceBlock;
             continue;
         }
-        if ((uint8_t(e.data.value(1)) & 0xF0) == 0x60) // speed set-up
+        if (e.data.size() == 3 && (uint8_t(e.data[1]) & 0xF0) == 0x60) // speed set-up
             continue;
         if (e.data.size() == 101) {
             if (inSinceBlock > 0 && inSinceBlock != 4 && s.fault.isEmpty())
