@@ -158,10 +158,16 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
     pos = std::clamp<qint64>(pos, 0, m_size);
     removeLen = std::clamp<qint64>(removeLen, 0, m_size - pos);
 
+    // Work on the touched blocks and their neighbours, so that pieces continuing each
+    // other across a block border are rejoined as well.
     qint64 base = 0;
     qint64 unused = 0;
-    const size_t b0 = blockAt(pos, &base, true);
-    const size_t b1 = std::max(b0, blockAt(pos + removeLen, &unused, true));
+    size_t b0 = blockAt(pos, &base, true);
+    size_t b1 = std::max(b0, blockAt(pos + removeLen, &unused, true));
+    if (b0 > 0)
+        base -= m_blocks[--b0].len;
+    if (b1 + 1 < m_blocks.size())
+        ++b1;
 
     Pieces v;
     for (size_t b = b0; b <= b1; ++b)
@@ -172,35 +178,35 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
     Pieces removed(v.begin() + qint64(i), v.begin() + qint64(j));
     v.erase(v.begin() + qint64(i), v.begin() + qint64(j));
 
-    size_t k = i;
     qint64 inserted = 0;
+    Pieces nonEmpty;
     for (const Piece &p : insert) {
-        if (p.len <= 0)
-            continue;
-        v.insert(v.begin() + qint64(k++), p);
-        inserted += p.len;
-    }
-    // Rejoin neighbours that continue each other: undo puts back the exact pieces an edit
-    // took out, so a typed-and-undone byte leaves the table as it was.
-    for (size_t m = (i > 0 ? i - 1 : 0); m + 1 < v.size() && m <= k;) {
-        if (adjacent(v[m], v[m + 1])) {
-            v[m].len += v[m + 1].len;
-            v.erase(v.begin() + qint64(m) + 1);
-            if (k > 0)
-                --k;
-        } else {
-            ++m;
+        if (p.len > 0) {
+            nonEmpty.push_back(p);
+            inserted += p.len;
         }
     }
+    v.insert(v.begin() + qint64(i), nonEmpty.begin(), nonEmpty.end());
 
-    std::vector<Block> fresh;
-    for (size_t s = 0; s < v.size(); s += BlockPieces) {
-        Block block;
-        const size_t e = std::min(v.size(), s + BlockPieces);
-        block.pieces.assign(v.begin() + qint64(s), v.begin() + qint64(e));
-        for (const Piece &p : block.pieces)
-            block.len += p.len;
-        fresh.push_back(std::move(block));
+    // Rejoin neighbours that continue each other: undo puts back the exact pieces an edit
+    // took out, so a typed-and-undone byte leaves the table as it was.
+    size_t out = 0;
+    for (size_t m = 0; m < v.size(); ++m) {
+        if (out > 0 && adjacent(v[out - 1], v[m]))
+            v[out - 1].len += v[m].len;
+        else
+            v[out++] = v[m];
+    }
+    v.resize(out);
+
+    const size_t chunks = (v.size() + BlockPieces - 1) / BlockPieces;
+    std::vector<Block> fresh(chunks);
+    for (size_t c = 0; c < chunks; ++c) {
+        const size_t s = v.size() * c / chunks;
+        const size_t e = v.size() * (c + 1) / chunks;
+        fresh[c].pieces.assign(v.begin() + qint64(s), v.begin() + qint64(e));
+        for (const Piece &p : fresh[c].pieces)
+            fresh[c].len += p.len;
     }
     m_blocks.erase(m_blocks.begin() + qint64(b0), m_blocks.begin() + qint64(b1) + 1);
     m_blocks.insert(m_blocks.begin() + qint64(b0), fresh.begin(), fresh.end());

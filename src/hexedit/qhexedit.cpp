@@ -1057,7 +1057,7 @@ void QHexEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         m_dragging = false;
-    QAbstractScrollArea::mouseReleaseEvent(event);
+    event->accept();
 }
 
 void QHexEdit::wheelEvent(QWheelEvent *event)

@@ -1,0 +1,324 @@
+#include "bytesearch.h"
+#include "bytestore.h"
+#include "replacecommand.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <memory>
+
+// The byte store, its undo commands and its searches, checked against plain QByteArrays.
+class TestByteStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void editsMatchReferenceModel_data();
+    void editsMatchReferenceModel();
+    void undoingEverythingRestoresOnePiece();
+    void nibbleCommandsMergeIntoOneStep();
+    void searchMatchesNaiveSearch_data();
+    void searchMatchesNaiveSearch();
+    void searchAcrossPiecesAndChunks();
+    void fileSourceSurvivesChangesToItsFile_data();
+    void fileSourceSurvivesChangesToItsFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+QByteArray randomBytes(QRandomGenerator &rng, int len)
+{
+    QByteArray bytes(len, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(rng.bounded(256));
+    return bytes;
+}
+
+// What the document should be: the bytes and which of them were typed in.
+struct Model
+{
+    QByteArray bytes;
+    QByteArray changed;
+};
+
+std::shared_ptr<ByteSource> makeSource(const QString &kind, const QByteArray &bytes,
+                                       const QString &path)
+{
+    if (kind == QLatin1String("array"))
+        return std::make_shared<ArraySource>(bytes);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return nullptr;
+    file.close();
+    return FileSource::open(path);
+}
+
+void compareWhole(const ByteStore &store, const Model &model)
+{
+    QCOMPARE(store.size(), qint64(model.bytes.size()));
+    QByteArray bytes(model.bytes.size(), Qt::Uninitialized);
+    QByteArray changed(model.bytes.size(), Qt::Uninitialized);
+    store.read(0, bytes.size(), bytes.data(), reinterpret_cast<uchar *>(changed.data()));
+    QCOMPARE(bytes, model.bytes);
+    QCOMPARE(changed, model.changed);
+}
+
+} // namespace
+
+void TestByteStore::editsMatchReferenceModel_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("array, seed 1") << QStringLiteral("array") << 1u;
+    QTest::newRow("array, seed 2") << QStringLiteral("array") << 2u;
+    QTest::newRow("file, seed 3") << QStringLiteral("file") << 3u;
+    QTest::newRow("file, seed 4") << QStringLiteral("file") << 4u;
+}
+
+void TestByteStore::editsMatchReferenceModel()
+{
+    QFETCH(QString, source);
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    // Larger than several cache pages, so file reads cross page borders.
+    const QByteArray initial = randomBytes(rng, 300 * 1024);
+    auto src = makeSource(source, initial, m_dir.filePath(QStringLiteral("model.bin")));
+    QVERIFY(src);
+
+    ByteStore store;
+    store.reset(src);
+    QUndoStack stack;
+    Model model{initial, QByteArray(initial.size(), '\0')};
+    // The model's own history: what each edit took out and put in.
+    struct Step
+    {
+        int pos;
+        Model removed;
+        Model inserted;
+    };
+    std::vector<Step> history;
+    size_t done = 0;
+    auto apply = [&model](int pos, const Model &out, const Model &in) {
+        model.bytes.replace(pos, out.bytes.size(), in.bytes);
+        model.changed.replace(pos, out.bytes.size(), in.changed);
+    };
+
+    for (int step = 0; step < 4000; ++step) {
+        const int size = model.bytes.size();
+        const int op = rng.bounded(10);
+        if (op == 0 && stack.canUndo()) {
+            stack.undo();
+            const Step &s = history[--done];
+            apply(s.pos, s.inserted, s.removed);
+        } else if (op == 1 && stack.canRedo()) {
+            stack.redo();
+            const Step &s = history[done++];
+            apply(s.pos, s.removed, s.inserted);
+        } else {
+            // Insert, overwrite, remove and mixed replaces anywhere, including both ends.
+            const int pos = rng.bounded(size + 1);
+            const int removeLen = op < 5 ? 0 : rng.bounded(std::min(size - pos, 40) + 1);
+            const QByteArray bytes = op == 9 ? QByteArray() : randomBytes(rng, rng.bounded(1, 30));
+            Step s{pos,
+                   {model.bytes.mid(pos, removeLen), model.changed.mid(pos, removeLen)},
+                   {bytes, QByteArray(bytes.size(), '\1')}};
+            stack.push(new ReplaceCommand(&store, pos, removeLen, bytes, 0, 0));
+            apply(pos, s.removed, s.inserted);
+            history.resize(done);
+            history.push_back(s);
+            ++done;
+        }
+        QCOMPARE(store.size(), qint64(model.bytes.size()));
+        const int at = rng.bounded(model.bytes.size() + 1);
+        const int len = rng.bounded(600);
+        QCOMPARE(store.read(at, len), model.bytes.mid(at, len));
+        if (step % 100 == 0)
+            compareWhole(store, model);
+    }
+    compareWhole(store, model);
+    while (stack.canUndo())
+        stack.undo();
+    compareWhole(store, Model{initial, QByteArray(initial.size(), '\0')});
+    QCOMPARE(store.pieceCount(), qint64(1));
+}
+
+void TestByteStore::undoingEverythingRestoresOnePiece()
+{
+    // Undo must put back the exact pieces, or a long session would fragment the table.
+    ByteStore store;
+    store.reset(std::make_shared<ArraySource>(QByteArray(4096, 'x')));
+    QUndoStack stack;
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 2000; ++i)
+        stack.push(new ReplaceCommand(&store, rng.bounded(4096), 1, QByteArray(1, 'y'), 0, 0));
+    QVERIFY(store.pieceCount() > 100);
+    while (stack.canUndo())
+        stack.undo();
+    QCOMPARE(store.pieceCount(), qint64(1));
+    QCOMPARE(store.read(0, 4096), QByteArray(4096, 'x'));
+    QVERIFY(!store.isChanged(100));
+}
+
+void TestByteStore::nibbleCommandsMergeIntoOneStep()
+{
+    struct Row
+    {
+        const char *name;
+        qint64 firstRemove; // 1: overwrite, 0: insert
+    };
+    for (const Row &row : {Row{"overwrite", 1}, Row{"insert", 0}}) {
+        ByteStore store;
+        store.reset(std::make_shared<ArraySource>(QByteArray::fromHex("1122")));
+        QUndoStack stack;
+        stack.push(new ReplaceCommand(&store, 0, row.firstRemove, QByteArray::fromHex("a0"), 0, 1,
+                                      ReplaceCommand::OpensByte));
+        stack.push(new ReplaceCommand(&store, 0, 1, QByteArray::fromHex("a5"), 1, 2,
+                                      ReplaceCommand::ClosesByte));
+        QVERIFY2(stack.count() == 1, row.name);
+        const QByteArray typed = row.firstRemove ? "a522" : "a51122";
+        QCOMPARE(store.read(0, 8).toHex(), QByteArray(typed));
+        const auto *cmd = static_cast<const ReplaceCommand *>(stack.command(0));
+        QCOMPARE(cmd->cursorBefore(), qint64(0));
+        QCOMPARE(cmd->cursorAfter(), qint64(2));
+        stack.undo();
+        QCOMPARE(store.read(0, 8).toHex(), QByteArray("1122"));
+        stack.redo();
+        QCOMPARE(store.read(0, 8).toHex(), QByteArray(typed));
+
+        // A high nibble followed by an unrelated edit stays its own step.
+        stack.push(new ReplaceCommand(&store, 1, 1, QByteArray::fromHex("b0"), 2, 3,
+                                      ReplaceCommand::OpensByte));
+        stack.push(new ReplaceCommand(&store, 0, 1, QByteArray::fromHex("ff"), 3, 3));
+        QCOMPARE(stack.count(), 3);
+    }
+}
+
+void TestByteStore::searchMatchesNaiveSearch_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<qint64>("from");
+
+    const QByteArray abc("abcabcab");
+    QTest::newRow("first at start") << abc << QByteArray("abc") << qint64(0);
+    QTest::newRow("from inside a match") << abc << QByteArray("abc") << qint64(1);
+    QTest::newRow("match ends at the end") << abc << QByteArray("cab") << qint64(3);
+    QTest::newRow("pattern longer than rest") << abc << QByteArray("abcab") << qint64(4);
+    QTest::newRow("no match") << abc << QByteArray("x") << qint64(0);
+    QTest::newRow("from past end") << abc << QByteArray("a") << qint64(9);
+    QTest::newRow("negative from") << abc << QByteArray("b") << qint64(-5);
+    QTest::newRow("whole data") << abc << abc << qint64(0);
+    QTest::newRow("overlapping") << QByteArray("aaaa") << QByteArray("aa") << qint64(1);
+}
+
+void TestByteStore::searchMatchesNaiveSearch()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, pattern);
+    QFETCH(qint64, from);
+    ByteStore store;
+    store.reset(std::make_shared<ArraySource>(data));
+
+    QCOMPARE(
+        ByteSearch::indexOf(store, pattern, from),
+        qint64(from > data.size() ? -1 : data.indexOf(pattern, int(std::max<qint64>(from, 0)))));
+    // Backwards: the last match whose last byte lies before `from`.
+    for (qint64 end = -1; end <= data.size() + 1; ++end) {
+        const qint64 start = std::min<qint64>(end, data.size()) - pattern.size();
+        const qint64 expected = start < 0 ? -1 : data.lastIndexOf(pattern, int(start));
+        QCOMPARE(ByteSearch::lastIndexOf(store, pattern, end), expected);
+    }
+}
+
+void TestByteStore::searchAcrossPiecesAndChunks()
+{
+    // Several megabytes in many pieces, mixing bytes in memory with copied chunks, with
+    // matches straddling chunk and piece borders.
+    constexpr qint64 Chunk = ByteSearch::ChunkSize;
+    const QByteArray pattern("NEEDLE!!");
+    QByteArray model(int(3 * Chunk + 100), '\0');
+    ByteStore store;
+    const QString path = m_dir.filePath(QStringLiteral("search.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(model);
+    file.close();
+    store.reset(FileSource::open(path));
+
+    for (qint64 at : {Chunk - 3, 2 * Chunk - 7, 2 * Chunk + 500, 3 * Chunk + 92}) {
+        store.replace(at, pattern.size(), {store.append(pattern)});
+        model.replace(int(at), pattern.size(), pattern);
+    }
+    // A match split over an original and a typed piece.
+    store.replace(Chunk + 10, 4, {store.append(pattern.left(4))});
+    model.replace(int(Chunk + 10), 4, pattern.left(4));
+    store.replace(Chunk + 14, 0, {store.append(pattern.mid(4))});
+    model.insert(int(Chunk + 14), pattern.mid(4));
+
+    for (qint64 from = 0; from >= 0;) {
+        const qint64 expected = model.indexOf(pattern, int(from));
+        QCOMPARE(ByteSearch::indexOf(store, pattern, from), expected);
+        from = expected < 0 ? -1 : expected + 1;
+    }
+    for (qint64 end = model.size(); end >= 0;) {
+        const qint64 expected =
+            end < pattern.size() ? -1 : model.lastIndexOf(pattern, int(end - pattern.size()));
+        QCOMPARE(ByteSearch::lastIndexOf(store, pattern, end), expected);
+        end = expected < 0 ? -1 : expected + pattern.size() - 1;
+    }
+}
+
+void TestByteStore::fileSourceSurvivesChangesToItsFile_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray old = QByteArray(100000, 'o') + "tail";
+    QTest::newRow("new file renamed over it") << QStringLiteral("rename") << old;
+    QTest::newRow("removed") << QStringLiteral("remove") << old;
+    QTest::newRow("rewritten in place, shorter")
+        << QStringLiteral("truncate") << QByteArray("new") + QByteArray(old.size() - 3, '\0');
+}
+
+void TestByteStore::fileSourceSurvivesChangesToItsFile()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, expected);
+    const QString path = m_dir.filePath(QStringLiteral("image.bin"));
+    const QByteArray old = QByteArray(100000, 'o') + "tail";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    ByteStore store;
+    store.reset(FileSource::open(path));
+    QCOMPARE(store.read(0, 4), QByteArray("oooo"));
+
+    if (change == QLatin1String("rename")) {
+        QFile other(path + QStringLiteral(".new"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("new");
+        other.close();
+        QVERIFY(::rename(QFile::encodeName(other.fileName()).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("new");
+    }
+    // Bytes beyond a truncated end come back as zero instead of failing.
+    QCOMPARE(store.size(), qint64(old.size()));
+    QCOMPARE(store.read(0, store.size()), expected);
+    QCOMPARE(ByteSearch::indexOf(store, "tail", 0),
+             expected.endsWith("tail") ? old.size() - 4 : -1);
+}
+
+QTEST_GUILESS_MAIN(TestByteStore)
+#include "tst_bytestore.moc"
