@@ -98,7 +98,7 @@ void SearchDialog::on_pbReplaceAll_clicked()
         const qint64 result = replaceOccurrence(idx, replaceBa);
         if (result == QMessageBox::Yes)
             ++replaceCounter;
-        else if (result == QMessageBox::Cancel)
+        else if (result != QMessageBox::No) // Cancel, or a box closed without an answer
             goOn = QMessageBox::Cancel;
 
         // Go on from our own position rather than the editor's cursor: the cursor stays

@@ -7,13 +7,14 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <utility>
 
 // Answers the modal dialogs a piece of code opens, one scripted answer per dialog, and
-// records what each dialog said. A dialog beyond the script is rejected (Escape), so a test
-// that meets an unexpected box fails on its record instead of hanging.
+// records what each dialog said. A dialog beyond the script gets Escape, so a test that
+// meets an unexpected box fails on its record instead of hanging.
 class ModalAnswerer : public QObject
 {
 public:
@@ -37,6 +38,12 @@ public:
         };
     }
 
+    // Presses Escape, as a user closing the dialog would.
+    static Answer escape()
+    {
+        return [](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); };
+    }
+
     // "title|text" of every message box seen, in order; other dialogs by class name.
     QStringList seen;
 
@@ -51,7 +58,7 @@ private:
         else
             seen << dialog->metaObject()->className();
         if (m_script.isEmpty())
-            dialog->reject();
+            escape()(dialog);
         else
             m_script.takeFirst()(dialog);
     }

@@ -277,7 +277,7 @@ void tst_SearchDialog::replaceAll()
 
 void tst_SearchDialog::replaceAllWithPrompt_data()
 {
-    QTest::addColumn<QString>("answers"); // Y, N or C for each question, in order
+    QTest::addColumn<QString>("answers"); // Yes, No, Cancel or Escape for each question
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("questions");
     QTest::addColumn<int>("count");
@@ -286,6 +286,7 @@ void tst_SearchDialog::replaceAllWithPrompt_data()
     QTest::newRow("all no") << "NNNN" << QByteArray::fromHex("aa00aa00aa00aa") << 4 << 0;
     QTest::newRow("all yes") << "YYYY" << QByteArray::fromHex("bb00bb00bb00bb") << 4 << 4;
     QTest::newRow("cancel at once") << "C" << QByteArray::fromHex("aa00aa00aa00aa") << 1 << 0;
+    QTest::newRow("escape cancels") << "YE" << QByteArray::fromHex("bb00aa00aa00aa") << 2 << 1;
 }
 
 void tst_SearchDialog::replaceAllWithPrompt()
@@ -301,11 +302,14 @@ void tst_SearchDialog::replaceAllWithPrompt()
     setReplace(Hex, "bb");
     child<QCheckBox>("cbPrompt")->setChecked(true);
 
-    const QMap<QChar, QMessageBox::StandardButton> buttons = {
-        {'Y', QMessageBox::Yes}, {'N', QMessageBox::No}, {'C', QMessageBox::Cancel}};
+    const QMap<QChar, ModalAnswerer::Answer> reply = {
+        {'Y', ModalAnswerer::press(QMessageBox::Yes)},
+        {'N', ModalAnswerer::press(QMessageBox::No)},
+        {'C', ModalAnswerer::press(QMessageBox::Cancel)},
+        {'E', ModalAnswerer::escape()}};
     QList<ModalAnswerer::Answer> script;
     for (const QChar answer : answers)
-        script << ModalAnswerer::press(buttons[answer]);
+        script << reply[answer];
     script << ModalAnswerer::press(QMessageBox::Ok);
 
     ModalAnswerer answerer(script);
