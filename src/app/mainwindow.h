@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QAction;
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -21,11 +22,11 @@ class Programmer;
 class Counter;
 
 // State shared by the window and the chip code, as the application keeps it.
-extern QByteArray buf;     // the EEPROM image; 65,536 bytes of 0xFF at start
-extern QString chipname;   // chosen chip type, a copy of the chip label
-extern uint32_t chipsize;  // its size in bytes, 0 when not a selectable chip
-extern QString pr_error;   // status text of the running chip action
-extern Counter a;          // progress relay to the Programmer dialog
+extern QByteArray buf;    // the EEPROM image; 65,536 bytes of 0xFF at start
+extern QString chipname;  // chosen chip type, a copy of the chip label
+extern uint32_t chipsize; // its size in bytes, 0 when not a selectable chip
+extern QString pr_error;  // status text of the running chip action
+extern Counter a;         // progress relay to the Programmer dialog
 
 class MainWindow : public QMainWindow
 {
@@ -74,6 +75,8 @@ public:
     QHexEdit *editor() const { return hexEdit; }
     void loadFile(const QString &fileName);
     bool saveFile(const QString &fileName);
+    // Writes the readable dump of the whole document or of the selection.
+    bool saveReadableFile(const QString &fileName, bool selectionOnly);
 
 private:
     void init();
@@ -125,7 +128,6 @@ private:
     QLabel *lbAddress = nullptr, *lbAddressName = nullptr;
     QLabel *lbOverwriteMode = nullptr, *lbOverwriteModeName = nullptr;
     QLabel *lbSize = nullptr, *lbSizeName = nullptr;
-
 };
 
 #endif // MAINWINDOW_H

@@ -1,0 +1,514 @@
+#include "mainwindow.h"
+
+#include "app/optionsdialog.h"
+#include "app/safesave.h"
+#include "app/searchdialog.h"
+#include "app/settingsvalues.h"
+#include "programmer/counter.h"
+#include "programmer/eeprom.h"
+#include "programmer/eepromsize.h"
+#include "programmer/programmer.h"
+#include "qhexedit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+QByteArray buf(0x10000, char(0xFF));
+QString chipname;
+uint32_t chipsize = 0;
+QString pr_error;
+Counter a;
+
+namespace {
+
+constexpr int statusTimeout = 2000;
+constexpr int valueLabelMinWidth = 50;
+
+const QString appTitle = QStringLiteral("QHexEdit");
+
+} // namespace
+
+MainWindow::MainWindow() : QMainWindow(nullptr)
+{
+    setAcceptDrops(true);
+    init();
+    setCurrentFile(QString());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    writeSettings();
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->accept();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    loadFile(urls.first().toLocalFile());
+    event->accept();
+}
+
+// ---- window, editor and dialogs ---------------------------------------------------------
+
+void MainWindow::about()
+{
+    QMessageBox::about(this, tr("About QHexEdit"),
+                       tr("The QHexEdit example is a short Demo of the QHexEdit Widget."));
+}
+
+void MainWindow::dataChanged()
+{
+    setWindowModified(hexEdit->isModified());
+}
+
+void MainWindow::optionsAccepted()
+{
+    writeSettings();
+    readSettings();
+}
+
+void MainWindow::findNext()
+{
+    searchDialog->findNext();
+}
+
+void MainWindow::setAddress(qint64 address)
+{
+    lbAddress->setText(QString::number(address, 16));
+}
+
+void MainWindow::setOverwriteMode(bool mode)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("OverwriteMode"), mode);
+    lbOverwriteMode->setText(mode ? tr("Overwrite") : tr("Insert"));
+}
+
+void MainWindow::setSize(qint64 size)
+{
+    lbSize->setText(QString::number(size));
+}
+
+void MainWindow::showOptionsDialog()
+{
+    optionsDialog->show();
+}
+
+void MainWindow::showSearchDialog()
+{
+    searchDialog->show();
+}
+
+// ---- document files -------------------------------------------------------------------
+
+void MainWindow::open()
+{
+    const QString fileName = QFileDialog::getOpenFileName(this);
+    if (!fileName.isEmpty())
+        loadFile(fileName);
+}
+
+bool MainWindow::save()
+{
+    if (isUntitled)
+        return saveAs();
+    return saveFile(curFile);
+}
+
+bool MainWindow::saveAs()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save As"), curFile);
+    if (fileName.isEmpty())
+        return false;
+    return saveFile(fileName);
+}
+
+void MainWindow::loadFile(const QString &fileName)
+{
+    file.setFileName(fileName);
+    if (!hexEdit->setData(file)) {
+        QString reason = file.errorString();
+        if (file.error() == QFileDevice::NoError) {
+            // The editor opened its own handle; ask the file system for the reason.
+            QFile probe(fileName);
+            probe.open(QIODevice::ReadOnly);
+            reason = probe.errorString();
+        }
+        QMessageBox::warning(this, appTitle, tr("Cannot read file %1:\n%2.").arg(fileName, reason));
+        return;
+    }
+    setCurrentFile(fileName);
+    statusBar()->showMessage(tr("File loaded"), statusTimeout);
+
+    const qint64 fileSize = hexEdit->size();
+    for (int i = 0; i < selectableChipCount; ++i) {
+        if (eepromlist[i].size == fileSize) {
+            chipname = QString::fromLatin1(eepromlist[i].name);
+            chipsize = eepromlist[i].size;
+        }
+    }
+    QMessageBox::about(this, QStringLiteral("Title"), chipname);
+    setSize(chipsize);
+    setChipType(chipname);
+}
+
+bool MainWindow::saveFile(const QString &fileName)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool saved =
+        saveThroughTemporary(fileName, [this](QFile &tmp) { return hexEdit->write(tmp, 0, -1); });
+    QApplication::restoreOverrideCursor();
+
+    if (!saved) {
+        QMessageBox::warning(this, appTitle, tr("Cannot write file %1.").arg(fileName));
+        return false;
+    }
+    setCurrentFile(fileName);
+    statusBar()->showMessage(tr("File saved"), statusTimeout);
+    return true;
+}
+
+void MainWindow::setCurrentFile(const QString &fileName)
+{
+    curFile = fileName.isEmpty() ? QString() : QFileInfo(fileName).canonicalFilePath();
+    isUntitled = fileName.isEmpty();
+    setWindowModified(false);
+    if (fileName.isEmpty())
+        setWindowFilePath(appTitle);
+    else
+        setWindowFilePath(curFile + QStringLiteral(" - ") + appTitle);
+}
+
+// ---- readable dumps -------------------------------------------------------------------
+
+void MainWindow::saveSelectionToReadableFile()
+{
+    exportReadable(true);
+}
+
+void MainWindow::saveToReadableFile()
+{
+    exportReadable(false);
+}
+
+void MainWindow::exportReadable(bool selectionOnly)
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save To Readable File"));
+    if (!fileName.isEmpty())
+        saveReadableFile(fileName, selectionOnly);
+}
+
+bool MainWindow::saveReadableFile(const QString &fileName, bool selectionOnly)
+{
+    QFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        QMessageBox::warning(this, appTitle,
+                             tr("Cannot write file %1:\n%2.").arg(fileName, out.errorString()));
+        return false;
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QByteArray text =
+        (selectionOnly ? hexEdit->selectionToReadableString() : hexEdit->toReadableString())
+            .toLatin1();
+    // A full disk often shows only when the buffer is flushed or the file closed.
+    bool written = out.write(text) == text.size() && out.flush();
+    const QString reason = out.errorString();
+    out.close();
+    written = written && out.error() == QFileDevice::NoError;
+    QApplication::restoreOverrideCursor();
+
+    if (!written) {
+        QMessageBox::warning(
+            this, appTitle,
+            tr("Cannot write file %1:\n%2.")
+                .arg(fileName, out.error() != QFileDevice::NoError ? out.errorString() : reason));
+        return false;
+    }
+    statusBar()->showMessage(tr("File saved"), statusTimeout);
+    return true;
+}
+
+// ---- assembly -------------------------------------------------------------------------
+
+void MainWindow::init()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    optionsDialog = new OptionsDialog(this);
+    connect(optionsDialog, SIGNAL(accepted()), this, SLOT(optionsAccepted()));
+
+    isUntitled = true;
+
+    hexEdit = new QHexEdit;
+    hexEdit->setObjectName(QStringLiteral("hexEdit"));
+    setCentralWidget(hexEdit);
+    connect(hexEdit, SIGNAL(overwriteModeChanged(bool)), this, SLOT(setOverwriteMode(bool)));
+    connect(hexEdit, SIGNAL(dataChanged()), this, SLOT(dataChanged()));
+
+    searchDialog = new SearchDialog(hexEdit, this);
+    eepromSize = new EepromSize(this);
+    programmer = new Programmer(this);
+    connect(&a, SIGNAL(valueChanged(int)), this, SLOT(setValue(int)));
+
+    createActions();
+    createMenus();
+    createToolBars();
+    createStatusBar();
+
+    readSettings();
+
+    setUnifiedTitleAndToolBarOnMac(true);
+
+    hexEdit->setData(buf);
+}
+
+namespace {
+
+QAction *makeAction(QMainWindow *window, const char *name, const QString &icon, const QString &text)
+{
+    auto *action =
+        icon.isEmpty() ? new QAction(text, window) : new QAction(QIcon(icon), text, window);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+void MainWindow::createActions()
+{
+    openAct = makeAction(this, "openAct", QStringLiteral(":/images/open.png"), tr("&Open..."));
+    openAct->setShortcuts(QKeySequence::Open);
+    openAct->setStatusTip(tr("Open an existing file"));
+    connect(openAct, SIGNAL(triggered()), this, SLOT(open()));
+
+    readAct = makeAction(this, "readAct", QStringLiteral(":/images/read.png"), tr("&Read..."));
+    readAct->setStatusTip(tr("Read from EEPROM"));
+    connect(readAct, SIGNAL(triggered()), this, SLOT(readActBt()));
+
+    writeAct = makeAction(this, "writeAct", QStringLiteral(":/images/write.png"), tr("&Write..."));
+    writeAct->setStatusTip(tr("Write to EEPROM"));
+    connect(writeAct, SIGNAL(triggered()), this, SLOT(writeActBt()));
+
+    selectAct =
+        makeAction(this, "selectAct", QStringLiteral(":/images/chip_type.png"), tr("&Select..."));
+    selectAct->setStatusTip(tr("Select EEPROM type"));
+    connect(selectAct, SIGNAL(triggered()), this, SLOT(selectActBt()));
+
+    saveAct = makeAction(this, "saveAct", QStringLiteral(":/images/save.png"), tr("&Save"));
+    saveAct->setShortcuts(QKeySequence::Save);
+    saveAct->setStatusTip(tr("Save the document to disk"));
+    connect(saveAct, SIGNAL(triggered()), this, SLOT(save()));
+
+    saveAsAct = makeAction(this, "saveAsAct", QString(), tr("Save &As..."));
+    saveAsAct->setShortcuts(QKeySequence::SaveAs);
+    saveAsAct->setStatusTip(tr("Save the document under a new name"));
+    connect(saveAsAct, SIGNAL(triggered()), this, SLOT(saveAs()));
+
+    saveReadable = makeAction(this, "saveReadable", QString(), tr("Save &Readable..."));
+    saveReadable->setStatusTip(tr("Save document in readable form"));
+    connect(saveReadable, SIGNAL(triggered()), this, SLOT(saveToReadableFile()));
+
+    exitAct = makeAction(this, "exitAct", QString(), tr("E&xit"));
+    exitAct->setShortcuts(QKeySequence::Quit);
+    exitAct->setStatusTip(tr("Exit the application"));
+    connect(exitAct, SIGNAL(triggered()), qApp, SLOT(closeAllWindows()));
+
+    undoAct = makeAction(this, "undoAct", QStringLiteral(":/images/undo.png"), tr("&Undo"));
+    undoAct->setShortcuts(QKeySequence::Undo);
+    connect(undoAct, SIGNAL(triggered()), hexEdit, SLOT(undo()));
+
+    redoAct = makeAction(this, "redoAct", QStringLiteral(":/images/redo.png"), tr("&Redo"));
+    redoAct->setShortcuts(QKeySequence::Redo);
+    connect(redoAct, SIGNAL(triggered()), hexEdit, SLOT(redo()));
+
+    saveSelectionReadable =
+        makeAction(this, "saveSelectionReadable", QString(), tr("&Save Selection Readable..."));
+    saveSelectionReadable->setStatusTip(tr("Save selection in readable form"));
+    connect(saveSelectionReadable, SIGNAL(triggered()), this, SLOT(saveSelectionToReadableFile()));
+
+    aboutAct = makeAction(this, "aboutAct", QString(), tr("&About"));
+    aboutAct->setStatusTip(tr("Show the application's About box"));
+    connect(aboutAct, SIGNAL(triggered()), this, SLOT(about()));
+
+    aboutQtAct = makeAction(this, "aboutQtAct", QString(), tr("About &Qt"));
+    aboutQtAct->setStatusTip(tr("Show the Qt library's About box"));
+    connect(aboutQtAct, SIGNAL(triggered()), qApp, SLOT(aboutQt()));
+
+    findAct = makeAction(this, "findAct", QStringLiteral(":/images/find.png"), tr("&Find/Replace"));
+    findAct->setShortcuts(QKeySequence::Find);
+    findAct->setStatusTip(tr("Show the Dialog for finding and replacing"));
+    connect(findAct, SIGNAL(triggered()), this, SLOT(showSearchDialog()));
+
+    findNextAct = makeAction(this, "findNextAct", QString(), tr("Find &next"));
+    findNextAct->setShortcuts(QKeySequence::FindNext);
+    findNextAct->setStatusTip(tr("Find next occurrence of the searched pattern"));
+    connect(findNextAct, SIGNAL(triggered()), this, SLOT(findNext()));
+
+    optionsAct = makeAction(this, "optionsAct", QString(), tr("&Options"));
+    optionsAct->setStatusTip(tr("Show the Dialog to select applications options"));
+    connect(optionsAct, SIGNAL(triggered()), this, SLOT(showOptionsDialog()));
+
+    programmerAct = makeAction(this, "programmerAct", QString(), tr("&Programmer"));
+    programmerAct->setStatusTip(tr("Progmammer connecting info"));
+    connect(programmerAct, SIGNAL(triggered()), this, SLOT(programmerActBt()));
+}
+
+void MainWindow::createMenus()
+{
+    fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    fileMenu->addAction(openAct);
+    fileMenu->addAction(saveAct);
+    fileMenu->addAction(saveAsAct);
+    fileMenu->addAction(saveReadable);
+    fileMenu->addSeparator();
+    fileMenu->addAction(selectAct);
+    fileMenu->addAction(readAct);
+    fileMenu->addAction(writeAct);
+    fileMenu->addSeparator();
+    fileMenu->addAction(exitAct);
+
+    editMenu = menuBar()->addMenu(tr("&Edit"));
+    editMenu->setObjectName(QStringLiteral("editMenu"));
+    editMenu->addAction(undoAct);
+    editMenu->addAction(redoAct);
+    editMenu->addAction(saveSelectionReadable);
+    editMenu->addSeparator();
+    editMenu->addAction(findAct);
+    editMenu->addAction(findNextAct);
+    editMenu->addSeparator();
+    editMenu->addAction(optionsAct);
+    editMenu->addAction(programmerAct);
+
+    helpMenu = menuBar()->addMenu(tr("&Help"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    helpMenu->addAction(aboutAct);
+    helpMenu->addAction(aboutQtAct);
+}
+
+void MainWindow::createToolBars()
+{
+    fileToolBar = addToolBar(tr("File"));
+    fileToolBar->setObjectName(QStringLiteral("fileToolBar"));
+    fileToolBar->addAction(openAct);
+    fileToolBar->addAction(saveAct);
+
+    editToolBar = addToolBar(tr("Edit"));
+    editToolBar->setObjectName(QStringLiteral("editToolBar"));
+    editToolBar->addAction(undoAct);
+    editToolBar->addAction(redoAct);
+    editToolBar->addAction(findAct);
+
+    QToolBar *chipToolBar = addToolBar(tr("Chip"));
+    chipToolBar->setObjectName(QStringLiteral("chipToolBar"));
+    chipToolBar->addAction(selectAct);
+    chipToolBar->addAction(readAct);
+    chipToolBar->addAction(writeAct);
+}
+
+namespace {
+
+QLabel *makeLabel(const char *name, const QString &text, bool framed)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QLatin1String(name));
+    if (framed) {
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setMinimumWidth(valueLabelMinWidth);
+    }
+    return label;
+}
+
+} // namespace
+
+void MainWindow::createStatusBar()
+{
+    lbChipTypeName = makeLabel("lbChipTypeName", tr("Chip:"), false);
+    statusBar()->addPermanentWidget(lbChipTypeName);
+    lbChipType = makeLabel("lbChipType", QStringLiteral("24c01"), true);
+    statusBar()->addPermanentWidget(lbChipType);
+    connect(eepromSize, SIGNAL(on_listWidget_click(QString)), this, SLOT(setChipType(QString)));
+
+    lbAddressName = makeLabel("lbAddressName", tr("Address:"), false);
+    statusBar()->addPermanentWidget(lbAddressName);
+    lbAddress = makeLabel("lbAddress", QString(), true);
+    statusBar()->addPermanentWidget(lbAddress);
+    connect(hexEdit, SIGNAL(currentAddressChanged(qint64)), this, SLOT(setAddress(qint64)));
+
+    lbSizeName = makeLabel("lbSizeName", tr("Size:"), false);
+    statusBar()->addPermanentWidget(lbSizeName);
+    lbSize = makeLabel("lbSize", QString(), true);
+    statusBar()->addPermanentWidget(lbSize);
+    connect(hexEdit, SIGNAL(currentSizeChanged(qint64)), this, SLOT(setSize(qint64)));
+
+    lbOverwriteModeName = makeLabel("lbOverwriteModeName", tr("Mode:"), false);
+    statusBar()->addPermanentWidget(lbOverwriteModeName);
+    lbOverwriteMode = makeLabel("lbOverwriteMode", QString(), true);
+    statusBar()->addPermanentWidget(lbOverwriteMode);
+
+    setOverwriteMode(hexEdit->overwriteMode());
+
+    statusBar()->showMessage(tr("Ready"), statusTimeout);
+}
+
+// ---- settings -------------------------------------------------------------------------
+
+void MainWindow::readSettings()
+{
+    QSettings settings;
+    move(settingPoint(settings, QStringLiteral("pos"), QPoint(200, 200)));
+    resize(settingSize(settings, QStringLiteral("size"), QSize(610, 460)));
+
+    hexEdit->setAddressArea(settings.value(QStringLiteral("AddressArea")).toBool());
+    hexEdit->setAsciiArea(settings.value(QStringLiteral("AsciiArea")).toBool());
+    hexEdit->setHighlighting(settings.value(QStringLiteral("Highlighting")).toBool());
+    hexEdit->setOverwriteMode(settings.value(QStringLiteral("OverwriteMode")).toBool());
+    hexEdit->setReadOnly(settings.value(QStringLiteral("ReadOnly")).toBool());
+
+    // A colour that does not parse would paint in black; the editor keeps its own instead.
+    QColor color = settingColor(settings, QStringLiteral("HighlightingColor"));
+    if (color.isValid())
+        hexEdit->setHighlightingColor(color);
+    color = settingColor(settings, QStringLiteral("AddressAreaColor"));
+    if (color.isValid())
+        hexEdit->setAddressAreaColor(color);
+    color = settingColor(settings, QStringLiteral("SelectionColor"));
+    if (color.isValid())
+        hexEdit->setSelectionColor(color);
+
+    hexEdit->setFont(settingFont(settings, QStringLiteral("WidgetFont")));
+    hexEdit->setAddressWidth(
+        settingInt(settings, QStringLiteral("AddressAreaWidth"), addressWidthRange));
+    hexEdit->setBytesPerLine(
+        settingInt(settings, QStringLiteral("BytesPerLine"), bytesPerLineRange));
+}
+
+void MainWindow::writeSettings()
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("pos"), pos());
+    settings.setValue(QStringLiteral("size"), size());
+}

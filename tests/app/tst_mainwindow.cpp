@@ -1,0 +1,333 @@
+// The main window as assembled at start: actions, menus, tool bars, status labels, title,
+// closing, and the application's names and translation.
+#include "apptestsupport.h"
+
+#include "app/mainwindow.h"
+#include "app/optionsdialog.h"
+#include "app/searchdialog.h"
+#include "app/startup.h"
+#include "qhexedit.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTranslator>
+
+Q_DECLARE_METATYPE(QKeySequence::StandardKey)
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initAppResources(); }
+    void init();
+    void cleanup();
+
+    void startsUntitledWithErasedImage();
+    void actionsCarryTheirTexts_data();
+    void actionsCarryTheirTexts();
+    void menusAndToolBarsInOrder();
+    void statusLabelsInOrder();
+    void addressLabelShowsCursorInHex_data();
+    void addressLabelShowsCursorInHex();
+    void editsMarkTitleAndLeaveBufAlone();
+    void closeAsksNothingAndStoresGeometry_data();
+    void closeAsksNothingAndStoresGeometry();
+    void aboutBox();
+    void dialogsOpenWithoutBlocking();
+    void translationFromWorkingDirectory();
+
+private:
+    template <typename T> T *child(const char *name) const
+    {
+        T *found = m_window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+
+    TestSettingsStore m_store;
+    QPointer<MainWindow> m_window;
+};
+
+void TestMainWindow::init()
+{
+    TestSettingsStore::clear();
+    buf = QByteArray(0x10000, char(0xFF));
+    chipname.clear();
+    chipsize = 0;
+    m_window = new MainWindow;
+}
+
+void TestMainWindow::cleanup()
+{
+    delete m_window;
+}
+
+void TestMainWindow::startsUntitledWithErasedImage()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+
+    QCOMPARE(m_window->windowFilePath(), QStringLiteral("QHexEdit"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("QHexEdit[*]"));
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(m_window->editor()->data(), QByteArray(0x10000, char(0xFF)));
+    QCOMPARE(m_window->editor()->cursorPosition(), 0);
+
+    QCOMPARE(child<QLabel>("lbChipType")->text(), QStringLiteral("24c01"));
+    QCOMPARE(child<QLabel>("lbAddress")->text(), QStringLiteral("0"));
+    QCOMPARE(child<QLabel>("lbOverwriteMode")->text(), QStringLiteral("Overwrite"));
+    QTRY_COMPARE(child<QLabel>("lbSize")->text(), QStringLiteral("65536"));
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    QVERIFY(chipname.isEmpty());
+    QCOMPARE(chipsize, 0u);
+    QVERIFY(m_window->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(m_window->acceptDrops());
+}
+
+void TestMainWindow::actionsCarryTheirTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("shortcut"); // a QKeySequence::StandardKey, or -1 for none
+    QTest::addColumn<QString>("statusTip");
+    QTest::addColumn<bool>("hasIcon");
+
+    QTest::newRow("openAct") << "&Open..." << int(QKeySequence::Open) << "Open an existing file"
+                             << true;
+    QTest::newRow("readAct") << "&Read..." << -1 << "Read from EEPROM" << true;
+    QTest::newRow("writeAct") << "&Write..." << -1 << "Write to EEPROM" << true;
+    QTest::newRow("selectAct") << "&Select..." << -1 << "Select EEPROM type" << true;
+    QTest::newRow("saveAct") << "&Save" << int(QKeySequence::Save) << "Save the document to disk"
+                             << true;
+    QTest::newRow("saveAsAct") << "Save &As..." << int(QKeySequence::SaveAs)
+                               << "Save the document under a new name" << false;
+    QTest::newRow("saveReadable") << "Save &Readable..." << -1 << "Save document in readable form"
+                                  << false;
+    QTest::newRow("exitAct") << "E&xit" << int(QKeySequence::Quit) << "Exit the application"
+                             << false;
+    QTest::newRow("undoAct") << "&Undo" << int(QKeySequence::Undo) << "" << true;
+    QTest::newRow("redoAct") << "&Redo" << int(QKeySequence::Redo) << "" << true;
+    QTest::newRow("saveSelectionReadable")
+        << "&Save Selection Readable..." << -1 << "Save selection in readable form" << false;
+    QTest::newRow("aboutAct") << "&About" << -1 << "Show the application's About box" << false;
+    QTest::newRow("aboutQtAct") << "About &Qt" << -1 << "Show the Qt library's About box" << false;
+    QTest::newRow("findAct") << "&Find/Replace" << int(QKeySequence::Find)
+                             << "Show the Dialog for finding and replacing" << true;
+    QTest::newRow("findNextAct") << "Find &next" << int(QKeySequence::FindNext)
+                                 << "Find next occurrence of the searched pattern" << false;
+    QTest::newRow("optionsAct") << "&Options" << -1
+                                << "Show the Dialog to select applications options" << false;
+    QTest::newRow("programmerAct") << "&Programmer" << -1 << "Progmammer connecting info" << false;
+}
+
+void TestMainWindow::actionsCarryTheirTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, shortcut);
+    QFETCH(QString, statusTip);
+    QFETCH(bool, hasIcon);
+
+    auto *action = child<QAction>(QTest::currentDataTag());
+    QCOMPARE(action->text(), text);
+    QCOMPARE(action->statusTip(), statusTip);
+    const QList<QKeySequence> keys =
+        shortcut < 0 ? QList<QKeySequence>()
+                     : QKeySequence::keyBindings(QKeySequence::StandardKey(shortcut));
+    QCOMPARE(action->shortcuts(), keys);
+    QCOMPARE(!action->icon().isNull(), hasIcon);
+    if (hasIcon) // the picture is really in the resources, not only named
+        QVERIFY(!action->icon().pixmap(16, 16).isNull());
+    QVERIFY(action->isEnabled());
+    QVERIFY(!action->isCheckable());
+}
+
+static QStringList entries(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (QAction *action : actions)
+        names << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    return names;
+}
+
+void TestMainWindow::menusAndToolBarsInOrder()
+{
+    QStringList menuTitles;
+    QList<QStringList> menuEntries;
+    for (QAction *menuAction : m_window->menuBar()->actions()) {
+        menuTitles << menuAction->text();
+        menuEntries << entries(menuAction->menu()->actions());
+    }
+    QCOMPARE(menuTitles, QStringList({"&File", "&Edit", "&Help"}));
+    QCOMPARE(menuEntries.at(0), QStringList({"openAct", "saveAct", "saveAsAct", "saveReadable", "|",
+                                             "selectAct", "readAct", "writeAct", "|", "exitAct"}));
+    QCOMPARE(menuEntries.at(1),
+             QStringList({"undoAct", "redoAct", "saveSelectionReadable", "|", "findAct",
+                          "findNextAct", "|", "optionsAct", "programmerAct"}));
+    QCOMPARE(menuEntries.at(2), QStringList({"aboutAct", "aboutQtAct"}));
+
+    const QList<QToolBar *> bars = m_window->findChildren<QToolBar *>();
+    QCOMPARE(bars.size(), 3);
+    QCOMPARE(bars.at(0)->windowTitle(), QStringLiteral("File"));
+    QCOMPARE(entries(bars.at(0)->actions()), QStringList({"openAct", "saveAct"}));
+    QCOMPARE(bars.at(1)->windowTitle(), QStringLiteral("Edit"));
+    QCOMPARE(entries(bars.at(1)->actions()), QStringList({"undoAct", "redoAct", "findAct"}));
+    QCOMPARE(bars.at(2)->windowTitle(), QStringLiteral("Chip"));
+    QCOMPARE(entries(bars.at(2)->actions()), QStringList({"selectAct", "readAct", "writeAct"}));
+}
+
+void TestMainWindow::statusLabelsInOrder()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const char *order[] = {"lbChipTypeName",      "lbChipType",     "lbAddressName",
+                           "lbAddress",           "lbSizeName",     "lbSize",
+                           "lbOverwriteModeName", "lbOverwriteMode"};
+    int lastX = -1;
+    for (const char *name : order) {
+        auto *label = child<QLabel>(name);
+        QVERIFY2(label->isVisible(), name);
+        QVERIFY2(label->mapTo(m_window, QPoint()).x() > lastX, name);
+        lastX = label->mapTo(m_window, QPoint()).x();
+        const bool isValue = !QByteArray(name).endsWith("Name");
+        QCOMPARE(label->frameShape(), isValue ? QFrame::Panel : QFrame::NoFrame);
+        if (isValue) {
+            QCOMPARE(label->frameShadow(), QFrame::Sunken);
+            QCOMPARE(label->minimumWidth(), 50);
+        }
+    }
+    QCOMPARE(child<QLabel>("lbChipTypeName")->text(), QStringLiteral("Chip:"));
+    QCOMPARE(child<QLabel>("lbAddressName")->text(), QStringLiteral("Address:"));
+    QCOMPARE(child<QLabel>("lbSizeName")->text(), QStringLiteral("Size:"));
+    QCOMPARE(child<QLabel>("lbOverwriteModeName")->text(), QStringLiteral("Mode:"));
+}
+
+void TestMainWindow::addressLabelShowsCursorInHex_data()
+{
+    QTest::addColumn<qint64>("byte");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("first") << qint64(0) << "0";
+    QTest::newRow("255") << qint64(255) << "ff";
+    QTest::newRow("496") << qint64(496) << "1f0";
+    QTest::newRow("last") << qint64(65535) << "ffff";
+}
+
+void TestMainWindow::addressLabelShowsCursorInHex()
+{
+    QFETCH(qint64, byte);
+    QFETCH(QString, shown);
+    m_window->editor()->setCursorPosition(1); // away from the target, so a move is reported
+    m_window->editor()->setCursorPosition(byte * 2);
+    QCOMPARE(child<QLabel>("lbAddress")->text(), shown);
+}
+
+void TestMainWindow::editsMarkTitleAndLeaveBufAlone()
+{
+    QHexEdit *editor = m_window->editor();
+    editor->replace(3, 1, QByteArray(1, '\x12'));
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(buf, QByteArray(0x10000, char(0xFF)));
+
+    child<QAction>("undoAct")->trigger();
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(editor->dataAt(3, 1), QByteArray(1, char(0xFF)));
+
+    child<QAction>("redoAct")->trigger();
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(editor->dataAt(3, 1), QByteArray(1, '\x12'));
+}
+
+void TestMainWindow::closeAsksNothingAndStoresGeometry_data()
+{
+    QTest::addColumn<bool>("viaExit");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Exit action") << true;
+}
+
+void TestMainWindow::closeAsksNothingAndStoresGeometry()
+{
+    QFETCH(bool, viaExit);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->editor()->replace(0, 1, QByteArray("x"));
+    m_window->move(120, 90);
+    m_window->resize(700, 500);
+    const QPoint pos = m_window->pos();
+
+    ModalCloser closer;
+    if (viaExit)
+        child<QAction>("exitAct")->trigger();
+    else
+        m_window->close();
+    QTRY_VERIFY(m_window.isNull()); // deleted on close
+    QVERIFY(closer.boxes.isEmpty());
+
+    QSettings settings;
+    QCOMPARE(settings.value("pos").toPoint(), pos);
+    QCOMPARE(settings.value("size").toSize(), QSize(700, 500));
+}
+
+void TestMainWindow::aboutBox()
+{
+    ModalCloser closer;
+    child<QAction>("aboutAct")->trigger();
+    QCOMPARE(closer.boxes.size(), 1);
+    QCOMPARE(closer.boxes.at(0).title, QStringLiteral("About QHexEdit"));
+    QCOMPARE(closer.boxes.at(0).text,
+             QStringLiteral("The QHexEdit example is a short Demo of the QHexEdit Widget."));
+}
+
+void TestMainWindow::dialogsOpenWithoutBlocking()
+{
+    auto *search = m_window->findChild<SearchDialog *>();
+    auto *options = m_window->findChild<OptionsDialog *>();
+    QVERIFY(search && options);
+    QVERIFY(!search->isVisible() && !options->isVisible());
+
+    child<QAction>("findAct")->trigger();
+    QVERIFY(search->isVisible());
+    QVERIFY(!search->isModal());
+    child<QAction>("optionsAct")->trigger();
+    QVERIFY(options->isVisible());
+    QVERIFY(!options->isModal());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TestMainWindow::translationFromWorkingDirectory()
+{
+    delete m_window;
+    const QString previousDir = QDir::currentPath();
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QStringLiteral(CHIPQUILL_TRANSLATIONS "/qhexedit_de.qm"),
+                        dir.filePath("qhexedit_de.qm")));
+    QVERIFY(QDir::setCurrent(dir.path()));
+
+    struct Case
+    {
+        QString locale;
+        QString openText;
+    };
+    // de_DE falls back to the shorter name; fr_FR finds nothing and stays English.
+    for (const Case &c :
+         {Case{"de_DE", QString::fromUtf8("Ö&ffnen...")}, Case{"fr_FR", "&Open..."}}) {
+        QTranslator translator;
+        prepareApplication(*qApp, translator, c.locale);
+        QCOMPARE(QApplication::applicationName(), QStringLiteral("Chipquill"));
+        QCOMPARE(QApplication::organizationName(), QStringLiteral("Chipquill"));
+        QVERIFY(!QApplication::windowIcon().isNull());
+        MainWindow window;
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(window.findChild<QAction *>("openAct")->text(), c.openText);
+        QApplication::removeTranslator(&translator);
+    }
+    QDir::setCurrent(previousDir);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

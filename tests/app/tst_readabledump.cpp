@@ -1,0 +1,179 @@
+// Readable dumps written by the main window: whole document or selection, and the reports
+// when the file cannot be written.
+#include "apptestsupport.h"
+
+#include "app/mainwindow.h"
+#include "qhexedit.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QStatusBar>
+
+class TestReadableDump : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initAppResources(); }
+    void init();
+    void cleanup();
+
+    void wholeDocumentIncludesEdits();
+    void freshImageDumpsErasedChip();
+    void selectionStartsAtAddressZero_data();
+    void selectionStartsAtAddressZero();
+    void exportLeavesDocumentState();
+    void writeFailuresAreReported_data();
+    void writeFailuresAreReported();
+    void menuActionAsksForName();
+
+private:
+    QByteArray exportDump(bool selectionOnly, QList<SeenBox> *boxes = nullptr);
+
+    TestSettingsStore m_store;
+    QTemporaryDir m_dir;
+    QPointer<MainWindow> m_window;
+};
+
+void TestReadableDump::init()
+{
+    TestSettingsStore::clear();
+    buf = QByteArray(0x10000, char(0xFF));
+    m_window = new MainWindow;
+}
+
+void TestReadableDump::cleanup()
+{
+    delete m_window;
+}
+
+QByteArray TestReadableDump::exportDump(bool selectionOnly, QList<SeenBox> *boxes)
+{
+    const QString fileName = m_dir.filePath("dump.txt");
+    ModalCloser closer;
+    if (!m_window->saveReadableFile(fileName, selectionOnly))
+        return "<failed>";
+    if (boxes)
+        *boxes = closer.boxes;
+    QFile f(fileName);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void TestReadableDump::wholeDocumentIncludesEdits()
+{
+    m_window->editor()->setData(QByteArray(20, 'A'));
+    m_window->editor()->replace(17, 1, QByteArray("\xe9"));
+
+    QList<SeenBox> boxes;
+    const QByteArray dump = exportDump(false, &boxes);
+    const QByteArray row0 =
+        "0000  41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41  AAAAAAAAAAAAAAAA \n";
+    const QByteArray row1 =
+        "0010  41 e9 41 41" + QByteArray(36, ' ') + "  A.AA" + QByteArray(13, ' ') + "\n";
+    QCOMPARE(dump, row0 + row1);
+    QCOMPARE(row1.size(), 73);
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("File saved"));
+}
+
+void TestReadableDump::freshImageDumpsErasedChip()
+{
+    const QByteArray dump = exportDump(false);
+    const QList<QByteArray> lines = dump.split('\n');
+    QCOMPARE(lines.size(), 4097); // the last line feed leaves an empty tail
+    QCOMPARE(dump.size(), 4096 * 73);
+    QCOMPARE(lines.at(4095),
+             "fff0 " + QByteArray(" ff").repeated(16) + "  " + QByteArray(16, '.') + " ");
+}
+
+void TestReadableDump::selectionStartsAtAddressZero_data()
+{
+    QTest::addColumn<qint64>("begin");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("three bytes at 0x25") << qint64(0x25) << qint64(0x28)
+                                         << QByteArray("0000  25 26 27" + QByteArray(39, ' ') +
+                                                       "  %&'" + QByteArray(14, ' ') + "\n");
+    QTest::newRow("no selection") << qint64(0) << qint64(0) << QByteArray();
+}
+
+void TestReadableDump::selectionStartsAtAddressZero()
+{
+    QFETCH(qint64, begin);
+    QFETCH(qint64, end);
+    QFETCH(QByteArray, expected);
+    QByteArray bytes(0x40, 0);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i);
+    QHexEdit *editor = m_window->editor();
+    editor->setData(bytes);
+    if (end > begin) {
+        // Select as a user would: cursor to the first byte, Shift+Right over the others.
+        editor->setCursorPosition(begin * 2);
+        for (qint64 i = begin; i < end; ++i)
+            QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(editor->selectionBegin(), begin);
+        QCOMPARE(editor->selectionEnd(), end);
+    }
+    QList<SeenBox> boxes;
+    QCOMPARE(exportDump(true, &boxes), expected);
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("File saved"));
+}
+
+void TestReadableDump::exportLeavesDocumentState()
+{
+    m_window->editor()->replace(0, 1, QByteArray("m"));
+    const QString title = m_window->windowTitle();
+    QVERIFY(m_window->isWindowModified());
+    exportDump(false);
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(m_window->windowTitle(), title);
+}
+
+void TestReadableDump::writeFailuresAreReported_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cannot open") << m_dir.filePath("no/such/dir/dump.txt")
+                                 << "No such file or directory";
+    QTest::newRow("disk full") << "/dev/full"
+                               << "No space left on device";
+}
+
+void TestReadableDump::writeFailuresAreReported()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, reason);
+    m_window->statusBar()->clearMessage();
+
+    ModalCloser closer;
+    QVERIFY(!m_window->saveReadableFile(fileName, false));
+    QCOMPARE(closer.boxes.size(), 1);
+    QCOMPARE(closer.boxes.at(0).title, QStringLiteral("QHexEdit"));
+    QCOMPARE(closer.boxes.at(0).icon, QMessageBox::Warning);
+    QCOMPARE(closer.boxes.at(0).text,
+             QStringLiteral("Cannot write file %1:\n%2.").arg(fileName, reason));
+    QVERIFY(m_window->statusBar()->currentMessage() != QStringLiteral("File saved"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestReadableDump::menuActionAsksForName()
+{
+    const QString fileName = m_dir.filePath("from-menu.txt");
+    {
+        ModalCloser closer(fileName);
+        m_window->findChild<QAction *>("saveReadable")->trigger();
+        QCOMPARE(closer.fileDialogCaption, QStringLiteral("Save To Readable File"));
+        QCOMPARE(QFileInfo(fileName).size(), 4096 * 73);
+    }
+
+    ModalCloser cancel;
+    m_window->findChild<QAction *>("saveSelectionReadable")->trigger();
+    QCOMPARE(cancel.fileDialogs, 1);
+    QVERIFY(cancel.boxes.isEmpty());
+}
+
+QTEST_MAIN(TestReadableDump)
+#include "tst_readabledump.moc"

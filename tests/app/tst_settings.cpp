@@ -1,0 +1,198 @@
+// The window's settings: first start, geometry kept between runs, options applied on
+// acceptance, the editing mode stored at once, and damaged values that must not get through.
+#include "apptestsupport.h"
+
+#include "app/mainwindow.h"
+#include "app/optionsdialog.h"
+#include "qhexedit.h"
+
+#include <QLabel>
+#include <QPointer>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initAppResources(); }
+    void init() { TestSettingsStore::clear(); }
+    void cleanup() { delete m_window; }
+
+    void firstStartWithEmptyStore();
+    void geometryKeptBetweenRuns();
+    void damagedGeometryFallsBack_data();
+    void damagedGeometryFallsBack();
+    void acceptedOptionsApplyAtOnce();
+    void damagedEditorValuesAreTamed_data();
+    void damagedEditorValuesAreTamed();
+    void insertKeyStoresModeAtOnce();
+    void editorStartsInOverwriteMode();
+
+private:
+    TestSettingsStore m_store;
+    QPointer<MainWindow> m_window;
+};
+
+void TestSettings::firstStartWithEmptyStore()
+{
+    m_window = new MainWindow;
+    QCOMPARE(m_window->pos(), QPoint(200, 200));
+    QCOMPARE(m_window->size(), QSize(610, 460));
+
+    QHexEdit *editor = m_window->editor();
+    QVERIFY(editor->addressArea());
+    QVERIFY(editor->asciiArea());
+    QVERIFY(editor->highlighting());
+    QVERIFY(!editor->isReadOnly());
+    QVERIFY(editor->overwriteMode());
+    QCOMPARE(editor->bytesPerLine(), 16);
+    QCOMPARE(editor->addressWidth(), 4);
+    QCOMPARE(editor->highlightingColor(), QColor(255, 255, 153));
+
+    QSettings settings;
+    QCOMPARE(settings.value("OverwriteMode").toBool(), true);
+    QVERIFY(!settings.contains("pos")); // written on close, not at start
+}
+
+void TestSettings::geometryKeptBetweenRuns()
+{
+    m_window = new MainWindow;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->move(150, 120);
+    m_window->resize(640, 480);
+    const QPoint pos = m_window->pos();
+    m_window->close();
+    QTRY_VERIFY(m_window.isNull());
+
+    m_window = new MainWindow;
+    QCOMPARE(m_window->pos(), pos);
+    QCOMPARE(m_window->size(), QSize(640, 480));
+}
+
+void TestSettings::damagedGeometryFallsBack_data()
+{
+    QTest::addColumn<QVariant>("pos");
+    QTest::addColumn<QVariant>("size");
+    QTest::newRow("text") << QVariant("abc") << QVariant("abc");
+    QTest::newRow("numbers") << QVariant(7) << QVariant(12);
+    QTest::newRow("empty size") << QVariant(QPoint(200, 200)) << QVariant(QSize(0, 300));
+    QTest::newRow("negative size") << QVariant(QPoint(200, 200)) << QVariant(QSize(-20, -30));
+}
+
+void TestSettings::damagedGeometryFallsBack()
+{
+    QFETCH(QVariant, pos);
+    QFETCH(QVariant, size);
+    {
+        QSettings settings;
+        settings.setValue("pos", pos);
+        settings.setValue("size", size);
+    }
+    m_window = new MainWindow;
+    QCOMPARE(m_window->pos(), QPoint(200, 200));
+    QCOMPARE(m_window->size(), QSize(610, 460));
+}
+
+void TestSettings::acceptedOptionsApplyAtOnce()
+{
+    m_window = new MainWindow;
+    m_window->move(260, 210);
+    const QPoint pos = m_window->pos();
+    {
+        QSettings settings;
+        settings.setValue("AddressArea", false);
+        settings.setValue("AsciiArea", false);
+        settings.setValue("Highlighting", false);
+        settings.setValue("ReadOnly", true);
+        settings.setValue("HighlightingColor", QColor(Qt::cyan));
+        settings.setValue("AddressAreaColor", QColor(Qt::yellow));
+        settings.setValue("SelectionColor", QColor(Qt::magenta));
+        settings.setValue("WidgetFont", QFont("Monospace", 14));
+        settings.setValue("AddressAreaWidth", 6);
+        settings.setValue("BytesPerLine", 8);
+    }
+    // The dialog loads the stored values into its controls, then OK stores and announces them.
+    auto *options = m_window->findChild<OptionsDialog *>();
+    options->show();
+    options->accept();
+
+    QHexEdit *editor = m_window->editor();
+    QVERIFY(!editor->addressArea());
+    QVERIFY(!editor->asciiArea());
+    QVERIFY(!editor->highlighting());
+    QVERIFY(editor->isReadOnly());
+    QCOMPARE(editor->highlightingColor(), QColor(Qt::cyan));
+    QCOMPARE(editor->addressAreaColor(), QColor(Qt::yellow));
+    QCOMPARE(editor->selectionColor(), QColor(Qt::magenta));
+    QCOMPARE(editor->font().pointSize(), 14);
+    QCOMPARE(editor->addressWidth(), 6);
+    QCOMPARE(editor->bytesPerLine(), 8);
+    QCOMPARE(m_window->pos(), pos);
+    QCOMPARE(QSettings().value("pos").toPoint(), pos);
+}
+
+void TestSettings::damagedEditorValuesAreTamed_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("bytesPerLine");
+    QTest::addColumn<int>("addressWidth");
+
+    QTest::newRow("bytes per line as text") << "BytesPerLine" << QVariant("abc") << 16 << 4;
+    QTest::newRow("bytes per line zero") << "BytesPerLine" << QVariant(0) << 1 << 4;
+    QTest::newRow("bytes per line huge") << "BytesPerLine" << QVariant(100000) << 32 << 4;
+    QTest::newRow("address width as text") << "AddressAreaWidth" << QVariant("x") << 16 << 4;
+    QTest::newRow("address width negative") << "AddressAreaWidth" << QVariant(-3) << 16 << 1;
+    QTest::newRow("colour as text") << "SelectionColor" << QVariant("no colour") << 16 << 4;
+    QTest::newRow("colour as number") << "HighlightingColor" << QVariant(5) << 16 << 4;
+}
+
+void TestSettings::damagedEditorValuesAreTamed()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(int, bytesPerLine);
+    QFETCH(int, addressWidth);
+
+    m_window = new MainWindow;
+    m_window->show();
+    QHexEdit *editor = m_window->editor();
+    const QColor highlighting = editor->highlightingColor();
+    const QColor selection = editor->selectionColor();
+
+    QSettings().setValue(key, stored);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "optionsAccepted"));
+
+    QCOMPARE(editor->bytesPerLine(), bytesPerLine);
+    QCOMPARE(editor->addressWidth(), addressWidth);
+    QCOMPARE(editor->highlightingColor(), highlighting);
+    QCOMPARE(editor->selectionColor(), selection);
+    editor->repaint(); // painting with the tamed values must not trip anything
+}
+
+void TestSettings::insertKeyStoresModeAtOnce()
+{
+    m_window = new MainWindow;
+    auto *label = m_window->findChild<QLabel *>("lbOverwriteMode");
+    for (const bool overwrite : {false, true, false}) {
+        QTest::keyClick(m_window->editor(), Qt::Key_Insert);
+        QCOMPARE(m_window->editor()->overwriteMode(), overwrite);
+        QCOMPARE(label->text(), overwrite ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+        QCOMPARE(QSettings().value("OverwriteMode").toBool(), overwrite);
+    }
+}
+
+// The status bar stores the new editor's mode before the settings are read, so a mode left
+// at Insert by the last run does not come back.
+void TestSettings::editorStartsInOverwriteMode()
+{
+    QSettings().setValue("OverwriteMode", false);
+    m_window = new MainWindow;
+    QVERIFY(m_window->editor()->overwriteMode());
+    QCOMPARE(m_window->findChild<QLabel *>("lbOverwriteMode")->text(), QStringLiteral("Overwrite"));
+    QCOMPARE(QSettings().value("OverwriteMode").toBool(), true);
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
