@@ -1,0 +1,241 @@
+// The chip selection dialog, the Programmer status dialog and the progress counter, each on
+// its own, without a main window.
+#include "programmer/counter.h"
+#include "programmer/eeprom.h"
+#include "programmer/eepromsize.h"
+#include "programmer/programmer.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+const QString adapterPicture = QStringLiteral(":/images/ch341_to_form_150_150.png");
+const QString notFoundPicture = QStringLiteral(":/images/not_found.png");
+
+// True when the label shows exactly the picture stored in the resources at path. Both go
+// through QPixmap, so they are compared in the same pixel format.
+bool showsPicture(const QLabel *label, const QString &path)
+{
+    const QImage expected = QPixmap(path).toImage();
+    const QImage shown = label->pixmap(Qt::ReturnByValue).toImage();
+    return !expected.isNull() && shown == expected;
+}
+
+void clickItem(QListWidget *list, const QString &text)
+{
+    const QList<QListWidgetItem *> items = list->findItems(text, Qt::MatchExactly);
+    QVERIFY(items.size() == 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(items.first()).center());
+}
+} // namespace
+
+class TestChipDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void chipListOffersTheTenSelectableChips();
+    void clickChoosesChipAndKeepsDialogOpen();
+    void keyboardMovesDoNotChoose();
+    void okAndCancelOnlyHide_data();
+    void okAndCancelOnlyHide();
+
+    void programmerStartsWithAdapterPicture();
+    void setImgSwitchesPictureAndBar();
+    void setValueIgnoresOutOfRange_data();
+    void setValueIgnoresOutOfRange();
+    void setTxtReplacesText();
+
+    void counterSignalsOnlyChanges();
+};
+
+void TestChipDialogs::initTestCase()
+{
+    Q_INIT_RESOURCE(qhexedit);
+    QVERIFY2(!QImage(adapterPicture).isNull(), "adapter picture missing from resources");
+    QVERIFY2(!QImage(notFoundPicture).isNull(), "not-found picture missing from resources");
+}
+
+void TestChipDialogs::chipListOffersTheTenSelectableChips()
+{
+    EepromSize dialog(nullptr);
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
+    QVERIFY(list != nullptr);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(list->count(), selectableChipCount);
+    // The clicked text is matched against the table, so the items must be its names.
+    for (int row = 0; row < selectableChipCount; ++row)
+        QCOMPARE(list->item(row)->text(), QString::fromLatin1(eepromlist[row].name));
+    QVERIFY(list->currentItem() == nullptr);
+}
+
+void TestChipDialogs::clickChoosesChipAndKeepsDialogOpen()
+{
+    EepromSize dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
+    QSignalSpy chosen(&dialog, SIGNAL(on_listWidget_click(QString)));
+
+    clickItem(list, QStringLiteral("24c16"));
+    clickItem(list, QStringLiteral("24c512"));
+
+    QCOMPARE(chosen.count(), 2);
+    QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("24c16"));
+    QCOMPARE(chosen.at(1).at(0).toString(), QStringLiteral("24c512"));
+    QVERIFY(dialog.isVisible());
+}
+
+void TestChipDialogs::keyboardMovesDoNotChoose()
+{
+    EepromSize dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
+    QSignalSpy chosen(&dialog, SIGNAL(on_listWidget_click(QString)));
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_End);
+
+    QVERIFY(list->currentItem() != nullptr);
+    QCOMPARE(chosen.count(), 0);
+}
+
+void TestChipDialogs::okAndCancelOnlyHide_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("accepts");
+    QTest::newRow("OK") << int(QDialogButtonBox::Ok) << true;
+    QTest::newRow("Cancel") << int(QDialogButtonBox::Cancel) << false;
+}
+
+void TestChipDialogs::okAndCancelOnlyHide()
+{
+    QFETCH(int, button);
+    QFETCH(bool, accepts);
+
+    QWidget owner;
+    EepromSize chips(&owner);
+    Programmer status(&owner);
+    for (QDialog *dialog : {static_cast<QDialog *>(&chips), static_cast<QDialog *>(&status)}) {
+        auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(box != nullptr);
+        QSignalSpy accepted(dialog, &QDialog::accepted);
+        QSignalSpy rejected(dialog, &QDialog::rejected);
+        dialog->show();
+        QVERIFY(dialog->isVisible());
+
+        QTest::mouseClick(box->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(accepted.count(), accepts ? 1 : 0);
+        QCOMPARE(rejected.count(), accepts ? 0 : 1);
+        // Shown again, it is the same dialog, not a fresh one.
+        dialog->show();
+        QVERIFY(dialog->isVisible());
+    }
+}
+
+void TestChipDialogs::programmerStartsWithAdapterPicture()
+{
+    Programmer dialog(nullptr);
+    auto *picture = dialog.findChild<QLabel *>(QStringLiteral("label"));
+    auto *text = dialog.findChild<QLabel *>(QStringLiteral("label_3"));
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    QVERIFY(picture && text && bar);
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("EEPROM model"));
+    QVERIFY(showsPicture(picture, adapterPicture));
+    QCOMPARE(text->text(), QStringLiteral("Found.."));
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(bar->isVisibleTo(&dialog));
+}
+
+void TestChipDialogs::setImgSwitchesPictureAndBar()
+{
+    Programmer dialog(nullptr);
+    auto *picture = dialog.findChild<QLabel *>(QStringLiteral("label"));
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+
+    dialog.setImg(false);
+    QVERIFY(showsPicture(picture, notFoundPicture));
+    QVERIFY(!bar->isVisibleTo(&dialog));
+
+    dialog.setImg(true);
+    QVERIFY(showsPicture(picture, adapterPicture));
+    QVERIFY(bar->isVisibleTo(&dialog));
+
+    dialog.barNotshowing();
+    QVERIFY(!bar->isVisibleTo(&dialog));
+    QVERIFY(showsPicture(picture, adapterPicture));
+    dialog.barShowing();
+    QVERIFY(bar->isVisibleTo(&dialog));
+}
+
+void TestChipDialogs::setValueIgnoresOutOfRange_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("zero") << 0 << 0;
+    QTest::newRow("inside") << 57 << 57;
+    QTest::newRow("full") << 100 << 100;
+    QTest::newRow("below") << -1 << 33;
+    QTest::newRow("above") << 101 << 33;
+}
+
+void TestChipDialogs::setValueIgnoresOutOfRange()
+{
+    QFETCH(int, value);
+    QFETCH(int, shown);
+    Programmer dialog(nullptr);
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    dialog.setValue(33);
+    dialog.setValue(value);
+    QCOMPARE(bar->value(), shown);
+}
+
+void TestChipDialogs::setTxtReplacesText()
+{
+    Programmer dialog(nullptr);
+    auto *text = dialog.findChild<QLabel *>(QStringLiteral("label_3"));
+    dialog.setTxt(QStringLiteral("first\n"));
+    dialog.setTxt(QStringLiteral("first\nsecond\n"));
+    QCOMPARE(text->text(), QStringLiteral("first\nsecond\n"));
+    dialog.setTxt(QString());
+    QCOMPARE(text->text(), QString());
+}
+
+void TestChipDialogs::counterSignalsOnlyChanges()
+{
+    Counter counter;
+    QSignalSpy changed(&counter, &Counter::valueChanged);
+
+    counter.setValue(5);
+    counter.setValue(5);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(counter.value(), 5);
+
+    // A run that ends at 100 and a next run that starts at 0: both are changes.
+    counter.setValue(100);
+    counter.setValue(0);
+    counter.setValue(0);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.at(1).at(0).toInt(), 100);
+    QCOMPARE(changed.at(2).at(0).toInt(), 0);
+    QCOMPARE(counter.value(), 0);
+}
+
+QTEST_MAIN(TestChipDialogs)
+#include "tst_chipdialogs.moc"

@@ -1,0 +1,206 @@
+// The main window's chip slots: chip choice with and without an opened file, the Select
+// dialog reaching the window, and the progress relay to the Programmer dialog.
+#include "app/mainwindow.h"
+#include "hexedit/qhexedit.h"
+#include "programmer/counter.h"
+#include "programmer/eepromsize.h"
+#include "programmer/programmer.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+QString labelText(const MainWindow &window, const char *name)
+{
+    const auto *label = window.findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+}
+
+QByteArray erased(int size)
+{
+    return QByteArray(size, char(0xFF));
+}
+
+// Loading a file shows a message box; close it so the load can return.
+void loadFileAnsweringBoxes(MainWindow &window, const QString &path)
+{
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    closer.start(10);
+    window.loadFile(path);
+}
+
+// Leaves an edit in the editor's history, so a reset can be told from no change.
+void editFirstByte(QHexEdit *editor)
+{
+    editor->replace(0, 1, QByteArray(1, char(0x5A)));
+    QVERIFY(editor->isModified());
+}
+} // namespace
+
+class TestChipWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void choiceWithoutFileShowsErasedChip_data();
+    void choiceWithoutFileShowsErasedChip();
+    void choiceKeepsOpenedFileInEditor();
+    void choiceAfterFileVanishedErasesAgain();
+    void selectDialogClickChoosesChip();
+    void counterReachesProgressBar();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestChipWindow::initTestCase()
+{
+    Q_INIT_RESOURCE(qhexedit);
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Chipquill"));
+    QCoreApplication::setApplicationName(QStringLiteral("Chipquill"));
+    QVERIFY(m_dir.isValid());
+}
+
+void TestChipWindow::choiceWithoutFileShowsErasedChip_data()
+{
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("largest offered") << "24c512" << 65536;
+    QTest::newRow("smallest") << "24c01" << 128;
+    // Choosing the chip already shown still wipes the edits.
+    QTest::newRow("same chip again") << "24c02" << 256;
+    QTest::newRow("in table, not offered") << "24c1024" << 0;
+    QTest::newRow("empty name") << "" << 0;
+}
+
+void TestChipWindow::choiceWithoutFileShowsErasedChip()
+{
+    QFETCH(QString, chip);
+    QFETCH(int, size);
+
+    MainWindow window;
+    QHexEdit *editor = window.editor();
+    window.setChipType(QStringLiteral("24c02"));
+    editFirstByte(editor);
+    editor->setCursorPosition(20);
+
+    window.setChipType(chip);
+
+    QCOMPARE(labelText(window, "lbChipType"), chip);
+    QCOMPARE(chipname, chip);
+    QCOMPARE(chipsize, uint32_t(size));
+    QCOMPARE(labelText(window, "lbSize"), QString::number(size));
+    QCOMPARE(buf, erased(size));
+    QCOMPARE(editor->data(), erased(size));
+    QCOMPARE(editor->cursorPosition(), 0);
+    QVERIFY(!editor->isModified());
+    editor->undo();
+    QCOMPARE(editor->data(), erased(size));
+}
+
+void TestChipWindow::choiceKeepsOpenedFileInEditor()
+{
+    // 300 bytes match no chip, so loading leaves the chip type alone.
+    QByteArray image(300, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7);
+    const QString path = m_dir.filePath(QStringLiteral("odd.bin"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(image);
+    out.close();
+
+    MainWindow window;
+    loadFileAnsweringBoxes(window, path);
+    QCOMPARE(window.editor()->data(), image);
+
+    window.setChipType(QStringLiteral("24c02"));
+
+    QCOMPARE(labelText(window, "lbChipType"), QStringLiteral("24c02"));
+    QCOMPARE(chipname, QStringLiteral("24c02"));
+    QCOMPARE(chipsize, 256u);
+    QCOMPARE(labelText(window, "lbSize"), QStringLiteral("256"));
+    QCOMPARE(buf.size(), 256);
+    QCOMPARE(window.editor()->data(), image);
+}
+
+void TestChipWindow::choiceAfterFileVanishedErasesAgain()
+{
+    const QString path = m_dir.filePath(QStringLiteral("gone.bin"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(256, 'x'));
+    out.close();
+
+    MainWindow window;
+    loadFileAnsweringBoxes(window, path);
+    QVERIFY(QFile::remove(path));
+
+    window.setChipType(QStringLiteral("24c04"));
+
+    QCOMPARE(window.editor()->data(), erased(512));
+    QCOMPARE(buf, erased(512));
+}
+
+void TestChipWindow::selectDialogClickChoosesChip()
+{
+    MainWindow window;
+    window.setChipType(QStringLiteral("24c02"));
+    auto *dialog = window.findChild<EepromSize *>();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(!dialog->isVisible());
+
+    window.selectActBt();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    const QListWidgetItem *item =
+        list->findItems(QStringLiteral("24c08"), Qt::MatchExactly).first();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(item).center());
+
+    // The click alone makes the choice; Cancel afterwards does not undo it.
+    QCOMPARE(labelText(window, "lbChipType"), QStringLiteral("24c08"));
+    QCOMPARE(chipsize, 1024u);
+    QCOMPARE(window.editor()->data(), erased(1024));
+    auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(labelText(window, "lbChipType"), QStringLiteral("24c08"));
+    QCOMPARE(chipsize, 1024u);
+}
+
+void TestChipWindow::counterReachesProgressBar()
+{
+    MainWindow window;
+    auto *bar =
+        window.findChild<Programmer *>()->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    QVERIFY(bar != nullptr);
+
+    a.setValue(42);
+    QCOMPARE(bar->value(), 42);
+    // A finished run leaves 100; the next run's first report of 0 must reach the bar.
+    a.setValue(100);
+    QCOMPARE(bar->value(), 100);
+    a.setValue(0);
+    QCOMPARE(bar->value(), 0);
+}
+
+QTEST_MAIN(TestChipWindow)
+#include "tst_chipwindow.moc"
