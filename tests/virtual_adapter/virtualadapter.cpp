@@ -73,6 +73,9 @@ struct VirtualAdapter::Handler
     {
         UMockdevIoctlClient *client;
         bool claimed;
+        // Whether it issued an ioctl: the preload connects also for an open() that then
+        // fails, and such a client never goes away.
+        bool used;
     };
 
     Handler(const Eeprom24::Type &chip, uint16_t release) : model(chip), bcdDevice(release) {}
@@ -136,8 +139,9 @@ struct VirtualAdapter::Handler
     }
     void writeConfigurationAttribute()
     {
+        // An unconfigured device has an empty attribute.
         const QByteArray value =
-            configuration > 0 ? QByteArray::number(configuration) + '\n' : QByteArray("\n");
+            configuration > 0 ? QByteArray::number(configuration) + '\n' : QByteArray();
         umockdev_testbed_set_attribute(tb, sysPath, "bConfigurationValue", value.constData());
     }
     void addDevice()
@@ -265,7 +269,7 @@ struct VirtualAdapter::Handler
                 ++it;
             }
         }
-        clients.push_back({UMOCKDEV_IOCTL_CLIENT(g_object_ref(client)), false});
+        clients.push_back({UMOCKDEV_IOCTL_CLIENT(g_object_ref(client)), false, false});
     }
 
     gboolean handle(UMockdevIoctlClient *client)
@@ -273,6 +277,7 @@ struct VirtualAdapter::Handler
         const unsigned long request = umockdev_ioctl_client_get_request(client);
         UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
         connect(client);
+        findClient(client)->used = true;
         long result = 0;
         int err = 0;
         auto fail = [&](int e) {
@@ -659,13 +664,16 @@ AdapterFaults VirtualAdapter::faults() const
 void VirtualAdapter::setFaults(const AdapterFaults &faults)
 {
     std::lock_guard<std::mutex> lock(d->mu);
+    const bool nodeChanges = d->faults.openRefused != faults.openRefused;
     d->faults = faults;
     d->urbCount = 0;
     d->driverBound = faults.kernelDriverBound;
     d->configuration = faults.configuration;
     if (d->present && !d->gone) {
         d->writeConfigurationAttribute();
-        d->makeNode();
+        // An open handle keeps the node it opened; only a change of kind makes a new one.
+        if (nodeChanges)
+            d->makeNode();
     }
 }
 
@@ -729,7 +737,7 @@ int VirtualAdapter::openHandles() const
             std::lock_guard<std::mutex> lock(d->mu);
             open = 0;
             for (const auto &cl : d->clients)
-                open += umockdev_ioctl_client_get_connected(cl.client) ? 1 : 0;
+                open += cl.used && umockdev_ioctl_client_get_connected(cl.client) ? 1 : 0;
         }
         if (open == 0)
             break;
