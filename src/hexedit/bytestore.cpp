@@ -158,60 +158,89 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
     pos = std::clamp<qint64>(pos, 0, m_size);
     removeLen = std::clamp<qint64>(removeLen, 0, m_size - pos);
 
-    // Work on the touched blocks and their neighbours, so that pieces continuing each
-    // other across a block border are rejoined as well.
     qint64 base = 0;
     qint64 unused = 0;
-    size_t b0 = blockAt(pos, &base, true);
-    size_t b1 = std::max(b0, blockAt(pos + removeLen, &unused, true));
-    if (b0 > 0)
-        base -= m_blocks[--b0].len;
-    if (b1 + 1 < m_blocks.size())
-        ++b1;
+    const size_t b0 = blockAt(pos, &base, true);
+    const size_t b1 = std::max(b0, blockAt(pos + removeLen, &unused, true));
 
-    Pieces v;
-    for (size_t b = b0; b <= b1; ++b)
-        v.insert(v.end(), m_blocks[b].pieces.begin(), m_blocks[b].pieces.end());
+    // Most edits touch one block and are done in place; wider ones gather their blocks.
+    Pieces gathered;
+    Pieces *v = &m_blocks[b0].pieces;
+    if (b1 != b0) {
+        for (size_t b = b0; b <= b1; ++b)
+            gathered.insert(gathered.end(), m_blocks[b].pieces.begin(), m_blocks[b].pieces.end());
+        v = &gathered;
+    }
 
-    const size_t i = splitAt(v, pos - base);
-    const size_t j = splitAt(v, pos + removeLen - base);
-    Pieces removed(v.begin() + qint64(i), v.begin() + qint64(j));
-    v.erase(v.begin() + qint64(i), v.begin() + qint64(j));
+    const size_t i = splitAt(*v, pos - base);
+    const size_t j = splitAt(*v, pos + removeLen - base);
+    Pieces removed(v->begin() + qint64(i), v->begin() + qint64(j));
+    v->erase(v->begin() + qint64(i), v->begin() + qint64(j));
 
     qint64 inserted = 0;
-    Pieces nonEmpty;
+    size_t k = i;
     for (const Piece &p : insert) {
         if (p.len > 0) {
-            nonEmpty.push_back(p);
+            v->insert(v->begin() + qint64(k++), p);
             inserted += p.len;
         }
     }
-    v.insert(v.begin() + qint64(i), nonEmpty.begin(), nonEmpty.end());
 
     // Rejoin neighbours that continue each other: undo puts back the exact pieces an edit
     // took out, so a typed-and-undone byte leaves the table as it was.
-    size_t out = 0;
-    for (size_t m = 0; m < v.size(); ++m) {
-        if (out > 0 && adjacent(v[out - 1], v[m]))
-            v[out - 1].len += v[m].len;
-        else
-            v[out++] = v[m];
+    if (!v->empty()) {
+        const size_t lo = i > 0 ? i - 1 : 0;
+        const size_t hi = std::min(v->size(), k + 1);
+        size_t out = lo + 1;
+        for (size_t m = lo + 1; m < hi; ++m) {
+            if (adjacent((*v)[out - 1], (*v)[m]))
+                (*v)[out - 1].len += (*v)[m].len;
+            else
+                (*v)[out++] = (*v)[m];
+        }
+        v->erase(v->begin() + qint64(out), v->begin() + qint64(hi));
     }
-    v.resize(out);
+    // ... also across the borders to the neighbouring blocks.
+    Block *prev = b0 > 0 ? &m_blocks[b0 - 1] : nullptr;
+    Block *next = b1 + 1 < m_blocks.size() ? &m_blocks[b1 + 1] : nullptr;
+    if (prev && !v->empty() && adjacent(prev->pieces.back(), v->front())) {
+        prev->pieces.back().len += v->front().len;
+        prev->len += v->front().len;
+        v->erase(v->begin());
+    }
+    if (next && !v->empty() && adjacent(v->back(), next->pieces.front())) {
+        v->back().len += next->pieces.front().len;
+        next->len -= next->pieces.front().len;
+        next->pieces.erase(next->pieces.begin());
+    } else if (next && prev && v->empty() && adjacent(prev->pieces.back(), next->pieces.front())) {
+        prev->pieces.back().len += next->pieces.front().len;
+        prev->len += next->pieces.front().len;
+        next->len -= next->pieces.front().len;
+        next->pieces.erase(next->pieces.begin());
+    }
+    if (next && next->pieces.empty())
+        m_blocks.erase(m_blocks.begin() + qint64(b1) + 1);
 
-    const size_t chunks = (v.size() + BlockPieces - 1) / BlockPieces;
-    std::vector<Block> fresh(chunks);
-    for (size_t c = 0; c < chunks; ++c) {
-        const size_t s = v.size() * c / chunks;
-        const size_t e = v.size() * (c + 1) / chunks;
-        fresh[c].pieces.assign(v.begin() + qint64(s), v.begin() + qint64(e));
-        for (const Piece &p : fresh[c].pieces)
-            fresh[c].len += p.len;
+    if (b0 == b1 && v->size() <= 2 * BlockPieces) {
+        Block &block = m_blocks[b0];
+        block.len = length(block.pieces);
+        if (block.pieces.empty() && m_blocks.size() > 1)
+            m_blocks.erase(m_blocks.begin() + qint64(b0));
+    } else {
+        const Pieces all = std::move(*v);
+        const size_t chunks = (all.size() + BlockPieces - 1) / BlockPieces;
+        std::vector<Block> fresh(chunks);
+        for (size_t c = 0; c < chunks; ++c) {
+            const size_t s = all.size() * c / chunks;
+            const size_t e = all.size() * (c + 1) / chunks;
+            fresh[c].pieces.assign(all.begin() + qint64(s), all.begin() + qint64(e));
+            fresh[c].len = length(fresh[c].pieces);
+        }
+        m_blocks.erase(m_blocks.begin() + qint64(b0), m_blocks.begin() + qint64(b1) + 1);
+        m_blocks.insert(m_blocks.begin() + qint64(b0), fresh.begin(), fresh.end());
+        if (m_blocks.empty())
+            m_blocks.emplace_back();
     }
-    m_blocks.erase(m_blocks.begin() + qint64(b0), m_blocks.begin() + qint64(b1) + 1);
-    m_blocks.insert(m_blocks.begin() + qint64(b0), fresh.begin(), fresh.end());
-    if (m_blocks.empty())
-        m_blocks.emplace_back();
 
     m_size += inserted - removeLen;
     return removed;

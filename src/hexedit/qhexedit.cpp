@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -63,7 +64,7 @@ QHexEdit::QHexEdit(QWidget *parent) : QAbstractScrollArea(parent), m_undoStack(n
         viewport()->update();
     });
     QWidget::setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    updateLayout();
+    updateMetrics();
 }
 
 QHexEdit::~QHexEdit() = default;
@@ -507,21 +508,32 @@ void QHexEdit::setBytesPerLine(int count)
 void QHexEdit::setFont(const QFont &font)
 {
     QWidget::setFont(font);
-    updateLayout();
+    updateMetrics();
 }
 
 // ---- Layout and scrolling -----------------------------------------------------------------
 
-void QHexEdit::updateLayout()
+void QHexEdit::updateMetrics()
 {
     const QFontMetrics metrics(font());
-    const int charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
-    m_fixedPitch = metrics.horizontalAdvance(QLatin1Char('W')) == charWidth &&
-                   metrics.horizontalAdvance(QLatin1Char('i')) == charWidth &&
-                   metrics.horizontalAdvance(QLatin1Char('.')) == charWidth &&
-                   metrics.horizontalAdvance(QLatin1Char(' ')) == charWidth;
+    // The widest hex digit sets the cell, so proportional fonts never overlap in the hex area.
+    int charWidth = 1;
+    for (const QChar c : QStringLiteral("0123456789abcdef"))
+        charWidth = std::max(charWidth, metrics.horizontalAdvance(c));
+    m_rawFont = QRawFont::fromFont(font());
+    QString ascii(128, QLatin1Char(' '));
+    for (int c = 0; c < 128; ++c)
+        ascii[c] = QLatin1Char(char(c >= 0x20 && c <= 0x7e ? c : '.'));
+    const QVector<quint32> glyphs = m_rawFont.glyphIndexesForString(ascii);
+    for (int c = 0; c < 128; ++c)
+        m_glyphs[c] = c < glyphs.size() ? glyphs[c] : 0;
     m_ascent = metrics.ascent();
     m_geometry.setMetrics(charWidth, metrics.height());
+    updateLayout();
+}
+
+void QHexEdit::updateLayout()
+{
     m_geometry.setAreas(m_addressArea, m_asciiArea);
     m_geometry.setAddressDigits(
         std::max(m_addressWidth, HexGeometry::hexDigits(quint64(m_store.size()))));
@@ -588,8 +600,10 @@ void QHexEdit::resizeEvent(QResizeEvent *event)
 void QHexEdit::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
-        updateLayout();
+    if (event->type() == QEvent::FontChange)
+        updateMetrics();
+    else if (event->type() == QEvent::PaletteChange)
+        viewport()->update();
 }
 
 void QHexEdit::focusInEvent(QFocusEvent *event)
@@ -651,61 +665,66 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
     const int lineHeight = m_geometry.lineHeight();
     const int charWidth = m_geometry.charWidth();
     const int top = row * lineHeight;
-    const int baseline = top + m_ascent;
-    const QColor text = palette().color(QPalette::Text);
-    const QColor selectedText = palette().color(QPalette::HighlightedText);
+    const QPointF origin(xOffset, top + m_ascent);
 
-    if (m_addressArea) {
-        const qint64 address = line * m_geometry.bytesPerLine();
-        painter.setPen(text);
-        painter.drawText(
-            xOffset + charWidth / 2, baseline,
-            QStringLiteral("%1").arg(address, m_geometry.addressDigits(), 16, QLatin1Char('0')));
-    }
-    if (count == 0)
-        return;
-
-    QString hex(3 * count, QLatin1Char(' '));
-    QString chars(count, QLatin1Char(' '));
-    for (int i = 0; i < count; ++i) {
-        const uchar b = uchar(bytes[i]);
-        hex[3 * i] = hexDigit(b >> 4);
-        hex[3 * i + 1] = hexDigit(b);
-        chars[i] = (b >= 0x20 && b <= 0x7e) ? QLatin1Char(char(b)) : QLatin1Char('.');
-    }
-
-    // Runs of equal state share one background and one text call.
+    // Backgrounds of changed and selected runs.
+    bool anySelected = false;
     for (int start = 0; start < count;) {
         int end = start + 1;
         while (end < count && state[end] == state[start])
             ++end;
-        const uchar s = state[start];
-        if (s != Plain) {
-            const QColor background = s == Selected ? selectionColor() : highlightingColor();
-            const int hx = xOffset + m_geometry.hexX(start);
-            painter.fillRect(QRect(hx, top, (3 * (end - start) - 1) * charWidth, lineHeight),
+        if (state[start] != Plain) {
+            const QColor background =
+                state[start] == Selected ? selectionColor() : highlightingColor();
+            painter.fillRect(QRect(xOffset + m_geometry.hexX(start), top,
+                                   (3 * (end - start) - 1) * charWidth, lineHeight),
                              background);
             if (m_asciiArea)
                 painter.fillRect(QRect(xOffset + m_geometry.asciiX(start), top,
                                        (end - start) * charWidth, lineHeight),
                                  background);
-        }
-        painter.setPen(s == Selected ? selectedText : text);
-        if (m_fixedPitch) {
-            painter.drawText(xOffset + m_geometry.hexX(start), baseline,
-                             hex.mid(3 * start, 3 * (end - start) - 1));
-            if (m_asciiArea)
-                painter.drawText(xOffset + m_geometry.asciiX(start), baseline,
-                                 chars.mid(start, end - start));
-        } else {
-            for (int i = start; i < end; ++i) {
-                painter.drawText(xOffset + m_geometry.hexX(i), baseline, hex.mid(3 * i, 1));
-                painter.drawText(xOffset + m_geometry.hexX(i, 1), baseline, hex.mid(3 * i + 1, 1));
-                if (m_asciiArea)
-                    painter.drawText(xOffset + m_geometry.asciiX(i), baseline, chars.mid(i, 1));
-            }
+            anySelected = anySelected || state[start] == Selected;
         }
         start = end;
+    }
+
+    // Glyphs go straight to their cells: no shaping, and every font keeps to the grid.
+    auto place = [this](QVector<quint32> &glyphs, QVector<QPointF> &positions, int x, uchar c) {
+        glyphs.append(m_glyphs[c]);
+        positions.append(QPointF(x, 0));
+    };
+    for (const bool selected : {false, true}) {
+        if (selected && !anySelected)
+            break;
+        m_runGlyphs.clear();
+        m_runPositions.clear();
+        if (!selected && m_addressArea) {
+            const qint64 address = line * m_geometry.bytesPerLine();
+            const int digits =
+                std::max(m_geometry.addressDigits(), HexGeometry::hexDigits(quint64(address)));
+            for (int d = 0; d < digits; ++d)
+                place(m_runGlyphs, m_runPositions, charWidth / 2 + d * charWidth,
+                      uchar(hexDigit(int(address >> (4 * (digits - 1 - d)))).unicode()));
+        }
+        for (int i = 0; i < count; ++i) {
+            if ((state[i] == Selected) != selected)
+                continue;
+            const uchar b = uchar(bytes[i]);
+            place(m_runGlyphs, m_runPositions, m_geometry.hexX(i),
+                  uchar(hexDigit(b >> 4).unicode()));
+            place(m_runGlyphs, m_runPositions, m_geometry.hexX(i, 1), uchar(hexDigit(b).unicode()));
+            if (m_asciiArea)
+                place(m_runGlyphs, m_runPositions, m_geometry.asciiX(i),
+                      (b >= 0x20 && b <= 0x7e) ? b : uchar('.'));
+        }
+        if (m_runGlyphs.isEmpty())
+            continue;
+        QGlyphRun run;
+        run.setRawFont(m_rawFont);
+        run.setGlyphIndexes(m_runGlyphs);
+        run.setPositions(m_runPositions);
+        painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawGlyphRun(origin, run);
     }
 }
 

@@ -6,7 +6,9 @@
 #include <QColor>
 #include <QFont>
 #include <QIODevice>
+#include <QRawFont>
 #include <QString>
+#include <QVector>
 
 #include "bytestore.h"
 #include "hexcursor.h"
@@ -121,6 +123,7 @@ private:
     void afterEdit();
     void moveCursorTo(qint64 nibble);
     void moveSelectionHead(qint64 byte);
+    void updateMetrics();
     void updateLayout();
     void updateScrollBars();
     void setTopLine(qint64 line);
@@ -152,7 +155,8 @@ private:
     QColor m_addressAreaColor;
     QColor m_selectionColor;
     int m_addressWidth = 4;
-    bool m_fixedPitch = true;
+    QRawFont m_rawFont;
+    quint32 m_glyphs[128] = {}; // glyph of each ASCII cell character
     int m_ascent = 12;
 
     bool m_asciiFocus = false;    // typing goes to the character area
@@ -166,6 +170,8 @@ private:
 
     std::vector<char> m_rowBytes; // one read for all visible rows
     std::vector<uchar> m_rowState;
+    QVector<quint32> m_runGlyphs;
+    QVector<QPointF> m_runPositions;
 };
 
 #endif // QHEXEDIT_H
