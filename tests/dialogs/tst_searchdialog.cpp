@@ -244,6 +244,8 @@ void tst_SearchDialog::replaceAll_data()
                                << qint64(3) << h("bb00bb00") << 2;
     QTest::newRow("backwards, longer") << h("00aa00aa") << Hex << "aa" << Hex << "aaaa" << true
                                        << false << qint64(4) << h("00aaaa00aaaa") << 2;
+    QTest::newRow("backwards, adjacent") << h("aaaaaaaa") << Hex << "aaaa" << Hex << "bb" << true
+                                         << false << qint64(4) << h("bbbb") << 2;
     QTest::newRow("backwards, before cursor only")
         << h("aa00aa00") << Hex << "aa" << Hex << "bb" << true << true << qint64(1) << h("bb00aa00")
         << 1;
