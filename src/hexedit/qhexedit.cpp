@@ -27,9 +27,9 @@ const QColor DefaultHighlighting(0xff, 0xff, 0x99);
 
 enum CellState : uchar
 {
-    Plain = 0,
+    CellPlain = 0,
     Changed = 1,
-    Selected = 2
+    CellSelected = 2
 };
 
 QChar hexDigit(int value)
@@ -642,9 +642,9 @@ void QHexEdit::paintEvent(QPaintEvent *)
     m_store.read(first, count, m_rowBytes.data(), m_rowState.data());
     for (qint64 i = 0; i < count; ++i) {
         if (m_cursor.isSelected(first + i))
-            m_rowState[size_t(i)] = Selected;
+            m_rowState[size_t(i)] = CellSelected;
         else if (!m_highlighting)
-            m_rowState[size_t(i)] = Plain;
+            m_rowState[size_t(i)] = CellPlain;
     }
 
     painter.setPen(palette().color(QPalette::Text));
@@ -673,9 +673,9 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
         int end = start + 1;
         while (end < count && state[end] == state[start])
             ++end;
-        if (state[start] != Plain) {
+        if (state[start] != CellPlain) {
             const QColor background =
-                state[start] == Selected ? selectionColor() : highlightingColor();
+                state[start] == CellSelected ? selectionColor() : highlightingColor();
             painter.fillRect(QRect(xOffset + m_geometry.hexX(start), top,
                                    (3 * (end - start) - 1) * charWidth, lineHeight),
                              background);
@@ -683,7 +683,7 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
                 painter.fillRect(QRect(xOffset + m_geometry.asciiX(start), top,
                                        (end - start) * charWidth, lineHeight),
                                  background);
-            anySelected = anySelected || state[start] == Selected;
+            anySelected = anySelected || state[start] == CellSelected;
         }
         start = end;
     }
@@ -707,7 +707,7 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
                       uchar(hexDigit(int(address >> (4 * (digits - 1 - d)))).unicode()));
         }
         for (int i = 0; i < count; ++i) {
-            if ((state[i] == Selected) != selected)
+            if ((state[i] == CellSelected) != selected)
                 continue;
             const uchar b = uchar(bytes[i]);
             place(m_runGlyphs, m_runPositions, m_geometry.hexX(i),

@@ -33,6 +33,7 @@ private slots:
     void keyboardNavigation();
     void mouseClickAndDrag();
     void sizeReportedOnRepaint();
+    void paintedBackgrounds();
     void writeToDevices();
     void fileDocumentSurvivesItsFile();
     void loadingUnreadableFileLeavesEmptyDocument();
@@ -522,6 +523,39 @@ void TestQHexEdit::sizeReportedOnRepaint()
     e.replace(0, 16, QByteArray());
     e.viewport()->repaint();
     QCOMPARE(size.last().at(0).toLongLong(), qint64(65520));
+}
+
+void TestQHexEdit::paintedBackgrounds()
+{
+    QHexEdit &e = *m_editor;
+    e.setData(QByteArray(48, 'x'));
+    e.setHighlightingColor(QColor(0, 200, 0));
+    e.setSelectionColor(QColor(0, 0, 200));
+    e.replace(17, 1, "z");
+    e.indexOf("xx", 33); // selects bytes 33 and 34, the cursor goes to 35
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+
+    const QColor base = e.palette().color(QPalette::Base);
+    auto background = [&](qint64 byte, bool hexArea) {
+        const QImage image = e.viewport()->grab().toImage();
+        const QPoint cell = hexArea ? hexCell(e, byte) : charCell(e, byte);
+        // The bottom pixel row of a cell is background for glyphs without descenders.
+        const int height = QFontMetrics(e.font()).height();
+        return image.pixelColor(cell.x(), cell.y() - height / 2 + height - 1);
+    };
+    struct Row
+    {
+        qint64 byte;
+        QColor expected;
+    };
+    for (const Row &row : {Row{16, base}, Row{17, QColor(0, 200, 0)}, Row{18, base},
+                           Row{33, QColor(0, 0, 200)}, Row{34, QColor(0, 0, 200)}, Row{36, base}}) {
+        QCOMPARE(background(row.byte, true), row.expected);
+        QCOMPARE(background(row.byte, false), row.expected);
+    }
+    e.setHighlighting(false);
+    QCOMPARE(background(17, true), base);
 }
 
 void TestQHexEdit::writeToDevices()
