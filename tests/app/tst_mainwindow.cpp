@@ -6,6 +6,9 @@
 #include "app/optionsdialog.h"
 #include "app/searchdialog.h"
 #include "app/startup.h"
+#include "programmer/counter.h"
+#include "programmer/eepromsize.h"
+#include "programmer/programmer.h"
 #include "qhexedit.h"
 
 #include <QAction>
@@ -14,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTranslator>
@@ -39,6 +43,9 @@ private slots:
     void editsMarkTitleAndLeaveBufAlone();
     void closeAsksNothingAndStoresGeometry_data();
     void closeAsksNothingAndStoresGeometry();
+    void shortcutsWorkWhileEditing_data();
+    void shortcutsWorkWhileEditing();
+    void chipDialogsAreWired();
     void aboutBox();
     void dialogsOpenWithoutBlocking();
     void translationFromWorkingDirectory();
@@ -271,6 +278,49 @@ void TestMainWindow::closeAsksNothingAndStoresGeometry()
     QSettings settings;
     QCOMPARE(settings.value("pos").toPoint(), pos);
     QCOMPARE(settings.value("size").toSize(), QSize(700, 500));
+}
+
+void TestMainWindow::shortcutsWorkWhileEditing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("open") << int(QKeySequence::Open) << "";
+    QTest::newRow("save untitled") << int(QKeySequence::Save) << "Save As";
+}
+
+// The editor has the keyboard focus; the window's shortcuts must still reach their actions.
+void TestMainWindow::shortcutsWorkWhileEditing()
+{
+    QFETCH(int, key);
+    QFETCH(QString, caption);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_window->editor()->setFocus();
+    QTRY_VERIFY(m_window->editor()->hasFocus());
+
+    ModalCloser closer; // cancels the file dialog
+    const QKeySequence sequence = QKeySequence::keyBindings(QKeySequence::StandardKey(key)).first();
+    QTest::keySequence(m_window->editor(), sequence);
+    QCOMPARE(closer.fileDialogs, 1);
+    if (!caption.isEmpty())
+        QCOMPARE(closer.fileDialogCaption, caption);
+    QCOMPARE(m_window->editor()->data(), QByteArray(0x10000, char(0xFF)));
+}
+
+// The chip dialog's choice reaches the chip label, the progress counter reaches the bar.
+void TestMainWindow::chipDialogsAreWired()
+{
+    auto *chooser = m_window->findChild<EepromSize *>();
+    QVERIFY(chooser);
+    QVERIFY(QMetaObject::invokeMethod(chooser, "on_listWidget_click", Q_ARG(QString, "24c04")));
+    QCOMPARE(child<QLabel>("lbChipType")->text(), QStringLiteral("24c04"));
+    QCOMPARE(m_window->editor()->size(), 512);
+
+    auto *bar = m_window->findChild<Programmer *>()->findChild<QProgressBar *>();
+    QVERIFY(bar);
+    const int next = a.value() == 42 ? 43 : 42;
+    a.setValue(next);
+    QCOMPARE(bar->value(), next);
 }
 
 void TestMainWindow::aboutBox()
