@@ -535,8 +535,10 @@ void QHexEdit::updateMetrics()
 void QHexEdit::updateLayout()
 {
     m_geometry.setAreas(m_addressArea, m_asciiArea);
-    m_geometry.setAddressDigits(
-        std::max(m_addressWidth, HexGeometry::hexDigits(quint64(m_store.size()))));
+    // Enough digits for the address of the last row shown.
+    const qint64 lastRow = m_geometry.lineCount(m_store.size(), !m_overwriteMode) - 1;
+    m_geometry.setAddressDigits(std::max(
+        m_addressWidth, HexGeometry::hexDigits(quint64(lastRow * m_geometry.bytesPerLine()))));
     updateScrollBars();
     viewport()->update();
 }

@@ -65,8 +65,9 @@ HexGeometry TestQHexEdit::geometryOf(const QHexEdit &editor) const
     HexGeometry geometry;
     geometry.setMetrics(metrics.horizontalAdvance(QLatin1Char('0')), metrics.height());
     geometry.setBytesPerLine(editor.bytesPerLine());
-    geometry.setAddressDigits(
-        std::max(editor.addressWidth(), HexGeometry::hexDigits(quint64(editor.size()))));
+    const qint64 lastRow = geometry.lineCount(editor.size(), !editor.overwriteMode()) - 1;
+    geometry.setAddressDigits(std::max(
+        editor.addressWidth(), HexGeometry::hexDigits(quint64(lastRow * editor.bytesPerLine()))));
     geometry.setAreas(editor.addressArea(), editor.asciiArea());
     return geometry;
 }
