@@ -4,6 +4,7 @@
 
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 
 #include <QThread>
 #include <cerrno>
@@ -588,6 +589,9 @@ VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugg
         fprintf(stderr, "virtual adapter: unknown chip %s, using 24c02\n", qPrintable(chip));
         type = Eeprom24::findType(QStringLiteral("24c02"));
     }
+    // The preload sleeps briefly after every forwarded ioctl; with the default 50 µs timer
+    // slack of this thread that sleep would dominate each transfer.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     d.reset(new Handler(*type, release));
     d->tb = umockdev_testbed_new();
     d->ioctlBase = umockdev_ioctl_base_new();
