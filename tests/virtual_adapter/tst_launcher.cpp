@@ -1,0 +1,166 @@
+// chipquill-virtual runs a program against the virtual adapter: this test starts the launcher
+// with itself as that program (--client), a small libusb client of the adapter.
+#include <QtTest>
+#include <libusb.h>
+
+namespace {
+
+constexpr int clientExitCode = 42;
+
+QByteArray bytes(std::initializer_list<int> list)
+{
+    QByteArray b;
+    for (int v : list)
+        b.append(char(v));
+    return b;
+}
+
+int bulkOut(libusb_device_handle *h, QByteArray data)
+{
+    int n = 0;
+    return libusb_bulk_transfer(h, 0x02, reinterpret_cast<unsigned char *>(data.data()),
+                                data.size(), &n, 300);
+}
+
+// Prints the chip's first 32 bytes in hex, writes "LAUNCHED" to 0x10 and waits for it;
+// with "early" a second page follows without the wait and is lost.
+int runClient(bool early)
+{
+    libusb_context *ctx = nullptr;
+    libusb_init(&ctx);
+    libusb_device_handle *h = libusb_open_device_with_vid_pid(ctx, 0x1a86, 0x5512);
+    if (!h || libusb_claim_interface(h, 0) != 0)
+        return 3;
+    bulkOut(h, bytes({0xAA, 0x74, 0x82, 0xA0, 0x00, 0x74, 0x81, 0xA1, 0xDF, 0xC0, 0x75, 0x00}));
+    unsigned char in[32];
+    int n = 0;
+    if (libusb_bulk_transfer(h, 0x82, in, sizeof in, &n, 300) != 0)
+        return 4;
+    printf("%s\n", QByteArray(reinterpret_cast<char *>(in), n).toHex().constData());
+    bulkOut(h, bytes({0xAA, 0x74, 0x8A, 0xA0, 0x10}) + "LAUNCHED" + bytes({0x75, 0x00}));
+    if (early)
+        bulkOut(h, bytes({0xAA, 0x74, 0x8A, 0xA0, 0x18}) + "TOOEARLY" + bytes({0x75, 0x00}));
+    bulkOut(h, bytes({0xAA, 0x5A, 0x00}));
+    libusb_release_interface(h, 0);
+    libusb_close(h);
+    libusb_exit(ctx);
+    return clientExitCode;
+}
+
+struct Run
+{
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run launch(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(CHIPQUILL_VIRTUAL), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+} // namespace
+
+class TestLauncher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runsProgramAgainstImage();
+    void reportsProtocolFaults();
+    void exitCodes_data();
+    void exitCodes();
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+    QStringList client(bool early = false) const
+    {
+        QStringList c{QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                      QStringLiteral("--client")};
+        if (early)
+            c << QStringLiteral("early");
+        return c;
+    }
+};
+
+void TestLauncher::runsProgramAgainstImage()
+{
+    QByteArray image(256, 0);
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(255 - i);
+    QFile f(path("in.bin"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(image);
+    f.close();
+
+    const Run r = launch(QStringList{QStringLiteral("--chip"), QStringLiteral("24c02"),
+                                     QStringLiteral("--image"), path("in.bin"),
+                                     QStringLiteral("--save-image"), path("out.bin")} +
+                         client());
+
+    QCOMPARE(r.exitCode, clientExitCode);
+    QCOMPARE(r.out.trimmed(), image.left(32).toHex());
+    QVERIFY2(!r.err.contains("protocol fault"), r.err.constData());
+    QFile out(path("out.bin"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), image.replace(0x10, 8, "LAUNCHED"));
+}
+
+void TestLauncher::reportsProtocolFaults()
+{
+    const Run r = launch(QStringList{QStringLiteral("--chip"), QStringLiteral("24c02"),
+                                     QStringLiteral("--save-image"), path("early.bin")} +
+                         client(true));
+
+    QCOMPARE(r.exitCode, clientExitCode);
+    QCOMPARE(r.out.trimmed(), QByteArray(32, char(0xFF)).toHex());
+    QVERIFY2(r.err.contains("protocol fault: write of 8 bytes to 0x0018 lost"), r.err.constData());
+    QFile out(path("early.bin"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll().mid(0x10, 16), QByteArray("LAUNCHED") + QByteArray(8, char(0xFF)));
+}
+
+void TestLauncher::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+
+    const QString chip = QStringLiteral("--chip");
+    QTest::newRow("no program") << QStringList{chip, QStringLiteral("24c02")} << 2;
+    QTest::newRow("unknown chip") << QStringList{chip, QStringLiteral("24c03"),
+                                                 QStringLiteral("--"), QStringLiteral("true")}
+                                  << 2;
+    QTest::newRow("missing image")
+        << QStringList{QStringLiteral("--image"), QStringLiteral("/nonexistent/x.bin"),
+                       QStringLiteral("--"), QStringLiteral("true")}
+        << 2;
+    QTest::newRow("program not found")
+        << QStringList{QStringLiteral("--"), QStringLiteral("/nonexistent/program")} << 127;
+    QTest::newRow("exit code passed on")
+        << QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("exit 7")}
+        << 7;
+}
+
+void TestLauncher::exitCodes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QCOMPARE(launch(args).exitCode, exitCode);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && strcmp(argv[1], "--client") == 0)
+        return runClient(argc > 2 && strcmp(argv[2], "early") == 0);
+    QCoreApplication app(argc, argv);
+    TestLauncher test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_launcher.moc"
