@@ -11,6 +11,7 @@
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QUndoStack>
 
@@ -161,8 +162,16 @@ bool QHexEdit::write(QIODevice &device, qint64 pos, qint64 count)
     }
     if (auto *file = qobject_cast<QFileDevice *>(&device))
         ok = file->flush() && ok;
-    if (opened)
-        device.close();
+    if (opened) {
+        // A save file must be committed instead of closed, and only when all went well.
+        if (auto *save = qobject_cast<QSaveFile *>(&device)) {
+            if (!ok)
+                save->cancelWriting();
+            ok = save->commit() && ok;
+        }
+        if (device.isOpen())
+            device.close();
+    }
     return ok;
 }
 

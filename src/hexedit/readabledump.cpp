@@ -1,6 +1,7 @@
 #include "readabledump.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ReadableDump {
 
@@ -29,10 +30,15 @@ QString format(const char *data, qint64 len, qint64 documentSize, int minAddress
 {
     static const char digits[] = "0123456789abcdef";
     const int width = addressWidth(documentSize, minAddressWidth);
-    QByteArray out;
     if (len <= 0)
         return QString();
-    out.reserve(int(std::min<qint64>((len / BytesPerRow + 1) * (width + 69), 1 << 30)));
+    // A QString holds fewer than 2^31 characters: a dump of a document too large for that
+    // ends with the last row that fits instead of overflowing.
+    const qint64 lineLength = width + 69;
+    const qint64 maxRows = (std::numeric_limits<int>::max() - 1024) / lineLength;
+    len = std::min(len, maxRows * BytesPerRow);
+    QByteArray out;
+    out.reserve(int((len + BytesPerRow - 1) / BytesPerRow * lineLength));
     QByteArray line;
     for (qint64 row = 0; row < len; row += BytesPerRow) {
         const int count = int(std::min<qint64>(BytesPerRow, len - row));

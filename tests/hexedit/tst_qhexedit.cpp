@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -580,6 +581,12 @@ void TestQHexEdit::writeToDevices()
     QVERIFY(e.write(file));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("ab123456789"));
+
+    QSaveFile saveFile(m_dir.filePath(QStringLiteral("saved.bin")));
+    QVERIFY(e.write(saveFile));
+    QFile saved(saveFile.fileName());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("ab123456789"));
 
     QFile directory(m_dir.path());
     QVERIFY(!e.write(directory));
