@@ -19,7 +19,8 @@ private slots:
     void cleanup();
 
     void wholeDocumentIncludesEdits();
-    void freshImageDumpsErasedChip();
+    void erasedImagesFollowAddressWidth_data();
+    void erasedImagesFollowAddressWidth();
     void selectionStartsAtAddressZero_data();
     void selectionStartsAtAddressZero();
     void exportLeavesDocumentState();
@@ -77,14 +78,32 @@ void TestReadableDump::wholeDocumentIncludesEdits()
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("File saved"));
 }
 
-void TestReadableDump::freshImageDumpsErasedChip()
+void TestReadableDump::erasedImagesFollowAddressWidth_data()
 {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("configuredWidth");
+    QTest::addColumn<QByteArray>("lastAddress");
+    QTest::newRow("fresh start, 24c512") << 0x10000 << 4 << QByteArray("fff0");
+    QTest::newRow("24c1024 needs five digits") << 0x20000 << 4 << QByteArray("1fff0");
+    QTest::newRow("configured six digits") << 0x100 << 6 << QByteArray("0000f0");
+}
+
+// The configured address width travels from the settings through the editor into the dump.
+void TestReadableDump::erasedImagesFollowAddressWidth()
+{
+    QFETCH(int, size);
+    QFETCH(int, configuredWidth);
+    QFETCH(QByteArray, lastAddress);
+    QSettings().setValue("AddressAreaWidth", configuredWidth);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "optionsAccepted"));
+    if (size != 0x10000)
+        m_window->editor()->setData(QByteArray(size, char(0xFF)));
+
     const QByteArray dump = exportDump(false);
-    const QList<QByteArray> lines = dump.split('\n');
-    QCOMPARE(lines.size(), 4097); // the last line feed leaves an empty tail
-    QCOMPARE(dump.size(), 4096 * 73);
-    QCOMPARE(lines.at(4095),
-             "fff0 " + QByteArray(" ff").repeated(16) + "  " + QByteArray(16, '.') + " ");
+    const int lineLength = lastAddress.size() + 69;
+    QCOMPARE(dump.size(), size / 16 * lineLength);
+    QCOMPARE(dump.right(lineLength), lastAddress + "  " + QByteArray("ff ").repeated(15) + "ff  " +
+                                         QByteArray(16, '.') + " \n");
 }
 
 void TestReadableDump::selectionStartsAtAddressZero_data()
