@@ -309,12 +309,11 @@ struct VirtualAdapter::Handler
                     break;
                 }
                 auto *g = reinterpret_cast<usbdevfs_getdriver *>(d->data);
-                Client *cl = findClient(client);
                 if (g->interface != 0) {
                     fail(ENODATA);
                 } else if (driverBound) {
                     snprintf(g->driver, sizeof g->driver, "%s", "i2c-ch341-usb");
-                } else if (cl && cl->claimed) {
+                } else if (faults.claimBusy || claimedByAnyone()) {
                     snprintf(g->driver, sizeof g->driver, "%s", "usbfs");
                 } else {
                     fail(ENODATA);
