@@ -89,7 +89,7 @@ public:
     void setFaults(const AdapterFaults &faults);
 
     Eeprom24 &chip();
-    // Replaces the chip by an erased one of another type.
+    // Replaces the chip by an erased one of another type; earlier chip() references dangle.
     void setChip(const QString &chip);
 
     TrafficLog traffic() const;
