@@ -225,11 +225,8 @@ void QHexEdit::replace(qint64 pos, qint64 len, const QByteArray &ba)
     if (len == 0 && ba.isEmpty())
         return;
     m_openNibbleByte = -1;
-    const qint64 before = m_cursor.position();
-    edit(pos, len, ba, before);
     // The cursor stays put unless the data shrank below it.
-    if (m_cursor.position() != before)
-        emit currentAddressChanged(m_cursor.byte());
+    edit(pos, len, ba, m_cursor.position());
 }
 
 void QHexEdit::undo()
@@ -700,42 +697,47 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
     }
 
     // Glyphs go straight to their cells: no shaping, and every font keeps to the grid.
-    auto place = [this](QVector<quint32> &glyphs, QVector<QPointF> &positions, int x, uchar c) {
-        glyphs.append(m_glyphs[c]);
-        positions.append(QPointF(x, 0));
+    auto place = [this](int x, uchar c) {
+        m_runGlyphs.append(m_glyphs[c]);
+        m_runPositions.append(QPointF(x, 0));
+        m_runChars.append(QLatin1Char(char(c)));
     };
     for (const bool selected : {false, true}) {
         if (selected && !anySelected)
             break;
         m_runGlyphs.clear();
         m_runPositions.clear();
+        m_runChars.clear();
         if (!selected && m_addressArea) {
             const qint64 address = line * m_geometry.bytesPerLine();
-            const int digits =
-                std::max(m_geometry.addressDigits(), HexGeometry::hexDigits(quint64(address)));
+            const int digits = m_geometry.addressDigits();
             for (int d = 0; d < digits; ++d)
-                place(m_runGlyphs, m_runPositions, charWidth / 2 + d * charWidth,
+                place(charWidth / 2 + d * charWidth,
                       uchar(hexDigit(int(address >> (4 * (digits - 1 - d)))).unicode()));
         }
         for (int i = 0; i < count; ++i) {
             if ((state[i] == CellSelected) != selected)
                 continue;
             const uchar b = uchar(bytes[i]);
-            place(m_runGlyphs, m_runPositions, m_geometry.hexX(i),
-                  uchar(hexDigit(b >> 4).unicode()));
-            place(m_runGlyphs, m_runPositions, m_geometry.hexX(i, 1), uchar(hexDigit(b).unicode()));
+            place(m_geometry.hexX(i), uchar(hexDigit(b >> 4).unicode()));
+            place(m_geometry.hexX(i, 1), uchar(hexDigit(b).unicode()));
             if (m_asciiArea)
-                place(m_runGlyphs, m_runPositions, m_geometry.asciiX(i),
-                      (b >= 0x20 && b <= 0x7e) ? b : uchar('.'));
+                place(m_geometry.asciiX(i), (b >= 0x20 && b <= 0x7e) ? b : uchar('.'));
         }
         if (m_runGlyphs.isEmpty())
             continue;
-        QGlyphRun run;
-        run.setRawFont(m_rawFont);
-        run.setGlyphIndexes(m_runGlyphs);
-        run.setPositions(m_runPositions);
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter.drawGlyphRun(origin, run);
+        if (m_rawFont.isValid()) {
+            QGlyphRun run;
+            run.setRawFont(m_rawFont);
+            run.setGlyphIndexes(m_runGlyphs);
+            run.setPositions(m_runPositions);
+            painter.drawGlyphRun(origin, run);
+        } else {
+            // No raw glyph access on this platform: slower, one text call a cell.
+            for (int g = 0; g < m_runChars.size(); ++g)
+                painter.drawText(origin + m_runPositions[g], QString(m_runChars[g]));
+        }
     }
 }
 
@@ -897,8 +899,9 @@ bool QHexEdit::navigate(QKeyEvent *event)
         }
         if (target < 0 && (k == PrevLine || k == PrevPage))
             target = pos % (2 * bpl);
-        if (target > HexCursor::maxPosition(size, m_overwriteMode) &&
-            (k == NextLine || k == NextPage))
+        // Down from the last row stays; down into a short last row goes to its end.
+        const qint64 last = HexCursor::maxPosition(size, m_overwriteMode);
+        if (target > last && k == NextLine && byte / bpl == (last / 2) / bpl)
             target = pos;
         m_cursor.clearSelection();
         moveCursorTo(std::max<qint64>(target, 0));

@@ -172,6 +172,7 @@ private:
     std::vector<uchar> m_rowState;
     QVector<quint32> m_runGlyphs;
     QVector<QPointF> m_runPositions;
+    QString m_runChars;
 };
 
 #endif // QHEXEDIT_H

@@ -446,6 +446,10 @@ void TestQHexEdit::keyboardNavigation_data()
         << qint64(3) << int(Qt::Key_Up) << none << qint64(3) << qint64(0) << qint64(0);
     QTest::newRow("down on last row stays")
         << qint64(100) << int(Qt::Key_Down) << none << qint64(100) << qint64(0) << qint64(0);
+    QTest::newRow("page down past the end")
+        << qint64(3) << int(Qt::Key_PageDown) << none << qint64(127) << qint64(0) << qint64(0);
+    QTest::newRow("page up past the start")
+        << qint64(99) << int(Qt::Key_PageUp) << none << qint64(3) << qint64(0) << qint64(0);
     QTest::newRow("end of row") << qint64(34) << int(Qt::Key_End) << none << qint64(63) << qint64(0)
                                 << qint64(0);
     QTest::newRow("start of row") << qint64(40) << int(Qt::Key_Home) << none << qint64(32)
