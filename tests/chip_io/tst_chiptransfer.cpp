@@ -118,6 +118,7 @@ private slots:
     void roundTripEveryChip();
     void shortEditorWritesZerosPast();
     void emptyChipLabel();
+    void unknownChipLabel();
     void readFailures_data();
     void readFailures();
     void writeFailures_data();
@@ -240,6 +241,26 @@ void TestChipTransfer::emptyChipLabel()
     QCOMPARE(w->editor()->data(), image.left(128));
     QCOMPARE(buf, image.left(128));
     QCOMPARE(adapter.protocolFaults(), QStringList());
+}
+
+// A label the table does not know gives no size: nothing may be sent or copied.
+void TestChipTransfer::unknownChipLabel()
+{
+    VirtualAdapter adapter(QStringLiteral("24c02"));
+    const QByteArray image = randomImage(256, 6);
+    adapter.chip().setBytes(image);
+    auto w = freshWindow(QStringLiteral("24c02"));
+    setChipLabel(*w, QStringLiteral("24C02"));
+    const QByteArray before(256, '\x22');
+    w->editor()->setData(before);
+
+    adapter.clearRecords();
+    QCOMPARE(w->readActBt(), -1);
+    QCOMPARE(w->writeActBt(), -1);
+    QVERIFY(adapter.traffic().isEmpty());
+    QCOMPARE(adapter.chip().bytes(), image);
+    QCOMPARE(w->editor()->data(), before);
+    QCOMPARE(statusText(*w), QStringLiteral("Unknown EEPROM type\n"));
 }
 
 // URBs are counted from setFaults: the connection's descriptor request and bus-speed
