@@ -22,6 +22,7 @@ private slots:
     void searchMatchesNaiveSearch_data();
     void searchMatchesNaiveSearch();
     void searchAcrossPiecesAndChunks();
+    void fileSourceReadsThroughItsCache();
     void fileSourceSurvivesChangesToItsFile_data();
     void fileSourceSurvivesChangesToItsFile();
 
@@ -270,6 +271,30 @@ void TestByteStore::searchAcrossPiecesAndChunks()
             end < pattern.size() ? -1 : model.lastIndexOf(pattern, int(end - pattern.size()));
         QCOMPARE(ByteSearch::lastIndexOf(store, pattern, end), expected);
         end = expected < 0 ? -1 : expected + pattern.size() - 1;
+    }
+}
+
+void TestByteStore::fileSourceReadsThroughItsCache()
+{
+    // A file several times the cache, read in small and large pieces in random order, so
+    // pages are evicted and reloaded and page borders are crossed.
+    QRandomGenerator rng(11);
+    const qint64 cacheBytes = FileSource::PageSize * FileSource::PageCount;
+    const QByteArray bytes = randomBytes(rng, int(3 * cacheBytes + 1234));
+    const QString path = m_dir.filePath(QStringLiteral("cache.bin"));
+    auto source = makeSource(QStringLiteral("file"), bytes, path);
+    QVERIFY(source);
+    QCOMPARE(source->size(), qint64(bytes.size()));
+    QByteArray out;
+    for (int i = 0; i < 3000; ++i) {
+        const int len = i % 10 == 0 ? rng.bounded(int(FileSource::PageSize) * 3) : rng.bounded(300);
+        const int pos = rng.bounded(bytes.size() + 10);
+        out.resize(len);
+        source->read(pos, len, out.data());
+        // Past the end reads zeros.
+        QByteArray expected = bytes.mid(pos, len);
+        expected.append(QByteArray(len - expected.size(), '\0'));
+        QCOMPARE(out, expected);
     }
 }
 

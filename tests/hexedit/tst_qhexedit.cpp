@@ -33,6 +33,7 @@ private slots:
     void keyboardNavigation_data();
     void keyboardNavigation();
     void mouseClickAndDrag();
+    void wheelScrolls();
     void sizeReportedOnRepaint();
     void paintedBackgrounds();
     void writeToDevices();
@@ -516,6 +517,28 @@ void TestQHexEdit::mouseClickAndDrag()
     QCOMPARE(e.cursorPosition(), qint64(10));
 }
 
+void TestQHexEdit::wheelScrolls()
+{
+    QHexEdit &e = *m_editor;
+    e.setData(QByteArray(4096, 'x'));
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(100, 100), e.viewport()->mapToGlobal(QPoint(100, 100)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(e.viewport(), &event);
+    };
+    wheel(-120); // one notch towards the user scrolls down three rows
+    QCOMPARE(e.verticalScrollBar()->value(), 3);
+    wheel(-60);
+    QCOMPARE(e.verticalScrollBar()->value(), 3);
+    wheel(-60); // half notches add up
+    QCOMPARE(e.verticalScrollBar()->value(), 6);
+    wheel(240 * 10);
+    QCOMPARE(e.verticalScrollBar()->value(), 0);
+    QCOMPARE(e.cursorPosition(), qint64(0)); // scrolling leaves the cursor alone
+}
+
 void TestQHexEdit::sizeReportedOnRepaint()
 {
     QHexEdit &e = *m_editor;
@@ -738,6 +761,14 @@ void TestQHexEdit::hugeSparseFile()
     QCOMPARE(e.cursorPosition(), size * 2 - 1);
     QCOMPARE(address.last().at(0).toLongLong(), size - 1);
     QCOMPARE(e.verticalScrollBar()->value(), e.verticalScrollBar()->maximum());
+
+    // Half way down the scaled scroll bar shows the middle of the file.
+    QScrollBar *bar = e.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::NoModifier, hexCell(e, 0));
+    const qint64 shown = e.cursorPosition() / 2;
+    QVERIFY2(qAbs(shown - size / 2) < size / 1000, qPrintable(QString::number(shown)));
+    QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(&e, QStringLiteral("7"));
     QCOMPARE(e.dataAt(size - 1, 1), QByteArray("\x07"));
     QVERIFY(!e.grab().isNull());
