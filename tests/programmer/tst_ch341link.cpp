@@ -52,6 +52,13 @@ void verifyNothingLeftOpen(const VirtualAdapter &adapter)
     QVERIFY(usbContext == nullptr);
 }
 
+// Declared after the adapter, so a test that fails half-way still closes its connection
+// before the adapter goes away.
+struct ConnectionGuard
+{
+    ~ConnectionGuard() { close_ch341a(devHandle); }
+};
+
 enum class Setup
 {
     Unplugged,
@@ -98,6 +105,7 @@ void TestCh341Link::initTestCase()
 void TestCh341Link::goodConnectionReportsFiveLines()
 {
     VirtualAdapter adapter(QStringLiteral("24c02"), 0x0304);
+    ConnectionGuard guard;
 
     const answer opened = init_ch341();
 
@@ -191,6 +199,7 @@ void TestCh341Link::eachStep()
         break;
     }
     adapter.setFaults(faults);
+    ConnectionGuard guard;
 
     const answer opened = init_ch341();
 
@@ -218,6 +227,7 @@ void TestCh341Link::eachStep()
 void TestCh341Link::doubleCloseIsHarmless()
 {
     VirtualAdapter adapter;
+    ConnectionGuard guard;
     QVERIFY(init_ch341().ans_byte == 1);
     libusb_device_handle *stale = devHandle;
     close_ch341a(stale);
