@@ -29,7 +29,7 @@ const QColor DefaultHighlighting(0xff, 0xff, 0x99);
 enum CellState : uchar
 {
     CellPlain = 0,
-    Changed = 1,
+    CellChanged = 1,
     CellSelected = 2
 };
 
@@ -277,6 +277,7 @@ qint64 QHexEdit::indexOf(const QByteArray &ba, qint64 from)
     m_openNibbleByte = -1;
     emit currentAddressChanged(m_cursor.byte());
     ensureVisible();
+    ensureLineVisible(m_geometry.lineOf(idx));
     viewport()->update();
     return idx;
 }
@@ -291,6 +292,7 @@ qint64 QHexEdit::lastIndexOf(const QByteArray &ba, qint64 from)
     m_openNibbleByte = -1;
     emit currentAddressChanged(m_cursor.byte());
     ensureVisible();
+    ensureLineVisible(m_geometry.lineOf(idx + ba.size() - 1));
     viewport()->update();
     return idx;
 }
@@ -331,14 +333,18 @@ void QHexEdit::moveSelectionHead(qint64 byte)
     viewport()->update();
 }
 
-void QHexEdit::ensureVisible()
+void QHexEdit::ensureLineVisible(qint64 line)
 {
-    const qint64 line = m_geometry.lineOf(m_cursor.byte());
     const int lines = visibleLines();
     if (line < m_topLine)
         setTopLine(line);
     else if (line >= m_topLine + lines)
         setTopLine(line - lines + 1);
+}
+
+void QHexEdit::ensureVisible()
+{
+    ensureLineVisible(m_geometry.lineOf(m_cursor.byte()));
 
     const int column = m_geometry.columnOf(m_cursor.byte());
     const int x = m_asciiFocus && m_asciiArea ? m_geometry.asciiX(column)

@@ -123,6 +123,7 @@ private:
     void afterEdit();
     void moveCursorTo(qint64 nibble);
     void moveSelectionHead(qint64 byte);
+    void ensureLineVisible(qint64 line);
     void updateMetrics();
     void updateLayout();
     void updateScrollBars();

@@ -229,6 +229,13 @@ void TestQHexEdit::searchScrollsMatchIntoView()
     // Forwards again from the cursor finds nothing more; backwards finds it again.
     QCOMPARE(e.indexOf(QByteArray::fromHex("deadbeef"), e.cursorPosition() / 2), qint64(-1));
     QCOMPARE(e.lastIndexOf(QByteArray::fromHex("deadbeef"), 65536), qint64(60000));
+
+    // Backwards from the top: the view goes down to the match, not just to the cursor.
+    e.setCursorPosition(0);
+    QCOMPARE(e.verticalScrollBar()->value(), 0);
+    QCOMPARE(e.lastIndexOf(QByteArray::fromHex("deadbeef"), 65536), qint64(60000));
+    const int back = e.verticalScrollBar()->value();
+    QVERIFY2(back <= 60000 / 16 && 60003 / 16 < back + lines, qPrintable(QString::number(back)));
 }
 
 void TestQHexEdit::replaceIsOneStepAndKeepsTheCursor()
