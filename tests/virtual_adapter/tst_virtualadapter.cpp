@@ -137,6 +137,7 @@ private slots:
     void unplugDuringPendingInAndReplug();
     void inTransferTimesOut();
     void inTransferTooSmallOverflows();
+    void bulkWithoutClaimIsAFault();
 };
 
 void TestVirtualAdapter::initTestCase()
@@ -330,6 +331,17 @@ void TestVirtualAdapter::inTransferTooSmallOverflows()
     QCOMPARE(c.command(read32(0), in, 16).status, int(LIBUSB_TRANSFER_OVERFLOW));
     QCOMPARE(adapter.protocolFaults().size(), 1);
     QVERIFY(adapter.protocolFaults().first().contains(QLatin1String("overflow")));
+}
+
+void TestVirtualAdapter::bulkWithoutClaimIsAFault()
+{
+    // usbfs claims on first use, so the transfer works, but the program skipped a step.
+    VirtualAdapter adapter;
+    Connection c;
+    QCOMPARE(c.bulkOut(setSpeed100k), 0);
+    QCOMPARE(adapter.claimedInterfaces(), 1);
+    QCOMPARE(adapter.protocolFaults(),
+             QStringList{QStringLiteral("bulk transfer on interface 0 without claiming it")});
 }
 
 QTEST_GUILESS_MAIN(TestVirtualAdapter)

@@ -476,11 +476,23 @@ struct VirtualAdapter::Handler
         const bool hung =
             faults.inTimeoutAfterTransfers >= 0 && urbCount > faults.inTimeoutAfterTransfers;
         Client *cl = findClient(client);
-        const bool claimed = cl && cl->claimed;
+        const bool bulk = urb->type == USBDEVFS_URB_TYPE_BULK &&
+                          (urb->endpoint == epOut || urb->endpoint == epIn);
+        if (bulk && !cl->claimed) {
+            // usbfs claims the interface on first use, if it can, and complains about it.
+            model.addFault(QStringLiteral("bulk transfer on interface 0 without claiming it"));
+            if (faults.claimBusy || driverBound || claimedByAnyone() || configuration != 1) {
+                release(u);
+                result = -1;
+                err = EBUSY;
+                return;
+            }
+            cl->claimed = true;
+        }
 
         if (urb->type == USBDEVFS_URB_TYPE_CONTROL && len >= 8) {
             control(u, buf, len);
-        } else if (urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == epOut && claimed) {
+        } else if (urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == epOut) {
             const QByteArray data(reinterpret_cast<const char *>(buf), len);
             if (faults.speedCommandFails && Ch341aModel::setsSpeed(data)) {
                 log(TrafficEntry::BulkOut, epOut, data, -EPIPE);
@@ -494,15 +506,14 @@ struct VirtualAdapter::Handler
             }
             finish(u, 0, len);
             serviceIn();
-        } else if (urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == epIn && claimed) {
+        } else if (urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == epIn) {
             u.stuck = hung;
             pendingIn.push_back(u);
             serviceIn();
         } else {
-            // Bulk traffic without a claimed interface is refused by usbfs.
             release(u);
             result = -1;
-            err = (urb->endpoint == epOut || urb->endpoint == epIn) ? EINVAL : ENOENT;
+            err = ENOENT; // no such endpoint
         }
     }
 
