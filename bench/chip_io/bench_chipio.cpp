@@ -2,12 +2,14 @@
 // Read actions and prints, for each, the program's wall and CPU time, the bus time the
 // adapter model simulated, and the physical floor at 100 kHz.
 #include "app/mainwindow.h"
+#include "programmer/ch341a.h"
 #include "virtualadapter.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <libusb.h>
 #include <qhexedit.h>
 
 #include <chrono>
@@ -64,6 +66,23 @@ void print(const char *what, const Figures &f, double floor)
                 f.urbs ? f.wall / f.urbs * 1e6 : 0.0);
 }
 
+// Wall time of one libusb event poll with a 100 us time-out and nothing pending: the
+// read loop pays this for every pass.
+double idlePollMicros()
+{
+    constexpr int polls = 500;
+    if (init_ch341().ans_byte != 1)
+        return 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < polls; ++i) {
+        timeval tv = {0, 100};
+        libusb_handle_events_timeout(usbContext, &tv);
+    }
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - t0;
+    close_ch341a(devHandle);
+    return spent.count() / polls;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -106,5 +125,6 @@ int main(int argc, char **argv)
                 "bus time\n\n");
     print("write", write, writeFloor);
     print("read", read, readFloor);
+    std::printf("\none idle libusb event poll (100 us time-out): %.0f us wall\n", idlePollMicros());
     return write.ok && read.ok ? 0 : 1;
 }
