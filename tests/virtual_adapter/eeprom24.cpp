@@ -69,6 +69,7 @@ void Eeprom24::powerCycle()
 
 void Eeprom24::start(double now)
 {
+    m_randomRead = m_state == State::Data && m_pending.isEmpty();
     endMessage(now, false);
     m_state = State::Select;
 }
@@ -163,6 +164,14 @@ bool Eeprom24::writeByte(uint8_t byte, double now)
             if (!matches)
                 fault(m_refusedReason);
             return false;
+        }
+        const uint32_t pointerBlock = (m_pointer >> (8 * m_type.addressBytes)) & m_type.blockMask;
+        if (read && m_randomRead && (bits & m_type.blockMask) != pointerBlock) {
+            fault(QStringLiteral("read select %1 names block %2, the address just set is in "
+                                 "block %3")
+                      .arg(hex(byte))
+                      .arg(bits & m_type.blockMask)
+                      .arg(pointerBlock));
         }
         if (read) {
             m_state = State::Read;

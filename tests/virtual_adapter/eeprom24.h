@@ -97,6 +97,7 @@ private:
     int m_addressBytesSeen = 0;
     QVector<QPair<uint32_t, uint8_t>> m_pending; // page write held until STOP
     bool m_lastReadAcked = false;
+    bool m_randomRead = false; // START right after a dummy write
     // A write the chip refused: its bytes are kept to report what was lost.
     bool m_refusedWrite = false;
     uint8_t m_refusedSelect = 0;

@@ -240,40 +240,57 @@ void TestDeviceModel::protocolFaults_data()
 {
     QTest::addColumn<Bytes>("stream");
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("chip");
 
     const Bytes readSetup = bytes({0x74, 0x82, 0xA0, 0x00, 0x74, 0x81, 0xA1});
     QTest::newRow("send crosses the packet end")
-        << bytes({0xAA, 0x74, 0x85, 0xA0, 0x00}) << "only 2 remain";
+        << bytes({0xAA, 0x74, 0x85, 0xA0, 0x00}) << "only 2 remain"
+        << "24c02";
     QTest::newRow("STOP after an ACKed read")
-        << packet(readSetup + bytes({0xC4, 0x75})) << "read not ended by a NACKed byte";
+        << packet(readSetup + bytes({0xC4, 0x75})) << "read not ended by a NACKed byte"
+        << "24c02";
     QTest::newRow("repeated START after an ACKed read")
-        << packet(readSetup + bytes({0xC4, 0x74, 0x75})) << "still drives the bus";
+        << packet(readSetup + bytes({0xC4, 0x74, 0x75})) << "still drives the bus"
+        << "24c02";
     QTest::newRow("read after the NACKed byte")
-        << packet(readSetup + bytes({0xC0, 0xC0, 0x75})) << "after a NACKed byte";
-    QTest::newRow("packet without the stream byte") << bytes({0xA1, 0x74, 0x00}) << "0xA1";
-    QTest::newRow("unknown sub-command") << packet(bytes({0x70})) << "unknown sub-command 0x70";
+        << packet(readSetup + bytes({0xC0, 0xC0, 0x75})) << "after a NACKed byte"
+        << "24c02";
+    QTest::newRow("packet without the stream byte") << bytes({0xA1, 0x74, 0x00}) << "0xA1"
+                                                    << "24c02";
+    QTest::newRow("unknown sub-command") << packet(bytes({0x70})) << "unknown sub-command 0x70"
+                                         << "24c02";
     QTest::newRow("one packet reads more than 32 bytes")
-        << packet(readSetup + bytes({0xE0, 0xC0, 0x75})) << "33 bytes";
-    QTest::newRow("data without START") << packet(bytes({0x81, 0xA0})) << "without START";
+        << packet(readSetup + bytes({0xE0, 0xC0, 0x75})) << "33 bytes"
+        << "24c02";
+    QTest::newRow("data without START") << packet(bytes({0x81, 0xA0})) << "without START"
+                                        << "24c02";
     QTest::newRow("read with no chip selected")
-        << packet(bytes({0x74, 0xC2, 0xC0, 0x75})) << "no chip is sending";
+        << packet(bytes({0x74, 0xC2, 0xC0, 0x75})) << "no chip is sending"
+        << "24c02";
     QTest::newRow("address pins are tied low")
-        << packet(bytes({0x74, 0x82, 0xA2, 0x00, 0x75})) << "no chip answers device select 0xA2";
+        << packet(bytes({0x74, 0x82, 0xA2, 0x00, 0x75})) << "no chip answers device select 0xA2"
+        << "24c02";
     QTest::newRow("write aborted by repeated START")
-        << packet(bytes({0x74, 0x83, 0xA0, 0x10, 0x55, 0x74, 0x75})) << "aborted";
+        << packet(bytes({0x74, 0x83, 0xA0, 0x10, 0x55, 0x74, 0x75})) << "aborted"
+        << "24c02";
+    QTest::newRow("random read selects another block")
+        << packet(bytes({0x74, 0x82, 0xA2, 0x00, 0x74, 0x81, 0xA1, 0xC0, 0x75}))
+        << "names block 0, the address just set is in block 1"
+        << "24c04";
 }
 
 void TestDeviceModel::protocolFaults()
 {
     QFETCH(Bytes, stream);
     QFETCH(QString, fault);
-    Ch341aModel model(type("24c02"));
+    QFETCH(QString, chip);
+    Ch341aModel model(*Eeprom24::findType(chip));
 
     model.receive(stream);
     const QStringList faults = model.protocolFaults();
     QVERIFY2(faults.size() == 1 && faults.first().contains(fault),
              qPrintable(faults.join(QLatin1String(" | "))));
-    QCOMPARE(model.chip().bytes(), Bytes(256, char(0xFF)));
+    QCOMPARE(model.chip().bytes(), Bytes(int(model.chip().size()), char(0xFF)));
 }
 
 void TestDeviceModel::clockFollowsBusSpeedAndWaits_data()
