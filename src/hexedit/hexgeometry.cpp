@@ -10,12 +10,12 @@ void HexGeometry::setMetrics(int charWidth, int lineHeight)
 
 void HexGeometry::setBytesPerLine(int count)
 {
-    m_bytesPerLine = std::max(count, 1);
+    m_bytesPerLine = std::clamp(count, 1, MaxBytesPerLine);
 }
 
 void HexGeometry::setAddressDigits(int digits)
 {
-    m_addressDigits = std::max(digits, 1);
+    m_addressDigits = std::clamp(digits, 1, MaxAddressDigits);
 }
 
 void HexGeometry::setAreas(bool address, bool ascii)

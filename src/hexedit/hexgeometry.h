@@ -21,6 +21,10 @@ public:
         int nibble = 0;  // 0 high, 1 low; 0 in the character area
     };
 
+    // Bounds that keep every pixel position within an int.
+    static constexpr int MaxBytesPerLine = 4096;
+    static constexpr int MaxAddressDigits = 64;
+
     void setMetrics(int charWidth, int lineHeight);
     void setBytesPerLine(int count);
     void setAddressDigits(int digits);

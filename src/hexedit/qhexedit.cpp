@@ -717,9 +717,11 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
         if (!selected && m_addressArea) {
             const qint64 address = line * m_geometry.bytesPerLine();
             const int digits = m_geometry.addressDigits();
-            for (int d = 0; d < digits; ++d)
-                place(charWidth / 2 + d * charWidth,
-                      uchar(hexDigit(int(address >> (4 * (digits - 1 - d)))).unicode()));
+            for (int d = 0; d < digits; ++d) {
+                const int shift = 4 * (digits - 1 - d);
+                const int digit = shift < 64 ? int(quint64(address) >> shift) : 0;
+                place(charWidth / 2 + d * charWidth, uchar(hexDigit(digit).unicode()));
+            }
         }
         for (int i = 0; i < count; ++i) {
             if ((state[i] == CellSelected) != selected)

@@ -742,6 +742,15 @@ void TestQHexEdit::invalidSettingsAreMended()
     e.setFont(QFont(QStringLiteral("Sans"), 15));
     e.show();
     QVERIFY(!e.grab().isNull());
+
+    // Absurd sizes must not overflow pixel arithmetic (the sanitizer build watches).
+    e.setBytesPerLine(INT_MAX);
+    e.setAddressWidth(INT_MAX);
+    e.setAddressArea(true);
+    e.setAsciiArea(true);
+    QVERIFY(!e.grab().isNull());
+    QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(e.cursorPosition(), qint64(599));
 }
 
 void TestQHexEdit::hugeSparseFile()
