@@ -1021,8 +1021,14 @@ void QHexEdit::deleteBytes(bool backwards)
 
 void QHexEdit::copy()
 {
-    if (!m_cursor.hasSelection())
+    // The hex text takes three characters a byte and has to fit into one string.
+    const qint64 len = m_cursor.selectionEnd() - m_cursor.selectionBegin();
+    if (len <= 0)
         return;
+    if (len > (std::numeric_limits<int>::max() - 64) / 3) {
+        QApplication::beep();
+        return;
+    }
     QApplication::clipboard()->setText(QString::fromLatin1(selectedData().toHex(' ')));
 }
 
