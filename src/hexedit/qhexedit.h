@@ -39,21 +39,27 @@ public:
     QByteArray data() const;
     QByteArray dataAt(qint64 pos, qint64 count = -1) const;
     // Writes count bytes from pos (-1: to the end) into the device, opening it write-only
-    // when it is not open yet. Returns false when it cannot be opened or written.
+    // when it is not open yet (and closing it again). Returns false when it cannot be
+    // opened or written. Writing into the file the document reads from is safe.
     bool write(QIODevice &device, qint64 pos = 0, qint64 count = -1);
     qint64 size() const;
     bool isModified() const;
 
-    // Editing
+    // Editing. These calls are not user input and ignore read-only; undo() and redo()
+    // are blocked while read-only like every user edit.
     void insert(qint64 pos, const QByteArray &ba);
     void remove(qint64 pos, qint64 len = 1);
     // Replaces len bytes at pos by ba as one undoable step; works even when read-only and
     // leaves the cursor where it is.
     void replace(qint64 pos, qint64 len, const QByteArray &ba);
 
-    // Search. On a match the bytes are selected and scrolled into view (see the .cpp for
-    // where the cursor goes); -1 and no change when nothing is found.
+    // Search. On a match the bytes are selected and scrolled into view; -1 and no change
+    // when nothing is found.
+    // First match starting at or after from; the cursor goes right behind it (in overwrite
+    // mode at most onto the last nibble).
     qint64 indexOf(const QByteArray &ba, qint64 from);
+    // Last match whose last byte lies before from; the cursor goes onto the nibble just
+    // before it (0 for a match at 0).
     qint64 lastIndexOf(const QByteArray &ba, qint64 from);
 
     // Cursor (nibbles) and selection (bytes, end exclusive)
