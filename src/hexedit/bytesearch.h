@@ -9,7 +9,7 @@ class ByteStore;
 // match across a chunk border is found; bytes lying in memory are searched in place.
 namespace ByteSearch {
 
-constexpr qint64 ChunkSize = 1024 * 1024;
+constexpr qint64 ChunkSize = 256 * 1024;
 
 // First occurrence starting at or after from, or -1.
 qint64 indexOf(const ByteStore &store, const QByteArray &pattern, qint64 from);
