@@ -38,6 +38,7 @@ private slots:
     void paintedBackgrounds();
     void writeToDevices();
     void fileDocumentSurvivesItsFile();
+    void writingOverTooLargeSourceRefuses();
     void loadingUnreadableFileLeavesEmptyDocument();
     void readableDumpsOfDocumentAndSelection();
     void invalidSettingsAreMended();
@@ -671,6 +672,27 @@ void TestQHexEdit::fileDocumentSurvivesItsFile()
     QCOMPARE(e.indexOf("end", 0), qint64(-1));
     e.viewport()->repaint();
     QCOMPARE(e.data(), QByteArray(edited.size(), '\0'));
+}
+
+void TestQHexEdit::writingOverTooLargeSourceRefuses()
+{
+    // Its unchanged bytes cannot be taken into memory first, and emptying the file would
+    // destroy them: the write must fail and leave the file alone.
+    const QString path = m_dir.filePath(QStringLiteral("big.bin"));
+    const qint64 size = qint64(3) << 30;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("head");
+        if (!file.resize(size))
+            QSKIP("no sparse files here");
+    }
+    QHexEdit &e = *m_editor;
+    QFile file(path);
+    QVERIFY(e.setData(file));
+    QVERIFY(!e.write(file));
+    QCOMPARE(QFileInfo(path).size(), size);
+    QCOMPARE(e.dataAt(0, 4), QByteArray("head"));
 }
 
 void TestQHexEdit::loadingUnreadableFileLeavesEmptyDocument()
