@@ -227,6 +227,9 @@ void TestVirtualAdapter::faultsSeenByLibusb_data()
     f.setConfigurationFails = true;
     QTest::newRow("set configuration fails") << f << true << int(LIBUSB_ERROR_OTHER) << 18 << 0;
     f = {};
+    f.setConfigurationFails = true;
+    QTest::newRow("configuration 1 is kept") << f << true << 0 << 18 << 0;
+    f = {};
     f.claimBusy = true;
     QTest::newRow("claim busy") << f << true << int(LIBUSB_ERROR_BUSY) << 18 << 0;
     f = {};
