@@ -184,6 +184,8 @@ bool MainWindow::saveFile(const QString &fileName)
         QMessageBox::warning(this, appTitle, tr("Cannot write file %1.").arg(fileName));
         return false;
     }
+    // The file now holds this state: undoing away from it is a change again.
+    hexEdit->setModified(false);
     setCurrentFile(fileName);
     statusBar()->showMessage(tr("File saved"), statusTimeout);
     return true;

@@ -185,6 +185,14 @@ bool QHexEdit::isModified() const
     return !m_undoStack->isClean();
 }
 
+void QHexEdit::setModified(bool modified)
+{
+    if (modified)
+        m_undoStack->resetClean();
+    else
+        m_undoStack->setClean();
+}
+
 // ---- Editing ------------------------------------------------------------------------------
 
 void QHexEdit::edit(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint64 cursorAfter,
@@ -231,7 +239,7 @@ void QHexEdit::replace(qint64 pos, qint64 len, const QByteArray &ba)
 
 void QHexEdit::undo()
 {
-    if (m_readOnly || !m_undoStack->canUndo())
+    if (!m_undoStack->canUndo())
         return;
     m_undoStack->undo();
     const auto *cmd =
@@ -245,7 +253,7 @@ void QHexEdit::undo()
 
 void QHexEdit::redo()
 {
-    if (m_readOnly || !m_undoStack->canRedo())
+    if (!m_undoStack->canRedo())
         return;
     m_undoStack->redo();
     const auto *cmd =

@@ -44,9 +44,11 @@ public:
     bool write(QIODevice &device, qint64 pos = 0, qint64 count = -1);
     qint64 size() const;
     bool isModified() const;
+    // false: the current state is the saved one (undoing away from it marks it modified again).
+    void setModified(bool modified);
 
-    // Editing. These calls are not user input and ignore read-only; undo() and redo()
-    // are blocked while read-only like every user edit.
+    // Editing. These calls are not user input and ignore read-only, and so do undo() and
+    // redo(): a replace made while read-only can still be taken back.
     void insert(qint64 pos, const QByteArray &ba);
     void remove(qint64 pos, qint64 len = 1);
     // Replaces len bytes at pos by ba as one undoable step; works even when read-only and

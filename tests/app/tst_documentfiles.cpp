@@ -35,6 +35,7 @@ private slots:
     void dragEnterNeedsUrls();
 
     void saveToNewNameLeavesNoTemporary();
+    void modifiedMarkerFollowsTheSavedState();
     void saveOverLoadedFileAfterInsertAndDelete();
     void saveKeepsPermissionsOfTarget();
     void saveReplacesStaleTemporarySymlinkNotItsTarget();
@@ -263,6 +264,21 @@ void TestDocumentFiles::saveToNewNameLeavesNoTemporary()
     QVERIFY(!QFile::exists(target + ".~tmp"));
     QCOMPARE(titleShown(), QStringLiteral("new.bin - QHexEdit"));
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("File saved"));
+}
+
+// After a save the marker tells whether the document differs from the file: undoing the
+// saved edit is a change, redoing it is not.
+void TestDocumentFiles::modifiedMarkerFollowsTheSavedState()
+{
+    QHexEdit *editor = m_window->editor();
+    editor->replace(0, 1, QByteArray("A"));
+    QVERIFY(m_window->saveFile(path("saved.bin")));
+    QVERIFY(!m_window->isWindowModified());
+
+    editor->undo();
+    QVERIFY(m_window->isWindowModified());
+    editor->redo();
+    QVERIFY(!m_window->isWindowModified());
 }
 
 // The editor reads unchanged bytes from the file being replaced; after inserts and deletes

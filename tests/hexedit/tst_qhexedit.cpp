@@ -255,7 +255,7 @@ void TestQHexEdit::replaceIsOneStepAndKeepsTheCursor()
 
     e.replace(0, 3, QByteArray());
     QCOMPARE(e.data(), QByteArray("YZdef"));
-    e.setReadOnly(false);
+    // Undo reverses edits the program made even while the user may not type.
     e.undo();
     QCOMPARE(e.data(), QByteArray("aWXYZdef"));
     e.undo();
