@@ -169,6 +169,21 @@ bool StagingBuffer::allocate()
     return readbuf != nullptr;
 }
 
+uint32_t stageChipAction(StagingBuffer &staging, const QByteArray &name, EEPROM *eeprom_info)
+{
+    if (!staging.allocate()) {
+        pr_error += QStringLiteral("Couldnt malloc space needed for EEPROM image\n");
+        return 0;
+    }
+    // A label outside the table would give no size to move; nothing to open the adapter for.
+    const int32_t size = parseEEPsize(name.constData(), eeprom_info);
+    if (size <= 0 || static_cast<uint32_t>(size) > readbufSize) {
+        pr_error += QStringLiteral("Unknown EEPROM type\n");
+        return 0;
+    }
+    return static_cast<uint32_t>(size);
+}
+
 void cbBulkIn(libusb_transfer *transfer)
 {
     inPending = false;
@@ -201,20 +216,12 @@ int MainWindow::readActBt()
     pr_error.clear();
 
     StagingBuffer staging;
-    if (!staging.allocate()) {
-        pr_error += QStringLiteral("Couldnt malloc space needed for EEPROM image\n");
-        programmer->setTxt(pr_error);
-        return -1;
-    }
-    // A label outside the table would give no size to read; nothing to open the adapter for.
     EEPROM eeprom_info{};
-    const int32_t size = parseEEPsize(name.constData(), &eeprom_info);
-    if (size <= 0 || static_cast<uint32_t>(size) > readbufSize) {
-        pr_error += QStringLiteral("Unknown EEPROM type\n");
+    const uint32_t bytestoread = stageChipAction(staging, name, &eeprom_info);
+    if (bytestoread == 0) {
         programmer->setTxt(pr_error);
         return -1;
     }
-    const auto bytestoread = static_cast<uint32_t>(size);
 
     const answer ans = init_ch341();
     pr_error += ans.ans_txt;

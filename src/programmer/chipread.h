@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class QByteArray;
+struct EEPROM;
 struct libusb_transfer;
 
 // Staging buffer of the read and the write, large enough for the biggest chip of the table.
@@ -29,5 +31,10 @@ public:
     ~StagingBuffer();
     bool allocate();
 };
+
+// First steps of the read and the write: allocates the staging buffer and looks the chip
+// name up in the table. Returns the number of bytes to move, or 0 with the reason appended
+// to pr_error; the adapter has not been opened then.
+uint32_t stageChipAction(StagingBuffer &staging, const QByteArray &name, EEPROM *eeprom_info);
 
 #endif // CHIPREAD_H

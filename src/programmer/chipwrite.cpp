@@ -50,15 +50,9 @@ int MainWindow::writeActBt()
     pr_error.clear();
 
     StagingBuffer staging;
-    if (!staging.allocate()) {
-        pr_error += QStringLiteral("Couldnt malloc space needed for EEPROM image\n");
-        programmer->setTxt(pr_error);
-        return -1;
-    }
     EEPROM eeprom_info{};
-    const int32_t size = parseEEPsize(name.constData(), &eeprom_info);
-    if (size <= 0 || static_cast<uint32_t>(size) > readbufSize) {
-        pr_error += QStringLiteral("Unknown EEPROM type\n");
+    const uint32_t size = stageChipAction(staging, name, &eeprom_info);
+    if (size == 0) {
         programmer->setTxt(pr_error);
         return -1;
     }
@@ -67,7 +61,7 @@ int MainWindow::writeActBt()
 
     // A short editor leaves zeros in the rest of the chip; bytes past the chip are dropped.
     buf = hexEdit->data();
-    const auto imageBytes = static_cast<uint32_t>(size);
+    const uint32_t imageBytes = size;
     const uint32_t fromEditor = std::min(imageBytes, static_cast<uint32_t>(buf.size()));
     std::memcpy(readbuf, buf.constData(), fromEditor);
     std::memset(readbuf + fromEditor, 0, imageBytes - fromEditor);
