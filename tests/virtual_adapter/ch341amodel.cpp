@@ -1,11 +1,14 @@
 #include "ch341amodel.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint8_t streamByte = 0xAA;
 constexpr uint8_t endByte = 0x00;
 constexpr uint8_t startByte = 0x74;
 constexpr uint8_t stopByte = 0x75;
+constexpr uint8_t statusSendByte = 0x80; // send one byte, return its acknowledge
 constexpr int speedTableKHz[4] = {20, 100, 400, 750};
 
 bool isSend(uint8_t c)
@@ -42,6 +45,60 @@ Ch341aModel::Ch341aModel(const Eeprom24::Type &chip) : m_chip(new Eeprom24(chip)
 void Ch341aModel::setChip(const Eeprom24::Type &chip)
 {
     m_chip.reset(new Eeprom24(chip));
+    m_socketEmpty = false;
+}
+
+void Ch341aModel::setSocketEmpty(bool empty)
+{
+    if (empty != m_socketEmpty)
+        m_chip->powerCycle();
+    m_socketEmpty = empty;
+}
+
+void Ch341aModel::chargeTransfer()
+{
+    m_seconds += m_transferCost;
+    m_transferSeconds += m_transferCost;
+    ++m_transfers;
+    // Collected first: an action may add triggers of its own.
+    QVector<std::function<void()>> due;
+    for (auto it = m_triggers.begin(); it != m_triggers.end();) {
+        if (it->atTransfer <= m_transfers) {
+            due << std::move(it->action);
+            it = m_triggers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto &action : due)
+        action();
+}
+
+void Ch341aModel::afterTransfers(int n, std::function<void()> action)
+{
+    m_triggers.append({m_transfers + n, std::move(action)});
+}
+
+void Ch341aModel::busStart()
+{
+    if (!m_socketEmpty)
+        m_chip->start(m_seconds);
+}
+
+void Ch341aModel::busStop()
+{
+    if (!m_socketEmpty)
+        m_chip->stop(m_seconds);
+}
+
+bool Ch341aModel::busWrite(uint8_t byte)
+{
+    return !m_socketEmpty && m_chip->writeByte(byte, m_seconds);
+}
+
+uint8_t Ch341aModel::busRead(bool ack)
+{
+    return m_socketEmpty ? 0xFF : m_chip->readByte(ack);
 }
 
 int Ch341aModel::speedKHz() const
@@ -62,7 +119,13 @@ void Ch341aModel::clearRecords()
 
 void Ch341aModel::clocks(int n)
 {
-    m_seconds += double(n) / (speedKHz() * 1000.0);
+    wait(double(n) / (speedKHz() * 1000.0));
+}
+
+void Ch341aModel::wait(double seconds)
+{
+    m_seconds += seconds;
+    m_busSeconds += seconds;
 }
 
 QVector<QByteArray> Ch341aModel::receive(const QByteArray &transfer)
@@ -80,6 +143,7 @@ QVector<QByteArray> Ch341aModel::receive(const QByteArray &transfer)
         for (int r = 0; r < reply.size(); r += packetSize)
             replies << reply.mid(r, packetSize);
     }
+    chargeTransfer();
     return replies;
 }
 
@@ -97,10 +161,19 @@ void Ch341aModel::packet(const uint8_t *p, int n, int index, QByteArray &reply)
             break;
         } else if (c == startByte) {
             clocks(1);
-            m_chip->start(m_seconds);
+            busStart();
         } else if (c == stopByte) {
             clocks(1);
-            m_chip->stop(m_seconds);
+            busStop();
+        } else if (c == statusSendByte) {
+            if (i == n) {
+                addFault(QStringLiteral("packet %1 ends right after 0x80, which needs the byte to "
+                                        "send")
+                             .arg(index));
+                break;
+            }
+            clocks(9);
+            reply.append(char(busWrite(p[i++]) ? 0x00 : nackStatus));
         } else if (isSend(c)) {
             int count = c & 0x3F;
             if (count > n - i) {
@@ -113,24 +186,24 @@ void Ch341aModel::packet(const uint8_t *p, int n, int index, QByteArray &reply)
             }
             for (int k = 0; k < count; ++k) {
                 clocks(9);
-                m_chip->writeByte(p[i++], m_seconds);
+                busWrite(p[i++]); // the adapter does not look at the acknowledge here
             }
         } else if (isRead(c)) {
             const int count = c & 0x3F;
             if (count == 0) {
                 clocks(9);
-                reply.append(char(m_chip->readByte(false)));
+                reply.append(char(busRead(false)));
             }
             for (int k = 0; k < count; ++k) {
                 clocks(9);
-                reply.append(char(m_chip->readByte(true)));
+                reply.append(char(busRead(true)));
             }
         } else if (isSpeed(c)) {
             m_speedCode = c & 3;
         } else if (isWaitMs(c)) {
-            m_seconds += (c & 0x0F) * 1e-3;
+            wait((c & 0x0F) * 1e-3);
         } else if (isWaitUs(c)) {
-            m_seconds += (c & 0x0F) * 1e-6;
+            wait((c & 0x0F) * 1e-6);
         } else {
             addFault(QStringLiteral("packet %1 holds the unknown sub-command %2")
                          .arg(index)
@@ -153,7 +226,9 @@ bool Ch341aModel::setsSpeed(const QByteArray &transfer)
                 break;
             if (isSpeed(c))
                 return true;
-            if (isSend(c))
+            if (c == statusSendByte)
+                ++i;
+            else if (isSend(c))
                 i += c & 0x3F;
         }
     }

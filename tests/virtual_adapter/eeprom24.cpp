@@ -55,6 +55,7 @@ void Eeprom24::clearRecords()
 {
     m_lost.clear();
     m_faults.clear();
+    m_protectedWrites = 0;
 }
 
 void Eeprom24::powerCycle()
@@ -84,7 +85,12 @@ void Eeprom24::endMessage(double now, bool byStop)
 {
     switch (m_state) {
     case State::Read:
-        if (m_lastReadAcked) {
+        if (m_bytesRead == 0) {
+            fault(byStop ? QStringLiteral("STOP right after an acknowledged read select: the "
+                                          "chip drives SDA with its first data bit")
+                         : QStringLiteral("repeated START right after an acknowledged read "
+                                          "select: the chip drives SDA with its first data bit"));
+        } else if (m_lastReadAcked) {
             fault(byStop ? QStringLiteral("read not ended by a NACKed byte before STOP")
                          : QStringLiteral("repeated START after an ACKed read byte: the chip "
                                           "still drives the bus"));
@@ -97,7 +103,9 @@ void Eeprom24::endMessage(double now, bool byStop)
     case State::Data:
         if (m_pending.isEmpty())
             break;
-        if (byStop) {
+        if (byStop && m_writeProtected) {
+            ++m_protectedWrites;
+        } else if (byStop) {
             for (const auto &w : m_pending)
                 m_mem[int(w.first)] = char(w.second);
             m_busyUntil = now + m_writeCycle;
@@ -176,6 +184,7 @@ bool Eeprom24::writeByte(uint8_t byte, double now)
         if (read) {
             m_state = State::Read;
             m_lastReadAcked = false;
+            m_bytesRead = 0;
         } else {
             m_state = State::Address;
             m_newAddress = uint32_t(bits & m_type.blockMask) << (8 * m_type.addressBytes);
@@ -218,6 +227,7 @@ uint8_t Eeprom24::readByte(bool ack)
         const uint8_t value = uint8_t(m_mem[int(m_pointer)]);
         m_pointer = (m_pointer + 1) & (m_type.size - 1);
         m_lastReadAcked = ack;
+        ++m_bytesRead;
         if (!ack)
             m_state = State::ReadDone;
         return value;

@@ -11,12 +11,25 @@
 // whatever a real chip would silently ignore, mangle or refuse is recorded in faults().
 //
 // - Device select 1010 b3 b2 b1 R/W. The block bits (A8-A10 of 24c04/08/16, A16 of 24c1024)
-//   travel in b1..b3; every other b bit is an address pin tied low and must be 0.
-// - One memory-address byte up to 24c16, two (high byte first) above.
+//   travel in b1..b3; every other b bit is a chip-address pin (A2..A0), tied low in the
+//   adapter's socket, so a select with such a bit set is NACKed. We follow the makers whose
+//   parts compare those pins; parts that ignore them would answer any 1010 select instead.
+// - One memory-address byte up to 24c16, two (high byte first) above. Address bits above the
+//   array are ignored (a 24c32 treats 0x1F00 as 0x0F00).
+// - The address pointer changes only once the whole memory address has been received: a
+//   message that ends inside it (a 1-address-byte read sent to a 2-address-byte chip) leaves
+//   the pointer where it was, so the read that follows starts at the current address.
+// - Bytes after the address are data: a 2-address-byte write sent to a 1-address-byte chip
+//   stores its low address byte as data, and too many data bytes roll over within the page.
 // - Page writes are buffered until STOP and roll over within the physical page.
 // - Sequential reads run across the whole array and wrap to 0.
 // - For writeCycle() seconds after a write's STOP the chip is busy: it NACKs its device select,
-//   so a write sent then is lost (see lostWrites()) and a read yields no data.
+//   so a write sent then is lost (see lostWrites()) and a read yields no data. An ACK probe
+//   (START, write select, STOP) is answered at once and is not a fault.
+// - A read select the chip ACKed must be followed by at least one read byte: right after it
+//   the chip drives SDA with its first data bit, and a STOP or START then may not happen.
+// - With the WP pin high the chip acknowledges select, address and data as usual but stores
+//   nothing at STOP and starts no write cycle (the pin is sampled at STOP).
 class Eeprom24
 {
 public:
@@ -54,7 +67,12 @@ public:
     void fill(uint8_t value);
 
     double writeCycle() const { return m_writeCycle; }
+    // A very large value makes a chip that never finishes its write cycle.
     void setWriteCycle(double seconds) { m_writeCycle = seconds; }
+    bool writeProtected() const { return m_writeProtected; }
+    void setWriteProtected(bool wpHigh) { m_writeProtected = wpHigh; }
+    // Write messages the chip acknowledged but did not store because WP was high.
+    int protectedWrites() const { return m_protectedWrites; }
     bool busyAt(double now) const { return now < m_busyUntil; }
     uint32_t addressPointer() const { return m_pointer; }
 
@@ -89,6 +107,8 @@ private:
     Type m_type;
     QByteArray m_mem;
     double m_writeCycle = defaultWriteCycle;
+    bool m_writeProtected = false;
+    int m_protectedWrites = 0;
     double m_busyUntil = -1;
     uint32_t m_pointer = 0;
 
@@ -97,6 +117,7 @@ private:
     int m_addressBytesSeen = 0;
     QVector<QPair<uint32_t, uint8_t>> m_pending; // page write held until STOP
     bool m_lastReadAcked = false;
+    int m_bytesRead = 0;       // since the read select
     bool m_randomRead = false; // START right after a dummy write
     // A write the chip refused: its bytes are kept to report what was lost.
     bool m_refusedWrite = false;

@@ -71,6 +71,45 @@ const Eeprom24::Type &type(const char *name)
     return *Eeprom24::findType(QLatin1String(name));
 }
 
+// START, device select + STOP, the select's acknowledge returned as a status byte.
+Bytes probe(uint8_t select)
+{
+    return packet(bytes({0x74, 0x80, select, 0x75}));
+}
+
+// A page write whose device select is sent with a status byte: one byte comes back.
+Bytes statusWrite(const Eeprom24::Type &t, uint32_t address, const Bytes &data)
+{
+    const Bytes h = header(t, address);
+    return packet(char(0x74) + bytes({0x80, uint8_t(h[0])}) + send(h.mid(1) + data) + char(0x75));
+}
+
+// A recognisable image: no two neighbouring bytes and no two blocks alike.
+Bytes pattern(const Eeprom24::Type &t)
+{
+    Bytes b(int(t.size), 0);
+    for (int i = 0; i < b.size(); ++i)
+        b[i] = char(i * 3 + (i >> 8));
+    return b;
+}
+
+Bytes joined(const QVector<Bytes> &packets)
+{
+    Bytes all;
+    for (const Bytes &p : packets)
+        all += p;
+    return all;
+}
+
+void checkFaults(const QStringList &faults, const QString &expected)
+{
+    const QString all = faults.join(QLatin1String(" | "));
+    if (expected.isEmpty())
+        QVERIFY2(faults.isEmpty(), qPrintable(all));
+    else
+        QVERIFY2(all.contains(expected), qPrintable(all));
+}
+
 } // namespace
 
 class TestDeviceModel : public QObject
@@ -90,6 +129,24 @@ private slots:
     void protocolFaults();
     void clockFollowsBusSpeedAndWaits_data();
     void clockFollowsBusSpeedAndWaits();
+    void setsSpeed_data();
+    void setsSpeed();
+    void acknowledgeStatus_data();
+    void acknowledgeStatus();
+    void acknowledgePolling_data();
+    void acknowledgePolling();
+    void writeCycleThatNeverEnds();
+    void emptySocket_data();
+    void emptySocket();
+    void writeProtected_data();
+    void writeProtected();
+    void transferCharge_data();
+    void transferCharge();
+    void triggersAfterTransfers_data();
+    void triggersAfterTransfers();
+    void triggerSeesTheTransfersEffect();
+    void wrongPairing_data();
+    void wrongPairing();
 };
 
 void TestDeviceModel::writeThenRandomRead_data()
@@ -162,25 +219,36 @@ void TestDeviceModel::sequentialReadWrapsToZero()
 
 void TestDeviceModel::writeDuringWriteCycleIsLost_data()
 {
-    QTest::addColumn<Bytes>("between"); // sub-commands between the two page writes
-    QTest::addColumn<double>("writeCycle");
+    QTest::addColumn<Bytes>("between");     // sub-commands between the two page writes
+    QTest::addColumn<double>("writeCycle"); // < 0: the chip's default
+    QTest::addColumn<double>("transferCost");
     QTest::addColumn<bool>("lost");
 
-    QTest::newRow("no wait") << Bytes() << 0.005 << true;
-    QTest::newRow("wait 4 ms") << bytes({0x54}) << 0.005 << true;
-    QTest::newRow("wait 10 ms") << bytes({0x5A}) << 0.005 << false;
-    QTest::newRow("wait 10 ms, slow chip") << bytes({0x5A}) << 0.012 << true;
-    QTest::newRow("wait 15 us") << bytes({0x4F}) << 0.0 << false;
+    QTest::newRow("no wait") << Bytes() << 0.005 << 0.0 << true;
+    QTest::newRow("wait 4 ms") << bytes({0x54}) << 0.005 << 0.0 << true;
+    QTest::newRow("wait 10 ms") << bytes({0x5A}) << 0.005 << 0.0 << false;
+    QTest::newRow("wait 10 ms, slow chip") << bytes({0x5A}) << 0.012 << 0.0 << true;
+    QTest::newRow("wait 15 us") << bytes({0x4F}) << 0.0 << 0.0 << false;
+    // The default write cycle is 5 ms.
+    QTest::newRow("wait 4 ms, default chip") << bytes({0x54}) << -1.0 << 0.0 << true;
+    QTest::newRow("wait 6 ms, default chip") << bytes({0x56}) << -1.0 << 0.0 << false;
+    // Each transfer's millisecond runs while the chip writes.
+    QTest::newRow("no wait, 1 ms transfers") << Bytes() << 0.005 << 0.001 << true;
+    QTest::newRow("wait 2 ms, 1 ms transfers") << bytes({0x52}) << 0.005 << 0.001 << true;
+    QTest::newRow("wait 4 ms, 1 ms transfers") << bytes({0x54}) << 0.005 << 0.001 << false;
 }
 
 void TestDeviceModel::writeDuringWriteCycleIsLost()
 {
     QFETCH(Bytes, between);
     QFETCH(double, writeCycle);
+    QFETCH(double, transferCost);
     QFETCH(bool, lost);
     const Eeprom24::Type &t = type("24c02");
     Ch341aModel model(t);
-    model.chip().setWriteCycle(writeCycle);
+    model.setTransferCost(transferCost);
+    if (writeCycle >= 0)
+        model.chip().setWriteCycle(writeCycle);
 
     model.receive(writeMessage(t, 0x10, bytes({1, 2, 3, 4, 5, 6, 7, 8})));
     if (!between.isEmpty())
@@ -277,6 +345,16 @@ void TestDeviceModel::protocolFaults_data()
         << packet(bytes({0x74, 0x82, 0xA2, 0x00, 0x74, 0x81, 0xA1, 0xC0, 0x75}))
         << "names block 0, the address just set is in block 1"
         << "24c04";
+    QTest::newRow("STOP right after a read select")
+        << packet(bytes({0x74, 0x81, 0xA1, 0x75})) << "STOP right after an acknowledged read"
+        << "24c02";
+    QTest::newRow("repeated START right after a read select")
+        << packet(bytes({0x74, 0x81, 0xA1, 0x74, 0x81, 0xA1, 0xC0, 0x75}))
+        << "repeated START right after an acknowledged read"
+        << "24c02";
+    QTest::newRow("status send without its byte")
+        << bytes({0xAA, 0x74, 0x80}) << "ends right after 0x80"
+        << "24c02";
 }
 
 void TestDeviceModel::protocolFaults()
@@ -318,8 +396,456 @@ void TestDeviceModel::clockFollowsBusSpeedAndWaits()
 
     model.receive(stream);
     QCOMPARE(model.speedKHz(), kHz);
-    QVERIFY2(qAbs(model.seconds() - seconds) < 1e-9,
-             qPrintable(QString::number(model.seconds(), 'g', 12)));
+    QVERIFY2(qAbs(model.busSeconds() - seconds) < 1e-9,
+             qPrintable(QString::number(model.busSeconds(), 'g', 12)));
+    // The stream is one USB transfer, charged a frame by default.
+    QCOMPARE(model.transferSeconds(), Ch341aModel::defaultTransferCost);
+    QVERIFY(qAbs(model.seconds() - (seconds + 0.001)) < 1e-9);
+}
+
+void TestDeviceModel::setsSpeed_data()
+{
+    QTest::addColumn<Bytes>("transfer");
+    QTest::addColumn<bool>("speed");
+
+    QTest::newRow("speed command") << bytes({0xAA, 0x61, 0x00}) << true;
+    QTest::newRow("speed after START") << bytes({0xAA, 0x74, 0x62, 0x00}) << true;
+    QTest::newRow("in the second packet")
+        << (packet(bytes({0x74})) + packet(bytes({0x63}))) << true;
+    QTest::newRow("sent data byte 0x60") << bytes({0xAA, 0x82, 0x60, 0x61, 0x00}) << false;
+    QTest::newRow("byte after a status send") << bytes({0xAA, 0x80, 0x60, 0x00}) << false;
+    QTest::newRow("after the end byte") << bytes({0xAA, 0x00, 0x60}) << false;
+}
+
+void TestDeviceModel::setsSpeed()
+{
+    QFETCH(Bytes, transfer);
+    QFETCH(bool, speed);
+    QCOMPARE(Ch341aModel::setsSpeed(transfer), speed);
+}
+
+void TestDeviceModel::acknowledgeStatus_data()
+{
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<QString>("socket"); // "", "empty", "busy" or "protected"
+    QTest::addColumn<Bytes>("stream");
+    QTest::addColumn<Bytes>("reply"); // all IN packets, joined
+    QTest::addColumn<QString>("fault");
+
+    QTest::newRow("the example: AA 74 80 A0 75 00")
+        << "24c02"
+        << "" << bytes({0xAA, 0x74, 0x80, 0xA0, 0x75, 0x00}) << bytes({0x00}) << "";
+    QTest::newRow("address pin tied low")
+        << "24c02"
+        << "" << probe(0xA2) << bytes({0x80}) << "no chip answers device select 0xA2";
+    QTest::newRow("not an EEPROM address")
+        << "24c02"
+        << "" << probe(0xD0) << bytes({0x80}) << "no chip answers device select 0xD0";
+    QTest::newRow("24c16 block 7") << "24c16"
+                                   << "" << probe(0xAE) << bytes({0x00}) << "";
+    QTest::newRow("24c1024 block 1") << "24c1024"
+                                     << "" << probe(0xA2) << bytes({0x00}) << "";
+    QTest::newRow("empty socket") << "24c02"
+                                  << "empty" << probe(0xA0) << bytes({0x80}) << "";
+    QTest::newRow("busy: write select") << "24c02"
+                                        << "busy" << probe(0xA0) << bytes({0x80}) << "";
+    QTest::newRow("busy: read select")
+        << "24c02"
+        << "busy" << packet(bytes({0x74, 0x80, 0xA1, 0x75})) << bytes({0x80}) << "";
+    QTest::newRow("write protected: select, address, data")
+        << "24c02"
+        << "protected" << packet(bytes({0x74, 0x80, 0xA0, 0x80, 0x10, 0x80, 0x55, 0x75}))
+        << bytes({0x00, 0x00, 0x00}) << "";
+    QTest::newRow("status and read bytes in command order")
+        << "24c02"
+        << "" << packet(bytes({0x74, 0x80, 0xA0, 0x80, 0x10, 0x74, 0x80, 0xA1, 0xC1, 0xC0, 0x75}))
+        << bytes({0x00, 0x00, 0x00, 0x30, 0x33}) << "";
+    QTest::newRow("reads between status bytes")
+        << "24c02"
+        << ""
+        << packet(bytes({0x74, 0x82, 0xA0, 0x20, 0x74, 0x80, 0xA1, 0xC0, 0x74, 0x80, 0xA0, 0x80,
+                         0x30, 0x74, 0x80, 0xA1, 0xC0, 0x75}))
+        << bytes({0x00, 0x60, 0x00, 0x00, 0x00, 0x90}) << "";
+    QTest::newRow("empty socket: status and open bus")
+        << "24c02"
+        << "empty"
+        << packet(bytes({0x74, 0x80, 0xA0, 0x80, 0x10, 0x74, 0x80, 0xA1, 0xC1, 0xC0, 0x75}))
+        << bytes({0x80, 0x80, 0x80, 0xFF, 0xFF}) << "";
+    QTest::newRow("byte while the chip sends")
+        << "24c02"
+        << "" << packet(bytes({0x74, 0x81, 0xA1, 0xC0, 0x80, 0x00, 0x75})) << bytes({0x00, 0x80})
+        << "sent while the chip expects a read";
+    QTest::newRow("status byte 0x00 is data, not the end")
+        << "24c02"
+        << "" << packet(bytes({0x74, 0x81, 0xA0, 0x80, 0x00, 0x75})) << bytes({0x00}) << "";
+}
+
+void TestDeviceModel::acknowledgeStatus()
+{
+    QFETCH(QString, chip);
+    QFETCH(QString, socket);
+    QFETCH(Bytes, stream);
+    QFETCH(Bytes, reply);
+    QFETCH(QString, fault);
+    const Eeprom24::Type &t = *Eeprom24::findType(chip);
+    Ch341aModel model(t);
+    model.chip().setBytes(pattern(t));
+    if (socket == QLatin1String("empty"))
+        model.setSocketEmpty(true);
+    if (socket == QLatin1String("protected"))
+        model.chip().setWriteProtected(true);
+    if (socket == QLatin1String("busy")) {
+        model.receive(writeMessage(t, 0xF0, bytes({1, 2, 3, 4})));
+        QVERIFY(model.chip().busyAt(model.seconds()));
+    }
+
+    const QVector<Bytes> replies = model.receive(stream);
+    QCOMPARE(replies.size(), reply.isEmpty() ? 0 : 1); // one IN packet for the whole packet
+    QCOMPARE(joined(replies), reply);
+    checkFaults(model.protocolFaults(), fault);
+}
+
+void TestDeviceModel::acknowledgePolling_data()
+{
+    QTest::addColumn<double>("writeCycle");
+    QTest::addColumn<double>("transferCost");
+    QTest::addColumn<int>("speedCode");
+
+    QTest::newRow("5 ms, 1 ms transfers, 100 kHz") << 0.005 << 0.001 << 1;
+    QTest::newRow("5 ms, 1 ms transfers, 400 kHz") << 0.005 << 0.001 << 2;
+    QTest::newRow("5 ms, free transfers, 100 kHz") << 0.005 << 0.0 << 1;
+    QTest::newRow("10 ms, 1 ms transfers, 750 kHz") << 0.010 << 0.001 << 3;
+    QTest::newRow("10 ms, 1 ms transfers, 20 kHz") << 0.010 << 0.001 << 0;
+    QTest::newRow("instant chip") << 0.0 << 0.001 << 1;
+}
+
+void TestDeviceModel::acknowledgePolling()
+{
+    QFETCH(double, writeCycle);
+    QFETCH(double, transferCost);
+    QFETCH(int, speedCode);
+    const Eeprom24::Type &t = type("24c64");
+    Ch341aModel model(t);
+    model.setTransferCost(transferCost);
+    model.chip().setWriteCycle(writeCycle);
+    model.receive(packet(bytes({0x60 | speedCode})));
+    const double clock = 1 / (model.speedKHz() * 1e3);
+    const Bytes first = randomBytes(8, 1), second = randomBytes(8, 2);
+
+    const double t0 = model.seconds(), bus0 = model.busSeconds();
+    model.receive(writeMessage(t, 0x0100, first));
+    const double readyAt = t0 + (model.busSeconds() - bus0) + writeCycle; // STOP + tWR
+
+    double lastNack = -1, ack = -1;
+    for (int polls = 0; polls < 1000 && ack < 0; ++polls) {
+        const double selectAt = model.seconds() + 10 * clock; // after START and 9 clocks
+        const QVector<Bytes> replies = model.receive(probe(0xA0));
+        model.chargeTransfer(); // the IN transfer that fetches the status
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().size(), 1);
+        (replies.first()[0] & 0x80 ? lastNack : ack) = selectAt;
+    }
+    QVERIFY2(ack >= readyAt - 1e-12, qPrintable(QString::number(ack - readyAt)));
+    QVERIFY(lastNack < readyAt + 1e-12);
+    // Polls follow each other a round trip apart: the chip is seen ready within one.
+    QVERIFY(ack - readyAt < 2 * transferCost + 11 * clock + 1e-12);
+
+    // The next page right after the acknowledge is stored.
+    model.receive(writeMessage(t, 0x0108, second));
+    model.advance(writeCycle);
+    QCOMPARE(joined(model.receive(readMessage(t, 0x0100, 16))), first + second);
+    QCOMPARE(model.protocolFaults(), QStringList());
+}
+
+void TestDeviceModel::writeCycleThatNeverEnds()
+{
+    const Eeprom24::Type &t = type("24c02");
+    Ch341aModel model(t);
+    model.chip().setWriteCycle(1e9);
+    model.receive(writeMessage(t, 0x10, bytes({1, 2, 3, 4})));
+
+    const double t0 = model.seconds();
+    for (int i = 0; i < 200; ++i) {
+        QCOMPARE(model.receive(probe(0xA0)), QVector<Bytes>{bytes({0x80})});
+        model.chargeTransfer();
+    }
+    // Each poll costs its two transfers and 11 bus clocks at 100 kHz.
+    QVERIFY(qAbs(model.seconds() - t0 - 200 * (0.002 + 110e-6)) < 1e-9);
+    QCOMPARE(model.protocolFaults(), QStringList());
+
+    model.receive(writeMessage(t, 0x20, bytes({5, 6})));
+    QCOMPARE(model.chip().lostWrites().size(), 1);
+    QCOMPARE(model.chip().lostWrites().first().reason,
+             QStringLiteral("chip busy with its write cycle"));
+}
+
+void TestDeviceModel::emptySocket_data()
+{
+    QTest::addColumn<Bytes>("stream");
+    QTest::addColumn<Bytes>("reply");
+
+    const Eeprom24::Type &t = type("24c02");
+    QTest::newRow("probe") << probe(0xA0) << bytes({0x80});
+    QTest::newRow("random read") << readMessage(t, 0x20, 8) << Bytes(8, char(0xFF));
+    QTest::newRow("current address read")
+        << packet(bytes({0x74, 0x81, 0xA1, 0xC0, 0x75})) << bytes({0xFF});
+    QTest::newRow("page write") << writeMessage(t, 0x20, bytes({1, 2, 3, 4, 5, 6, 7, 8}))
+                                << Bytes();
+    QTest::newRow("page write with status bytes")
+        << packet(bytes({0x74, 0x80, 0xA0, 0x80, 0x20, 0x80, 0x01, 0x75}))
+        << bytes({0x80, 0x80, 0x80});
+}
+
+void TestDeviceModel::emptySocket()
+{
+    QFETCH(Bytes, stream);
+    QFETCH(Bytes, reply);
+    const Eeprom24::Type &t = type("24c02");
+    Ch341aModel model(t);
+    const Bytes image = pattern(t);
+    model.chip().setBytes(image);
+    model.setSocketEmpty(true);
+
+    QCOMPARE(joined(model.receive(stream)), reply);
+    QCOMPARE(model.chip().bytes(), image);
+    QCOMPARE(model.protocolFaults(), QStringList()); // the user's doing, not the program's
+
+    // Put back, the chip has kept its bytes and answers again.
+    model.setSocketEmpty(false);
+    QCOMPARE(joined(model.receive(probe(0xA0))), bytes({0x00}));
+    QCOMPARE(joined(model.receive(readMessage(t, 0x20, 8))), image.mid(0x20, 8));
+    QCOMPARE(model.protocolFaults(), QStringList());
+}
+
+void TestDeviceModel::writeProtected_data()
+{
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<uint32_t>("address");
+
+    QTest::newRow("24c02") << "24c02" << 0x10u;
+    QTest::newRow("24c16 block 5") << "24c16" << 0x5A0u;
+    QTest::newRow("24c64") << "24c64" << 0x1F00u;
+    QTest::newRow("24c1024 block 1") << "24c1024" << 0x1FF00u;
+}
+
+void TestDeviceModel::writeProtected()
+{
+    QFETCH(QString, chip);
+    QFETCH(uint32_t, address);
+    const Eeprom24::Type &t = *Eeprom24::findType(chip);
+    Ch341aModel model(t);
+    const Bytes image = randomBytes(int(t.size), address);
+    model.chip().setBytes(image);
+    model.chip().setWriteProtected(true);
+    const Bytes data = randomBytes(8, ~address);
+    const uint8_t select = uint8_t(header(t, address)[0]);
+
+    // Every byte of the message with its status: all acknowledged.
+    Bytes message(1, char(0x74));
+    for (char b : header(t, address) + data)
+        message += bytes({0x80, uint8_t(b)});
+    message += char(0x75);
+    const int sent = 1 + t.addressBytes + data.size();
+    QCOMPARE(joined(model.receive(packet(message))), Bytes(sent, 0));
+    QCOMPARE(model.chip().bytes(), image);
+    QCOMPARE(model.chip().protectedWrites(), 1);
+    QCOMPARE(joined(model.receive(probe(select))), bytes({0x00})); // no write cycle started
+    QCOMPARE(model.protocolFaults(), QStringList());
+    QVERIFY(model.chip().lostWrites().isEmpty());
+
+    // WP low: the same message is stored and the write cycle starts.
+    model.chip().setWriteProtected(false);
+    QCOMPARE(joined(model.receive(packet(message))), Bytes(sent, 0));
+    QCOMPARE(model.chip().bytes().mid(int(address), 8), data);
+    QCOMPARE(joined(model.receive(probe(select))), bytes({0x80}));
+    QCOMPARE(model.chip().protectedWrites(), 1);
+}
+
+void TestDeviceModel::transferCharge_data()
+{
+    QTest::addColumn<double>("cost"); // < 0: the model's default
+    QTest::addColumn<double>("charged");
+
+    QTest::newRow("default: one full-speed frame") << -1.0 << 0.001;
+    QTest::newRow("free transfers") << 0.0 << 0.0;
+    QTest::newRow("half a frame") << 0.0005 << 0.0005;
+    QTest::newRow("slow host") << 0.004 << 0.004;
+}
+
+void TestDeviceModel::transferCharge()
+{
+    QFETCH(double, cost);
+    QFETCH(double, charged);
+    const Eeprom24::Type &t = type("24c02");
+    Ch341aModel model(t);
+    if (cost >= 0)
+        model.setTransferCost(cost);
+    QCOMPARE(model.transferCost(), charged);
+
+    // The fixed-wait write of four 8-byte pages, then a 32-byte read: 10 transfers.
+    const Bytes data = randomBytes(32, 32);
+    for (int page = 0; page < 4; ++page) {
+        model.receive(writeMessage(t, uint32_t(page * 8), data.mid(page * 8, 8)));
+        model.receive(packet(bytes({0x5A})));
+    }
+    QCOMPARE(joined(model.receive(readMessage(t, 0, 32))), data);
+    model.chargeTransfer(); // its IN transfer
+    model.advance(0.5);     // idle
+
+    // Pages: 92 clocks and 10 ms each; the read: 318 clocks; 100 kHz.
+    const double bus = 4 * (920e-6 + 0.010) + 3180e-6;
+    QCOMPARE(model.transfers(), qint64(10));
+    QVERIFY(qAbs(model.busSeconds() - bus) < 1e-9);
+    QVERIFY(qAbs(model.transferSeconds() - 10 * charged) < 1e-9);
+    QVERIFY(qAbs(model.seconds() - (bus + 10 * charged + 0.5)) < 1e-9);
+    QCOMPARE(model.protocolFaults(), QStringList());
+}
+
+void TestDeviceModel::triggersAfterTransfers_data()
+{
+    QTest::addColumn<QVector<int>>("triggers"); // n of each afterTransfers(n, ...)
+    QTest::addColumn<int>("transfers");
+    QTest::addColumn<QVector<int>>("fired"); // transfers() seen by each action, in order
+
+    QTest::newRow("first transfer") << QVector<int>{1} << 3 << QVector<int>{1};
+    QTest::newRow("in transfer order") << QVector<int>{3, 1} << 4 << QVector<int>{1, 3};
+    QTest::newRow("two at one transfer") << QVector<int>{2, 2} << 2 << QVector<int>{2, 2};
+    QTest::newRow("IN transfers count too") << QVector<int>{4} << 4 << QVector<int>{4};
+    QTest::newRow("not reached") << QVector<int>{5} << 4 << QVector<int>{};
+    QTest::newRow("below 1: the next one") << QVector<int>{0} << 1 << QVector<int>{1};
+}
+
+void TestDeviceModel::triggersAfterTransfers()
+{
+    QFETCH(QVector<int>, triggers);
+    QFETCH(int, transfers);
+    QFETCH(QVector<int>, fired);
+    Ch341aModel model(type("24c02"));
+    model.receive(probe(0xA0)); // counting starts at registration, not at construction
+
+    QVector<int> seen;
+    for (int n : triggers)
+        model.afterTransfers(n, [&] { seen << int(model.transfers() - 1); });
+    for (int i = 0; i < transfers; ++i) {
+        if (i % 2 == 0)
+            model.receive(probe(0xA0));
+        else
+            model.chargeTransfer();
+    }
+    QCOMPARE(seen, fired);
+}
+
+void TestDeviceModel::triggerSeesTheTransfersEffect()
+{
+    // A cancel pressed right after a page's transfer finds the page whole in the chip.
+    const Eeprom24::Type &t = type("24c02");
+    Ch341aModel model(t);
+    const Bytes a = randomBytes(8, 10), b = randomBytes(8, 11);
+    bool cleared = false;
+    model.afterTransfers(1, [&] { cleared = true; });
+    model.clearTriggers();
+    Bytes atFirst, atThird;
+    bool busyAtFirst = false;
+    model.afterTransfers(1, [&] {
+        atFirst = model.chip().bytes().left(16);
+        busyAtFirst = model.chip().busyAt(model.seconds());
+        model.afterTransfers(2, [&] { atThird = model.chip().bytes().left(16); });
+    });
+
+    model.receive(writeMessage(t, 0x00, a));
+    model.receive(packet(bytes({0x5A})));
+    model.receive(writeMessage(t, 0x08, b));
+
+    QCOMPARE(atFirst, a + Bytes(8, char(0xFF)));
+    QVERIFY(busyAtFirst);
+    QCOMPARE(atThird, a + b);
+    QVERIFY(!cleared);
+}
+
+void TestDeviceModel::wrongPairing_data()
+{
+    QTest::addColumn<QString>("chip"); // in the socket
+    QTest::addColumn<Bytes>("stream"); // addressed as for another type
+    QTest::addColumn<Bytes>("reply");
+    QTest::addColumn<Bytes>("memory"); // the whole array afterwards
+    QTest::addColumn<QString>("fault");
+
+    const auto with = [](const char *chip, uint32_t at, const Bytes &data) {
+        Bytes m = pattern(type(chip));
+        m.replace(int(at), data.size(), data);
+        return m;
+    };
+    const Bytes d = bytes({0x04, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7});
+    const Bytes c = bytes({0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7});
+    const Bytes ack = bytes({0x00}), nack = bytes({0x80});
+
+    // Writes. A 1-address-byte message: the 2-address-byte chip takes the first data byte as
+    // the address's low byte.
+    QTest::newRow("24c02 page on a 24c64") << "24c64" << statusWrite(type("24c02"), 0x10, d) << ack
+                                           << with("24c64", 0x1004, d.mid(1)) << "";
+    // The other way: the low address byte is data and nine bytes roll over in an 8-byte page.
+    QTest::newRow("24c64 page on a 24c02")
+        << "24c02" << statusWrite(type("24c64"), 0x0120, c) << ack
+        << with("24c02", 0, c.mid(6) + c.left(6)) << "rolled over";
+    QTest::newRow("24c16 block 3 on a 24c02")
+        << "24c02" << statusWrite(type("24c16"), 0x310, d) << nack << pattern(type("24c02"))
+        << "no chip answers device select 0xA6";
+    QTest::newRow("24c04 block 1 on a 24c02")
+        << "24c02" << statusWrite(type("24c04"), 0x110, d) << nack << pattern(type("24c02"))
+        << "no chip answers device select 0xA2";
+    QTest::newRow("24c02 page on a 24c16, block 0")
+        << "24c16" << statusWrite(type("24c02"), 0x10, d) << ack << with("24c16", 0x10, d) << "";
+    QTest::newRow("24c08 block 1 on a 24c04")
+        << "24c04" << statusWrite(type("24c08"), 0x110, d) << ack << with("24c04", 0x110, d) << "";
+    QTest::newRow("24c08 block 2 on a 24c04")
+        << "24c04" << statusWrite(type("24c08"), 0x210, d) << nack << pattern(type("24c04"))
+        << "no chip answers device select 0xA4";
+    QTest::newRow("24c1024 upper half on a 24c512")
+        << "24c512" << statusWrite(type("24c1024"), 0x10010, d) << nack << pattern(type("24c512"))
+        << "no chip answers device select 0xA2";
+    QTest::newRow("24c512 page on a 24c1024, lower half")
+        << "24c1024" << statusWrite(type("24c512"), 0x8010, d) << ack << with("24c1024", 0x8010, d)
+        << "";
+    QTest::newRow("24c64 page above a 24c32 wraps")
+        << "24c32" << statusWrite(type("24c64"), 0x1F00, d) << ack << with("24c32", 0xF00, d) << "";
+    QTest::newRow("24c02 page on a 24c01 loses address bit 7")
+        << "24c01" << statusWrite(type("24c02"), 0xF0, d) << ack << with("24c01", 0x70, d) << "";
+
+    // Reads. A 1-address-byte read ends inside a 2-byte address: the chip reads on from the
+    // current address (here 0x346, after a correct one-byte read at 0x345).
+    const Bytes p64 = pattern(type("24c64")), p02 = pattern(type("24c02"));
+    QTest::newRow("24c02 read on a 24c64")
+        << "24c64" << (readMessage(type("24c64"), 0x345, 1) + readMessage(type("24c02"), 0x10, 5))
+        << p64.mid(0x345, 6) << p64 << "message ended inside the memory address";
+    // The low address byte is a data byte, cut off by the repeated START; the pointer has
+    // moved past it.
+    QTest::newRow("24c64 read on a 24c02") << "24c02" << readMessage(type("24c64"), 0x0120, 5)
+                                           << p02.mid(2, 5) << p02 << "aborted by a repeated START";
+    QTest::newRow("24c16 read of block 1 on a 24c02")
+        << "24c02" << readMessage(type("24c16"), 0x110, 5) << Bytes(5, char(0xFF)) << p02
+        << "no chip answers device select 0xA2";
+    QTest::newRow("24c1024 read of the upper half on a 24c512")
+        << "24c512" << readMessage(type("24c1024"), 0x10010, 5) << Bytes(5, char(0xFF))
+        << pattern(type("24c512")) << "no chip answers device select 0xA2";
+    QTest::newRow("24c02 read on a 24c16, block 0")
+        << "24c16" << readMessage(type("24c02"), 0x10, 5) << pattern(type("24c16")).mid(0x10, 5)
+        << pattern(type("24c16")) << "";
+}
+
+void TestDeviceModel::wrongPairing()
+{
+    QFETCH(QString, chip);
+    QFETCH(Bytes, stream);
+    QFETCH(Bytes, reply);
+    QFETCH(Bytes, memory);
+    QFETCH(QString, fault);
+    const Eeprom24::Type &t = *Eeprom24::findType(chip);
+    Ch341aModel model(t);
+    model.chip().setBytes(pattern(t));
+
+    QCOMPARE(joined(model.receive(stream)), reply);
+    QCOMPARE(model.chip().bytes(), memory);
+    checkFaults(model.protocolFaults(), fault);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceModel)
