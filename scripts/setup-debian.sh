@@ -10,7 +10,7 @@ packages=(
   libusb-1.0-0-dev
   umockdev libumockdev-dev
   libbenchmark-dev
-  xvfb xdotool x11-apps imagemagick fonts-dejavu-core
+  xvfb xdotool x11-apps x11-utils libxdamage-dev imagemagick fonts-dejavu-core
   clang-format
   dpkg-dev desktop-file-utils appstream lintian
 )
