@@ -354,7 +354,7 @@
     </message>
     <message>
         <source>Programmer:</source>
-        <translation>Programmiergerät:</translation>
+        <translation>Programmer:</translation>
     </message>
     <message>
         <source>Found..</source>
