@@ -1,8 +1,10 @@
 // Start time to the first painted window, and peak memory, of a program next to a bare Qt 5
 // program showing an empty main window of the same size, measured alternately in one run on
-// the same X server. "Painted" is the first drawing into a window whose _NET_WM_PID is the
-// started process (X Damage extension), so the figure covers loading, start-up, showing and
-// the first paint. Peak memory is the process's maximum resident set after a settling time.
+// the same X server. "Painted" is the first drawing on the screen (X Damage extension on the
+// root window, created before the start, so no drawing can be missed) inside a viewable
+// window whose _NET_WM_PID is the started process; the figure covers loading, start-up,
+// showing and the first paint. Peak memory is the process's maximum resident set after a settling
+// time.
 //   bench_startup [--rounds N] PROGRAM BARE_PROGRAM      (DISPLAY must name an X server)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -57,11 +59,32 @@ long windowPid(Display *dpy, Window window, Atom pidAtom)
     return pid;
 }
 
+// Whether area (root coordinates) meets a viewable window of process pid among windows.
+bool paintedBy(Display *dpy, const std::vector<Window> &windows, long pid, Atom pidAtom,
+               const XRectangle &area)
+{
+    const Window root = DefaultRootWindow(dpy);
+    for (Window window : windows) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(dpy, window, &attributes) || attributes.map_state != IsViewable ||
+            windowPid(dpy, window, pidAtom) != pid)
+            continue;
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(dpy, window, root, 0, 0, &x, &y, &child);
+        if (area.x < x + attributes.width && x < area.x + area.width &&
+            area.y < y + attributes.height && y < area.y + area.height)
+            return true;
+    }
+    return false;
+}
+
 Sample measure(Display *dpy, int damageEventBase, const char *program)
 {
     const Window root = DefaultRootWindow(dpy);
     const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
     XSelectInput(dpy, root, SubstructureNotifyMask);
+    const Damage screenDamage = XDamageCreate(dpy, root, XDamageReportRawRectangles);
     XSync(dpy, True);
 
     Sample sample;
@@ -75,6 +98,7 @@ Sample measure(Display *dpy, int damageEventBase, const char *program)
         _exit(127);
     }
 
+    std::vector<Window> windows;
     bool painted = false;
     while (!painted && Clock::now() - start < paintTimeout) {
         if (XPending(dpy) == 0) {
@@ -86,16 +110,17 @@ Sample measure(Display *dpy, int damageEventBase, const char *program)
         XEvent event;
         XNextEvent(dpy, &event);
         if (event.type == CreateNotify) {
-            XDamageCreate(dpy, event.xcreatewindow.window, XDamageReportNonEmpty);
+            windows.push_back(event.xcreatewindow.window);
         } else if (event.type == damageEventBase + XDamageNotify) {
             const auto &damage = reinterpret_cast<const XDamageNotifyEvent &>(event);
-            if (windowPid(dpy, damage.drawable, pidAtom) == pid) {
+            if (paintedBy(dpy, windows, pid, pidAtom, damage.area)) {
                 sample.startMs =
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 painted = true;
             }
         }
     }
+    XDamageDestroy(dpy, screenDamage);
     XSelectInput(dpy, root, NoEventMask);
     XSync(dpy, True);
 
