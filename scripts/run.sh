@@ -4,7 +4,8 @@
 #   scripts/run.sh --virtual 24c02 [image.bin]  against a virtual adapter holding that chip
 # An already built program starts at once: the set-up costs one dpkg-query, an existing
 # build tree is not configured again (the build re-runs CMake itself when a CMakeLists.txt
-# changed) and an up-to-date build is a no-op.
+# changed) and an up-to-date build is a no-op (bench/startup measures it:
+# bench_startup "$PWD/scripts/run.sh" build/release/src/chipquill).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
@@ -16,7 +17,11 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIPQUILL_TESTS=ON \
     -DCHIPQUILL_BENCH=OFF
 fi
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+if [ -f "$build/build.ninja" ]; then
+  ninja -C "$build" --quiet "${targets[@]}" # a tenth of a second less than through cmake
+else
+  cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+fi
 
 if [ "${1:-}" = "--virtual" ]; then
   chip=${2:-24c02}
