@@ -2,6 +2,61 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>EepromSize</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>24c01</source>
+        <translation>24c01</translation>
+    </message>
+    <message>
+        <source>24c02</source>
+        <translation>24c02</translation>
+    </message>
+    <message>
+        <source>24c04</source>
+        <translation>24c04</translation>
+    </message>
+    <message>
+        <source>24c08</source>
+        <translation>24c08</translation>
+    </message>
+    <message>
+        <source>24c16</source>
+        <translation>24c16</translation>
+    </message>
+    <message>
+        <source>24c32</source>
+        <translation>24c32</translation>
+    </message>
+    <message>
+        <source>24c64</source>
+        <translation>24c64</translation>
+    </message>
+    <message>
+        <source>24c128</source>
+        <translation>24c128</translation>
+    </message>
+    <message>
+        <source>24c256</source>
+        <translation>24c256</translation>
+    </message>
+    <message>
+        <source>24c512</source>
+        <translation>24c512</translation>
+    </message>
+    <message>
+        <source>EEPROM</source>
+        <translation>EEPROM</translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation>Modell</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>About QHexEdit</source>
@@ -222,6 +277,155 @@
     <message>
         <source>Ready</source>
         <translation>Bereit</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsDialog</name>
+    <message>
+        <source>QHexEdit - Options</source>
+        <translation>QHexEdit - Einstellungen</translation>
+    </message>
+    <message>
+        <source>Flags</source>
+        <translation>Schalter</translation>
+    </message>
+    <message>
+        <source>Overwrite Mode</source>
+        <translation>Überschreibmodus</translation>
+    </message>
+    <message>
+        <source>Address Area</source>
+        <translation>Adressbereich</translation>
+    </message>
+    <message>
+        <source>Higlighting</source>
+        <translation>Hervorhebung</translation>
+    </message>
+    <message>
+        <source>Ascii Area</source>
+        <translation>ASCII-Bereich</translation>
+    </message>
+    <message>
+        <source>ReadOnly</source>
+        <translation>Schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>Colors and Fonts</source>
+        <translation>Farben und Schriften</translation>
+    </message>
+    <message>
+        <source>Highlighting Color</source>
+        <translation>Farbe der Hervorhebung</translation>
+    </message>
+    <message>
+        <source>Address Area Color</source>
+        <translation>Farbe des Adressbereichs</translation>
+    </message>
+    <message>
+        <source>Selection Color</source>
+        <translation>Farbe der Auswahl</translation>
+    </message>
+    <message>
+        <source>Widget Font</source>
+        <translation>Schrift des Editors</translation>
+    </message>
+    <message>
+        <source>01 23 45 67 89 ab cd ef</source>
+        <translation>01 23 45 67 89 ab cd ef</translation>
+    </message>
+    <message>
+        <source>Address Area Width</source>
+        <translation>Breite des Adressbereichs</translation>
+    </message>
+    <message>
+        <source>Hex Area</source>
+        <translation>Hex-Bereich</translation>
+    </message>
+    <message>
+        <source>Bytes per Line</source>
+        <translation>Bytes pro Zeile</translation>
+    </message>
+</context>
+<context>
+    <name>Programmer</name>
+    <message>
+        <source>EEPROM model</source>
+        <translation>EEPROM-Modell</translation>
+    </message>
+    <message>
+        <source>Programmer:</source>
+        <translation>Programmer:</translation>
+    </message>
+    <message>
+        <source>Found..</source>
+        <translation>Gefunden..</translation>
+    </message>
+</context>
+<context>
+    <name>SearchDialog</name>
+    <message>
+        <source>QHexEdit - Find/Replace</source>
+        <translation>QHexEdit - Suchen/Ersetzen</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Hex</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>UTF-8</source>
+        <translation>UTF-8</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>&amp;Backwards</source>
+        <translation>&amp;Rückwärts</translation>
+    </message>
+    <message>
+        <source>&amp;Prompt on replace</source>
+        <translation>Vor dem Ersetzen &amp;fragen</translation>
+    </message>
+    <message>
+        <source>&amp;Find</source>
+        <translation>&amp;Suchen</translation>
+    </message>
+    <message>
+        <source>F3</source>
+        <translation>F3</translation>
+    </message>
+    <message>
+        <source>&amp;Replace</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <source>Replace &amp;All</source>
+        <translation>&amp;Alle ersetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>QHexEdit</source>
+        <translation>QHexEdit</translation>
+    </message>
+    <message>
+        <source>Replace occurrence?</source>
+        <translation>Dieses Vorkommen ersetzen?</translation>
+    </message>
+    <message>
+        <source>%1 occurrences replaced.</source>
+        <translation>%1 Vorkommen ersetzt.</translation>
     </message>
 </context>
 </TS>

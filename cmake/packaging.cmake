@@ -1,0 +1,64 @@
+# Debian packages through CPack:  cpack --config build/release/CPackConfig.cmake
+# One package per install component: "chipquill" (the program, its desktop integration and
+# udev rule, the command line when it is built); more components become more packages.
+
+set(CHIPQUILL_MAINTAINER "Chipquill developers <developers@chipquill.org>"
+  CACHE STRING "Maintainer named in the Debian package")
+set(CHIPQUILL_DEB_RELEASE 1)
+set(CHIPQUILL_DEB_VERSION ${PROJECT_VERSION}-${CHIPQUILL_DEB_RELEASE})
+set(CHIPQUILL_RELEASE_DATE_RFC2822 "Wed, 16 Dec 2026 00:00:00 +0000")
+
+# Debian wants the package's documentation in its doc folder, compressed without time stamps.
+set(CHIPQUILL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/chipquill)
+configure_file(resources/linux/changelog.Debian.in changelog.Debian @ONLY)
+set(CHIPQUILL_GZ_FILES)
+foreach(pair "${PROJECT_BINARY_DIR}/changelog.Debian|changelog.Debian.gz"
+             "${PROJECT_SOURCE_DIR}/resources/linux/chipquill.1|chipquill.1.gz"
+             "${PROJECT_SOURCE_DIR}/resources/linux/chipquill-cli.1|chipquill-cli.1.gz")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 in)
+  list(GET pair 1 out)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${out}
+    COMMAND gzip -9 -n -c ${in} > ${PROJECT_BINARY_DIR}/${out}
+    DEPENDS ${in} VERBATIM)
+  list(APPEND CHIPQUILL_GZ_FILES ${PROJECT_BINARY_DIR}/${out})
+endforeach()
+add_custom_target(chipquill_package_docs ALL DEPENDS ${CHIPQUILL_GZ_FILES})
+install(FILES resources/linux/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
+  DESTINATION ${CHIPQUILL_DOC_DIR} COMPONENT chipquill)
+install(FILES ${PROJECT_BINARY_DIR}/chipquill.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT chipquill)
+if(TARGET chipquill-cli)
+  install(FILES ${PROJECT_BINARY_DIR}/chipquill-cli.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT chipquill)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME chipquill)
+set(CPACK_PACKAGE_VENDOR "Chipquill developers")
+set(CPACK_PACKAGE_CONTACT "${CHIPQUILL_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL chipquill)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${CHIPQUILL_DEB_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CHIPQUILL_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_NAME chipquill)
+set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_CHIPQUILL_DESCRIPTION
+"read, edit and write 24Cxx I2C EEPROMs through a CH341A adapter
+Chipquill reads, shows, edits and writes 24Cxx I2C serial EEPROMs (24c01 to
+24c512) through a CH341A USB programmer, driven from user space with
+libusb-1.0. It reads the chip into a hex editor (overwrite or insert mode,
+undo and redo, find and replace in hex or UTF-8), writes the image back page
+by page, opens and saves raw images and exports readable hex dumps.
+.
+The package installs a udev rule that gives the logged-in user access to the
+adapter (USB id 1a86:5512) without root.")
+
+include(CPack)
