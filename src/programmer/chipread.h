@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-class QByteArray;
+#include "programmer/chipresult.h"
+
+struct ChipEvents;
 struct EEPROM;
 struct libusb_transfer;
 
@@ -32,9 +34,10 @@ public:
     bool allocate();
 };
 
-// First steps of the read and the write: allocates the staging buffer and looks the chip
-// name up in the table. Returns the number of bytes to move, or 0 with the reason appended
-// to pr_error; the adapter has not been opened then.
-uint32_t stageChipAction(StagingBuffer &staging, const QByteArray &name, EEPROM *eeprom_info);
+// Reads length bytes of the chip from address start into readbuf, one 101-byte command block
+// per 128 bytes; start and length are multiples of readBlockBytes. The connection must be
+// open. Lines, progress and the cancel check go through events.
+ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
+                           const ChipEvents &events);
 
 #endif // CHIPREAD_H

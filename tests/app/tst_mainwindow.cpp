@@ -6,9 +6,9 @@
 #include "app/optionsdialog.h"
 #include "app/searchdialog.h"
 #include "app/startup.h"
-#include "programmer/counter.h"
-#include "programmer/eepromsize.h"
-#include "programmer/programmer.h"
+#include "app/counter.h"
+#include "app/eepromsize.h"
+#include "app/programmer.h"
 #include "qhexedit.h"
 
 #include <QAction>

@@ -2,9 +2,9 @@
 // images round-trip through every chip type, the traffic has the shape the adapter
 // expects, and every failure ends closed, reported and harmless to the editor.
 #include "app/mainwindow.h"
-#include "programmer/counter.h"
+#include "app/counter.h"
 #include "programmer/eeprom.h"
-#include "programmer/programmer.h"
+#include "app/programmer.h"
 #include "virtualadapter.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 // action. After every path the adapter must hold no claimed interface and no open handle.
 #include "app/mainwindow.h"
 #include "programmer/ch341a.h"
-#include "programmer/programmer.h"
+#include "app/programmer.h"
 #include "virtualadapter.h"
 
 #include <QLabel>
