@@ -3,7 +3,7 @@
 const ExitCodeInfo exitCodeTable[] = {
     {ChipStatus::Ok, "success"},
     {ChipStatus::Differs, "the chip differs from the image (verify, compare)"},
-    {ChipStatus::Usage, "usage error: unknown command, option, chip type or range"},
+    {ChipStatus::Usage, "usage error: bad command, option, chip type, range or image size"},
     {ChipStatus::AdapterNotFound, "no CH341A adapter found"},
     {ChipStatus::AdapterNotAccessible,
      "adapter not accessible: no permission, or claimed by another program"},
