@@ -54,6 +54,12 @@ int usageError(const QString &text)
     return exitCode(ChipStatus::Usage);
 }
 
+// A request that cannot be carried out as given, with the way out in the text itself.
+int refuse(const QString &text)
+{
+    return fail(ChipResult::failure(ChipStatus::Usage, text));
+}
+
 std::optional<uint32_t> parseNumber(const QString &text)
 {
     bool ok = false;
@@ -298,13 +304,11 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
             QStringLiteral("cannot read %1: %2")
                 .arg(fromStdin ? QStringLiteral("standard input") : source, file.errorString())));
     }
-    if (!fromStdin && file.size() > image.size())
-        image.append(QByteArray(1, '\0')); // only its size counts from here on
     const QString name = fromStdin ? QStringLiteral("standard input") : source;
 
     const auto have = static_cast<uint32_t>(image.size());
     if (have < range.length && !parser.isSet(o.pad)) {
-        return usageError(
+        return refuse(
             QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add --pad "
                            "to fill the rest with 0xFF")
                 .arg(name)
@@ -314,15 +318,14 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
                 .arg(range.length));
     }
     if (have > range.length && !parser.isSet(o.truncate)) {
-        return usageError(
-            QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
-                           "--truncate to leave the rest out")
-                .arg(name)
-                .arg(have > chip.size ? QStringLiteral("more than %1").arg(chip.size)
-                                      : QString::number(have))
-                .arg(hex(range.offset), hex(range.offset + range.length - 1),
-                     QLatin1String(chip.name))
-                .arg(range.length));
+        return refuse(QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
+                                     "--truncate to leave the rest out")
+                          .arg(name)
+                          .arg(have > chip.size ? QStringLiteral("more than %1").arg(chip.size)
+                                                : QString::number(have))
+                          .arg(hex(range.offset), hex(range.offset + range.length - 1),
+                               QLatin1String(chip.name))
+                          .arg(range.length));
     }
     image = image.left(int(range.length));
     image.append(QByteArray(int(range.length) - image.size(), erasedByte));

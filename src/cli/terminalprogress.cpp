@@ -35,10 +35,11 @@ void TerminalProgress::draw(uint32_t done, uint32_t total)
     const double fraction = total ? double(done) / total : 1.0;
     const int filled = static_cast<int>(fraction * barWidth);
     const double rate = elapsed > 0 ? done / elapsed : 0;
-    const QString left = rate > 0 && done < total
-                             ? duration((total - done) / rate) + QStringLiteral(" left")
-                             : duration(elapsed);
-    const QString line = QStringLiteral("\r%1 [%2%3] %4%  %5/%6 bytes  %7 KiB/s  %8  ")
+    const QString left = done >= total ? QStringLiteral("in ") + duration(elapsed)
+                         : rate > 0    ? duration((total - done) / rate) + QStringLiteral(" left")
+                                       : QString();
+    // \033[K clears what a longer earlier line left behind.
+    const QString line = QStringLiteral("\r%1 [%2%3] %4%  %5/%6 bytes  %7 KiB/s  %8\033[K")
                              .arg(m_what)
                              .arg(QString(filled, QLatin1Char('#')))
                              .arg(QString(barWidth - filled, QLatin1Char('.')))
