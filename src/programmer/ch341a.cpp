@@ -1,4 +1,4 @@
-#include "ch341a.h"
+#include "programmer/ch341a.h"
 
 #include <libusb.h>
 #include <utility>

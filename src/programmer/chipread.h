@@ -13,7 +13,7 @@ struct libusb_transfer;
 // Staging buffer of the read and the write, large enough for the biggest chip of the table.
 constexpr size_t readbufSize = 0x20000;
 
-// Shared between the read loop and cbBulkIn; both run on the GUI thread.
+// Shared between the read loop and cbBulkIn; both run on the calling thread.
 extern uint8_t *readbuf;    // allocated for one read or write, null otherwise
 extern uint32_t byteoffset; // bytes received so far, where the next packet goes
 extern int32_t getnextpkt;  // 1 packet arrived, -1 IN transfer failed, 0 waiting

@@ -13,6 +13,9 @@
 // Everything runs on the caller's thread and blocks until the operation ends. Status lines
 // reach events.line as they happen, progress reaches events.progress, and events.cancelled is
 // asked between read blocks and between write pages, so a stop never leaves a page half sent.
+// Further operations (verify, erase, blank check, compare, an acknowledge probe) belong here as
+// methods on the same open connection, with the same events and a ChipResult whose status is
+// chipquill-cli's exit code.
 
 #include "programmer/chipresult.h"
 #include "programmer/eeprom.h"

@@ -1,4 +1,4 @@
-#include "eeprom.h"
+#include "programmer/eeprom.h"
 
 #include <cstring>
 
