@@ -1,9 +1,9 @@
 // The chip selection dialog, the Programmer status dialog and the progress counter, each on
 // its own, without a main window.
 #include "app/counter.h"
-#include "programmer/eeprom.h"
 #include "app/eepromsize.h"
 #include "app/programmer.h"
+#include "programmer/eeprom.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The main window's chip slots: chip choice with and without an opened file, the Select
 // dialog reaching the window, and the progress relay to the Programmer dialog.
-#include "app/mainwindow.h"
-#include "hexedit/qhexedit.h"
 #include "app/counter.h"
 #include "app/eepromsize.h"
+#include "app/mainwindow.h"
 #include "app/programmer.h"
+#include "hexedit/qhexedit.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
