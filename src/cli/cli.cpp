@@ -321,8 +321,9 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
         return refuse(QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
                                      "--truncate to leave the rest out")
                           .arg(name)
-                          .arg(have > chip.size ? QStringLiteral("more than %1").arg(chip.size)
-                                                : QString::number(have))
+                          .arg(!fromStdin         ? QString::number(file.size())
+                               : have > chip.size ? QStringLiteral("more than %1").arg(chip.size)
+                                                  : QString::number(have))
                           .arg(hex(range.offset), hex(range.offset + range.length - 1),
                                QLatin1String(chip.name))
                           .arg(range.length));
