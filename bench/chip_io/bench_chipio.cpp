@@ -1,6 +1,8 @@
 // Writes and reads a 24c512 through the virtual adapter with the program's own Write and
 // Read actions and prints, for each, the program's wall and CPU time, the bus time the
-// adapter model simulated, and the physical floor at 100 kHz.
+// adapter model simulated, and the physical floor at 100 kHz. Then runs chipquill-cli read
+// of the same chip as its own process: its wall and CPU time, the simulated bus time, and
+// the time from the process start to its first USB transfer.
 #include "app/mainwindow.h"
 #include "programmer/ch341a.h"
 #include "virtualadapter.h"
@@ -16,6 +18,11 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
@@ -83,6 +90,53 @@ double idlePollMicros()
     return spent.count() / polls;
 }
 
+double monotonicSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+struct ProcessFigures
+{
+    double wall = 0;
+    double cpu = 0;
+    double simulated = 0;
+    double toFirstTransfer = 0;
+    bool ok = false;
+};
+
+// chipquill-cli read of the whole chip into a file, as a child process of this one (which
+// runs under umockdev-wrapper, so the child finds the adapter through the same testbed).
+ProcessFigures cliRead(VirtualAdapter &adapter, const QString &outFile, const QByteArray &image)
+{
+    ProcessFigures f;
+    adapter.clearRecords();
+    const double sim0 = adapter.simulatedSeconds();
+    QByteArray program = QByteArrayLiteral(CHIPQUILL_CLI);
+    QByteArray out = outFile.toLocal8Bit();
+    char read[] = "read", chip[] = "-c", type[] = "24c512", o[] = "-o", quiet[] = "-q";
+    char *argv[] = {program.data(), read, chip, type, o, out.data(), quiet, nullptr};
+    const double start = monotonicSeconds();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) != 0)
+        return f;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    f.wall = monotonicSeconds() - start;
+    f.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    f.simulated = adapter.simulatedSeconds() - sim0;
+    const TrafficLog traffic = adapter.traffic();
+    if (!traffic.isEmpty())
+        f.toFirstTransfer = traffic.first().wallSeconds - start;
+    QFile file(outFile);
+    f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && file.open(QIODevice::ReadOnly) &&
+           file.readAll() == image;
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -126,5 +180,16 @@ int main(int argc, char **argv)
     print("write", write, writeFloor);
     print("read", read, readFloor);
     std::printf("\none idle libusb event poll (100 us time-out): %.0f us wall\n", idlePollMicros());
-    return write.ok && read.ok ? 0 : 1;
+
+    const ProcessFigures cli =
+        cliRead(adapter, settings.filePath(QStringLiteral("cli.bin")), image);
+    std::printf("\nchipquill-cli read -c 24c512 -o FILE -q, as its own process%s\n",
+                cli.ok ? "" : "  (FAILED: exit code or image differs)");
+    std::printf("  process wall time        %8.3f s\n", cli.wall);
+    std::printf("  process CPU time         %8.3f s  (the adapter model runs in this process)\n",
+                cli.cpu);
+    std::printf("  simulated bus time       %8.3f s\n", cli.simulated);
+    std::printf("  physical floor           %8.3f s\n", readFloor);
+    std::printf("  start to first transfer  %8.3f s\n", cli.toFirstTransfer);
+    return write.ok && read.ok && cli.ok ? 0 : 1;
 }

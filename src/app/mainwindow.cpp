@@ -1,13 +1,13 @@
 #include "mainwindow.h"
 
+#include "app/counter.h"
+#include "app/eepromsize.h"
 #include "app/optionsdialog.h"
+#include "app/programmer.h"
 #include "app/safesave.h"
 #include "app/searchdialog.h"
 #include "app/settingsvalues.h"
-#include "programmer/counter.h"
 #include "programmer/eeprom.h"
-#include "programmer/eepromsize.h"
-#include "programmer/programmer.h"
 #include "qhexedit.h"
 
 #include <QAction>

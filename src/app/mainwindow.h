@@ -20,6 +20,8 @@ class SearchDialog;
 class EepromSize;
 class Programmer;
 class Counter;
+struct ChipEvents;
+struct EEPROM;
 
 // State shared by the window and the chip code, as the application keeps it.
 extern QByteArray buf;    // the EEPROM image; 65,536 bytes of 0xFF at start
@@ -61,7 +63,7 @@ private slots:
 public slots:
     void setSize(qint64 size);
 
-    // Chip actions (programmer/)
+    // Chip actions (mainwindow_chip.cpp), thin over the chip engine
     void selectActBt();
     void setChipType(QString ch_type);
     int readActBt();
@@ -88,6 +90,10 @@ private:
     void writeSettings();
     void setCurrentFile(const QString &fileName);
     void exportReadable(bool selectionOnly);
+    // The chip engine's events wired to pr_error, the Programmer dialog and a.
+    ChipEvents chipEvents();
+    // The chip named by the label, or false with the reason in pr_error.
+    bool lookUpChip(const QByteArray &name, EEPROM *eeprom_info);
 
     QString curFile;
     QFile file;

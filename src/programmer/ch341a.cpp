@@ -1,4 +1,4 @@
-#include "ch341a.h"
+#include "programmer/ch341a.h"
 
 #include <libusb.h>
 #include <utility>
@@ -43,23 +43,94 @@ answer failed(answer ans, const QString &line)
     ans.ans_byte = 0;
     return ans;
 }
+
+bool isCh341(libusb_device *device)
+{
+    libusb_device_descriptor desc{};
+    return libusb_get_device_descriptor(device, &desc) == 0 && desc.idVendor == ch341::vendorId &&
+           desc.idProduct == ch341::productId;
+}
+
+QString portPath(libusb_device *device)
+{
+    uint8_t ports[8];
+    const int n = libusb_get_port_numbers(device, ports, sizeof ports);
+    QString path = QString::number(libusb_get_bus_number(device));
+    for (int i = 0; i < n; ++i)
+        path += (i == 0 ? QLatin1Char('-') : QLatin1Char('.')) + QString::number(ports[i]);
+    return path;
+}
+
+QString nodePath(libusb_device *device)
+{
+    return QStringLiteral("/dev/bus/usb/%1/%2")
+        .arg(libusb_get_bus_number(device), 3, 10, QLatin1Char('0'))
+        .arg(libusb_get_device_address(device), 3, 10, QLatin1Char('0'));
+}
+
+// Calls visit for every CH341A until it returns true.
+template <typename Visit> void forEachCh341(libusb_context *context, Visit visit)
+{
+    libusb_device **list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &list);
+    for (ssize_t i = 0; i < count; ++i) {
+        if (isCh341(list[i]) && visit(list[i]))
+            break;
+    }
+    if (count >= 0)
+        libusb_free_device_list(list, 1);
+}
+
+// Opens the adapter the caller asked for into devHandle.
+ConnectOutcome openAdapter(const QString &device)
+{
+    if (device.isEmpty()) {
+        devHandle = libusb_open_device_with_vid_pid(usbContext, ch341::vendorId, ch341::productId);
+        if (devHandle != nullptr)
+            return ConnectOutcome::Ready;
+        // Tell an adapter that is there but refused the open from none at all.
+        bool present = false;
+        forEachCh341(usbContext, [&](libusb_device *) { return present = true; });
+        return present ? ConnectOutcome::NotAccessible : ConnectOutcome::NotFound;
+    }
+    ConnectOutcome outcome = ConnectOutcome::NotFound;
+    forEachCh341(usbContext, [&](libusb_device *candidate) {
+        if (device != portPath(candidate) && device != nodePath(candidate))
+            return false;
+        outcome = libusb_open(candidate, &devHandle) == 0 ? ConnectOutcome::Ready
+                                                          : ConnectOutcome::NotAccessible;
+        if (outcome != ConnectOutcome::Ready)
+            devHandle = nullptr;
+        return true;
+    });
+    return outcome;
+}
 } // namespace
 
 answer init_ch341()
 {
+    return init_ch341(QString(), nullptr);
+}
+
+answer init_ch341(const QString &deviceName, ConnectOutcome *outcome)
+{
+    ConnectOutcome ignored = ConnectOutcome::Failed;
+    ConnectOutcome &result = outcome ? *outcome : ignored;
     answer ans;
     dropConnection();
     devHandle = nullptr;
 
     if (libusb_init(&usbContext) < 0) {
         usbContext = nullptr;
+        result = ConnectOutcome::NotFound;
         return failed(std::move(ans), QStringLiteral("Not found CH341A Programmer \n"));
     }
 
-    devHandle = libusb_open_device_with_vid_pid(usbContext, ch341::vendorId, ch341::productId);
+    result = openAdapter(deviceName);
     openHandle = devHandle;
     if (devHandle == nullptr)
         return failed(std::move(ans), QStringLiteral("Not found CH341A Programmer \n"));
+    result = ConnectOutcome::Failed;
 
     ans.ans_txt = QStringLiteral("Found CH341A Programmer \n");
 
@@ -73,8 +144,10 @@ answer init_ch341()
                        .arg(libusb_get_bus_number(device));
 
     if (libusb_kernel_driver_active(devHandle, ch341::interfaceNumber) != 0) {
-        if (libusb_detach_kernel_driver(devHandle, ch341::interfaceNumber) != 0)
+        if (libusb_detach_kernel_driver(devHandle, ch341::interfaceNumber) != 0) {
+            result = ConnectOutcome::NotAccessible;
             return failed(std::move(ans), QStringLiteral("Failed to detach kernel driver.\n"));
+        }
     }
 
     int currentConfiguration = 0;
@@ -91,6 +164,7 @@ answer init_ch341()
     }
 
     if (libusb_claim_interface(devHandle, ch341::interfaceNumber) != 0) {
+        result = ConnectOutcome::NotAccessible;
         return failed(std::move(ans),
                       QStringLiteral("Failed to claim interface%1\n").arg(ch341::interfaceNumber));
     }
@@ -115,6 +189,7 @@ answer init_ch341()
         return failed(std::move(ans), QStringLiteral("Couldnt set i2c bus speed\n"));
     ans.ans_txt += QStringLiteral("Set i2c bus speed to %1KHz\n").arg(speed_table[bus_speed]);
     ans.ans_byte = 1;
+    result = ConnectOutcome::Ready;
     return ans;
 }
 
@@ -148,4 +223,18 @@ int32_t ch341setstream(libusb_device_handle *handle, uint32_t speed)
     const int result = libusb_bulk_transfer(handle, ch341::bulkOutEndpoint, command, sizeof command,
                                             &transferred, ch341::transferTimeoutMs);
     return result < 0 ? -1 : 0;
+}
+
+QStringList ch341PortPaths()
+{
+    QStringList paths;
+    libusb_context *context = nullptr;
+    if (libusb_init(&context) < 0)
+        return paths;
+    forEachCh341(context, [&](libusb_device *device) {
+        paths << portPath(device);
+        return false;
+    });
+    libusb_exit(context);
+    return paths;
 }

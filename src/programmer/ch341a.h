@@ -2,6 +2,7 @@
 #define CH341A_H
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 struct libusb_context;
@@ -42,8 +43,25 @@ extern libusb_device_handle *devHandle;
 extern libusb_context *usbContext;
 extern const int speed_table[4];
 
+// How far a connection got, for callers that must tell a missing adapter from one they may
+// not use. The status text is the same either way.
+enum class ConnectOutcome
+{
+    Ready,         // code 1
+    NotFound,      // no such adapter
+    NotAccessible, // present, but it cannot be opened, detached or claimed
+    Failed,        // a later step of the set-up failed
+};
+
+// Connects to the first CH341A on the bus.
 answer init_ch341();
+// Connects to the CH341A at device: a port path such as "1-1.2" or a node such as
+// "/dev/bus/usb/001/002"; empty means the first one, exactly as init_ch341().
+answer init_ch341(const QString &device, ConnectOutcome *outcome);
 answer close_ch341a(libusb_device_handle *devHandle);
 int32_t ch341setstream(libusb_device_handle *devHandle, uint32_t speed);
+
+// Port paths ("bus-port.port...") of every CH341A on the bus, in libusb's order.
+QStringList ch341PortPaths();
 
 #endif // CH341A_H

@@ -1,6 +1,6 @@
-#include "chipcommands.h"
+#include "programmer/chipcommands.h"
 
-#include "ch341a.h"
+#include "programmer/ch341a.h"
 
 #include <cassert>
 #include <cstring>

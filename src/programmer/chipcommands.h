@@ -4,7 +4,7 @@
 // CH341A command bytes for reading and writing 24Cxx chips. Pure functions on byte
 // arrays: no USB, no globals.
 
-#include "eeprom.h"
+#include "programmer/eeprom.h"
 
 #include <cstddef>
 #include <cstdint>

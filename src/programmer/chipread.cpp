@@ -1,16 +1,13 @@
-// The Read action: the whole chip, 128 bytes per command block, into the editor.
-#include "chipread.h"
+// Reading the chip: 128 bytes per command block, received as 32-byte packets by an IN
+// transfer that is always waiting before its command goes out.
+#include "programmer/chipread.h"
 
-#include "app/mainwindow.h"
-#include "ch341a.h"
-#include "chipcommands.h"
-#include "counter.h"
-#include "eeprom.h"
-#include "programmer.h"
+#include "programmer/ch341a.h"
+#include "programmer/chipcommands.h"
+#include "programmer/chipsession.h"
+#include "programmer/eeprom.h"
 
-#include <QLabel>
 #include <libusb.h>
-#include <qhexedit.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -77,12 +74,32 @@ void fillOut(libusb_transfer *xferBulkOut, uint8_t *ch341outBuffer)
                               ch341::transferTimeoutMs);
 }
 
-// Moves bytestoread bytes of the chip into readbuf. 0 on success, -1 on failure with the
-// reason appended to pr_error.
-int transferChip(Programmer *programmer, EEPROM *eeprom_info, uint32_t bytestoread)
+void report(const ChipEvents &events, const QString &line)
 {
+    if (events.line)
+        events.line(line);
+}
+
+ChipResult readFailed(const ChipEvents &events, uint32_t at)
+{
+    report(events, QStringLiteral("Failed to read from EEPROM"));
+    return ChipResult::failure(
+        ChipStatus::IoFailure,
+        QStringLiteral("reading the chip failed at 0x%1: the adapter stopped answering; check "
+                       "the USB cable and the clip, then try again")
+            .arg(at, 4, 16, QLatin1Char('0')));
+}
+
+} // namespace
+
+ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
+                           const ChipEvents &events)
+{
+    EEPROM eeprom_info = chip;
+    const uint32_t bytestoread = length;
     std::memset(readbuf, 0xFF, readbufSize);
-    pr_error += QStringLiteral("\nReading from EEPROM.\n");
+    report(events, QString());
+    report(events, QStringLiteral("Reading from EEPROM."));
 
     // Declared before the transfers: they must outlive any transfer still in flight.
     uint8_t ch341inBuffer[ch341::packetLength] = {};
@@ -90,71 +107,69 @@ int transferChip(Programmer *programmer, EEPROM *eeprom_info, uint32_t bytestore
 
     TransferPair xfer;
     if (!xfer.in || !xfer.out) {
-        pr_error += QStringLiteral("Couldnt allocate USB transfer structures\n");
-        return -1;
+        report(events, QStringLiteral("Couldnt allocate USB transfer structures"));
+        return ChipResult::failure(ChipStatus::IoFailure,
+                                   QStringLiteral("out of memory for USB transfers"));
     }
     byteoffset = 0;
     getnextpkt = 0;
-    pr_error += QStringLiteral("Allocated USB transfer structures\n");
-    ch341ReadCmdMarshall(ch341outBuffer, 0, eeprom_info);
+    report(events, QStringLiteral("Allocated USB transfer structures"));
+    ch341ReadCmdMarshall(ch341outBuffer, start, &eeprom_info);
 
     libusb_fill_bulk_transfer(xfer.in, devHandle, ch341::bulkInEndpoint, ch341inBuffer,
                               ch341::packetLength, cbBulkIn, nullptr, ch341::transferTimeoutMs);
     fillOut(xfer.out, ch341outBuffer);
-    pr_error += QStringLiteral("Filled USB transfer structures\n");
+    report(events, QStringLiteral("Filled USB transfer structures"));
 
-    const QString failed = QStringLiteral("Failed to read from EEPROM\n");
     // The IN transfer goes first so it is waiting when the command's bytes come back.
-    if (!submit(xfer.in, inPending)) {
-        pr_error += failed;
-        return -1;
-    }
-    pr_error += QStringLiteral("Submitted BULK IN start packet\n");
-    if (!submit(xfer.out, outPending)) {
-        pr_error += failed;
-        return -1;
-    }
-    pr_error += QStringLiteral("Submitted BULK OUT setup packet\n");
-    programmer->setTxt(pr_error);
+    if (!submit(xfer.in, inPending))
+        return readFailed(events, start);
+    report(events, QStringLiteral("Submitted BULK IN start packet"));
+    if (!submit(xfer.out, outPending))
+        return readFailed(events, start);
+    report(events, QStringLiteral("Submitted BULK OUT setup packet"));
 
+    if (events.progress)
+        events.progress(0, bytestoread);
     int readpktcount = 0;
     for (;;) {
-        a.setValue(static_cast<int>(byteoffset * 100 / bytestoread));
         timeval tv = pollInterval;
         const int rc = libusb_handle_events_timeout(usbContext, &tv);
         if (rc < 0) {
-            pr_error += QStringLiteral("USB read error : %1\n").arg(libusb_strerror(rc));
-            return -1;
+            report(events, QStringLiteral("USB read error : %1").arg(libusb_strerror(rc)));
+            return ChipResult::failure(
+                ChipStatus::IoFailure,
+                QStringLiteral("USB error while reading the chip: %1").arg(libusb_strerror(rc)));
         }
-        if (getnextpkt == -1) {
-            pr_error += failed;
-            return -1;
-        }
+        if (getnextpkt == -1)
+            return readFailed(events, start + byteoffset);
         if (getnextpkt != 1)
             continue;
 
         getnextpkt = 0;
         ++readpktcount;
         byteoffset += ch341::packetLength;
+        if (events.progress)
+            events.progress(byteoffset, bytestoread);
         if (byteoffset == bytestoread)
-            return 0;
-        if (!submit(xfer.in, inPending)) {
-            pr_error += failed;
-            return -1;
+            return ChipResult::success();
+        // A whole block has arrived: the place where a stop leaves nothing in flight.
+        if (readpktcount == readPacketsPerBlock && events.cancelled && events.cancelled()) {
+            return ChipResult::failure(
+                ChipStatus::Interrupted,
+                QStringLiteral("stopped after reading %1 of %2 bytes").arg(byteoffset).arg(length));
         }
+        if (!submit(xfer.in, inPending))
+            return readFailed(events, start + byteoffset);
         if (readpktcount == readPacketsPerBlock) {
             readpktcount = 0;
-            ch341ReadCmdMarshall(ch341outBuffer, byteoffset, eeprom_info);
+            ch341ReadCmdMarshall(ch341outBuffer, start + byteoffset, &eeprom_info);
             fillOut(xfer.out, ch341outBuffer);
-            if (!submit(xfer.out, outPending)) {
-                pr_error += failed;
-                return -1;
-            }
+            if (!submit(xfer.out, outPending))
+                return readFailed(events, start + byteoffset);
         }
     }
 }
-
-} // namespace
 
 StagingBuffer::~StagingBuffer()
 {
@@ -167,21 +182,6 @@ bool StagingBuffer::allocate()
     std::free(readbuf);
     readbuf = static_cast<uint8_t *>(std::malloc(readbufSize));
     return readbuf != nullptr;
-}
-
-uint32_t stageChipAction(StagingBuffer &staging, const QByteArray &name, EEPROM *eeprom_info)
-{
-    if (!staging.allocate()) {
-        pr_error += QStringLiteral("Couldnt malloc space needed for EEPROM image\n");
-        return 0;
-    }
-    // A label outside the table would give no size to move; nothing to open the adapter for.
-    const int32_t size = parseEEPsize(name.constData(), eeprom_info);
-    if (size <= 0 || static_cast<uint32_t>(size) > readbufSize) {
-        pr_error += QStringLiteral("Unknown EEPROM type\n");
-        return 0;
-    }
-    return static_cast<uint32_t>(size);
 }
 
 void cbBulkIn(libusb_transfer *transfer)
@@ -201,48 +201,4 @@ void cbBulkOut(libusb_transfer *)
 {
     // A command that did not reach the adapter shows up as a failed IN transfer.
     outPending = false;
-}
-
-int MainWindow::readActBt()
-{
-    chipname = lbChipType->text();
-    const QByteArray name = chipname.toUtf8();
-    chipsize = selectableChipSize(chipname);
-    setSize(chipsize);
-    buf.resize(static_cast<int>(chipsize));
-
-    programmer->show();
-    programmer->barShowing();
-    pr_error.clear();
-
-    StagingBuffer staging;
-    EEPROM eeprom_info{};
-    const uint32_t bytestoread = stageChipAction(staging, name, &eeprom_info);
-    if (bytestoread == 0) {
-        programmer->setTxt(pr_error);
-        return -1;
-    }
-
-    const answer ans = init_ch341();
-    pr_error += ans.ans_txt;
-    programmer->setTxt(pr_error);
-
-    int result = 0;
-    if (ans.ans_byte != 1) {
-        programmer->setImg(false);
-        programmer->barNotshowing();
-    } else {
-        result = transferChip(programmer, &eeprom_info, bytestoread);
-        if (result == 0) {
-            a.setValue(static_cast<int>(byteoffset * 100 / bytestoread));
-            if (static_cast<uint32_t>(buf.size()) < bytestoread)
-                buf.resize(static_cast<int>(bytestoread));
-            std::memcpy(buf.data(), readbuf, bytestoread);
-            hexEdit->setData(buf);
-        }
-    }
-
-    pr_error += QStringLiteral("\n") + close_ch341a(devHandle).ans_txt;
-    programmer->setTxt(pr_error);
-    return result;
 }

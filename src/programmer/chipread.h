@@ -4,14 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
-class QByteArray;
+#include "programmer/chipresult.h"
+
+struct ChipEvents;
 struct EEPROM;
 struct libusb_transfer;
 
 // Staging buffer of the read and the write, large enough for the biggest chip of the table.
 constexpr size_t readbufSize = 0x20000;
 
-// Shared between the read loop and cbBulkIn; both run on the GUI thread.
+// Shared between the read loop and cbBulkIn; both run on the calling thread.
 extern uint8_t *readbuf;    // allocated for one read or write, null otherwise
 extern uint32_t byteoffset; // bytes received so far, where the next packet goes
 extern int32_t getnextpkt;  // 1 packet arrived, -1 IN transfer failed, 0 waiting
@@ -32,9 +34,10 @@ public:
     bool allocate();
 };
 
-// First steps of the read and the write: allocates the staging buffer and looks the chip
-// name up in the table. Returns the number of bytes to move, or 0 with the reason appended
-// to pr_error; the adapter has not been opened then.
-uint32_t stageChipAction(StagingBuffer &staging, const QByteArray &name, EEPROM *eeprom_info);
+// Reads length bytes of the chip from address start into readbuf, one 101-byte command block
+// per 128 bytes; start and length are multiples of readBlockBytes. The connection must be
+// open. Lines, progress and the cancel check go through events.
+ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
+                           const ChipEvents &events);
 
 #endif // CHIPREAD_H

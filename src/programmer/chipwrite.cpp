@@ -1,19 +1,15 @@
-// The Write action: the editor's bytes into the chip, one page message and one 10 ms
-// wait at a time.
-#include "app/mainwindow.h"
-#include "ch341a.h"
-#include "chipcommands.h"
-#include "chipread.h"
-#include "counter.h"
-#include "eeprom.h"
-#include "programmer.h"
+// Writing the chip: one page message and one 10 ms wait at a time.
+#include "programmer/chipwrite.h"
 
-#include <QLabel>
+#include "programmer/ch341a.h"
+#include "programmer/chipcommands.h"
+#include "programmer/chipread.h"
+#include "programmer/chipsession.h"
+#include "programmer/eeprom.h"
+
 #include <libusb.h>
-#include <qhexedit.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -25,91 +21,71 @@ int sendOut(uint8_t *data, size_t len)
                                 &transferred, ch341::transferTimeoutMs);
 }
 
+void report(const ChipEvents &events, const QString &line)
+{
+    if (events.line)
+        events.line(line);
+}
+
+ChipResult writeFailed(const ChipEvents &events, uint32_t page, int rc)
+{
+    report(events, QStringLiteral("Failed to write to EEPROM"));
+    return ChipResult::failure(
+        ChipStatus::IoFailure,
+        QStringLiteral("writing the page at 0x%1 failed (%2); pages before it are written, check "
+                       "the USB cable and the clip, then write again")
+            .arg(page, 4, 16, QLatin1Char('0'))
+            .arg(QString::fromUtf8(libusb_strerror(rc))));
+}
+
 } // namespace
 
-int MainWindow::writeActBt()
+ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length,
+                            const ChipEvents &events)
 {
-    chipname = lbChipType->text();
-    const QByteArray name = chipname.toUtf8();
+    report(events, QString());
+    report(events, QStringLiteral("Writting to EEPROM"));
 
-    chipsize = 0;
-    uint16_t page_size = 0;
-    uint16_t address_size = 0;
-    uint16_t address_mask = 0;
-    if (const EEPROM *row = selectableChip(chipname)) {
-        chipsize = row->size;
-        page_size = row->page_size;
-        address_size = row->addr_size;
-        address_mask = row->i2c_addr_mask;
-    }
-    setSize(chipsize);
-    uint32_t bytes = chipsize;
+    uint8_t i2cCmdBuffer[i2cCmdBufferSize];
+    uint8_t ch341outBuffer[ch341outBufferSize];
+    uint8_t waitCmd[waitCmdSize];
+    std::memcpy(waitCmd, ch341WaitCmd, waitCmdSize);
+    const uint8_t *bufptr = readbuf;
+    uint32_t pageoffset = offset; // chip address of the next page
+    uint32_t bytes = length;
 
-    programmer->show();
-    programmer->barShowing();
-    pr_error.clear();
+    while (bytes != 0) {
+        if (events.cancelled && events.cancelled()) {
+            return ChipResult::failure(ChipStatus::Interrupted,
+                                       QStringLiteral("stopped after writing %1 of %2 bytes")
+                                           .arg(pageoffset - offset)
+                                           .arg(length));
+        }
+        // A message never crosses a page border: the chip would wrap within its page.
+        const uint32_t toBorder = chip.page_size - pageoffset % chip.page_size;
+        const auto chunk = static_cast<uint16_t>(std::min(bytes, toBorder));
+        const uint32_t page = pageoffset;
+        const size_t len = buildPageMessage(i2cCmdBuffer, pageoffset, chunk, chip.addr_size,
+                                            chip.i2c_addr_mask, bufptr);
+        pageoffset += chunk;
+        bufptr += chunk;
+        bytes -= chunk;
+        if (events.progress)
+            events.progress(pageoffset - offset, length);
+        const size_t payload_size = packPageMessage(ch341outBuffer, i2cCmdBuffer, len);
 
-    StagingBuffer staging;
-    EEPROM eeprom_info{};
-    const uint32_t size = stageChipAction(staging, name, &eeprom_info);
-    if (size == 0) {
-        programmer->setTxt(pr_error);
-        return -1;
-    }
-    programmer->setTxt(pr_error);
-    a.setValue(0);
-
-    // A short editor leaves zeros in the rest of the chip; bytes past the chip are dropped.
-    buf = hexEdit->data();
-    const uint32_t imageBytes = size;
-    const uint32_t fromEditor = std::min(imageBytes, static_cast<uint32_t>(buf.size()));
-    std::memcpy(readbuf, buf.constData(), fromEditor);
-    std::memset(readbuf + fromEditor, 0, imageBytes - fromEditor);
-
-    const answer ans = init_ch341();
-    pr_error += ans.ans_txt;
-
-    int result = 0;
-    if (ans.ans_byte != 1) {
-        programmer->setImg(false);
-        programmer->barNotshowing();
-    } else {
-        pr_error += QStringLiteral("\nWritting to EEPROM\n");
-        programmer->setTxt(pr_error);
-
-        uint8_t i2cCmdBuffer[i2cCmdBufferSize];
-        uint8_t ch341outBuffer[ch341outBufferSize];
-        uint8_t waitCmd[waitCmdSize];
-        std::memcpy(waitCmd, ch341WaitCmd, waitCmdSize);
-        const uint8_t *bufptr = readbuf;
-        uint32_t pageoffset = 0; // chip address of the next page
-
-        while (bytes != 0) {
-            const size_t len = buildPageMessage(i2cCmdBuffer, pageoffset, page_size, address_size,
-                                                address_mask, bufptr);
-            pageoffset += page_size;
-            bufptr += page_size;
-            bytes -= page_size;
-            a.setValue(static_cast<int>(pageoffset * 100 / chipsize));
-            const size_t payload_size = packPageMessage(ch341outBuffer, i2cCmdBuffer, len);
-
-            if (sendOut(ch341outBuffer, payload_size) < 0) {
-                pr_error += QStringLiteral("Failed to write to EEPROM\n");
-                result = -1;
-                break;
+        const int sent = sendOut(ch341outBuffer, payload_size);
+        if (sent < 0)
+            return writeFailed(events, page, sent);
+        // Without this wait the chip would still be storing the page and ignore the next.
+        const int rc = sendOut(waitCmd, waitCmdSize);
+        if (rc < 0) {
+            if (events.diagnostic) {
+                events.diagnostic(QStringLiteral("Failed to write to EEPROM: '%1'\n")
+                                      .arg(QString::fromUtf8(libusb_strerror(rc))));
             }
-            // Without this wait the chip would still be storing the page and ignore the next.
-            const int rc = sendOut(waitCmd, waitCmdSize);
-            if (rc < 0) {
-                std::fprintf(stderr, "Failed to write to EEPROM: '%s'\n", libusb_strerror(rc));
-                pr_error += QStringLiteral("Failed to write to EEPROM\n");
-                result = -1;
-                break;
-            }
+            return writeFailed(events, page, rc);
         }
     }
-
-    pr_error += QStringLiteral("\n") + close_ch341a(devHandle).ans_txt;
-    programmer->setTxt(pr_error);
-    return result;
+    return ChipResult::success();
 }

@@ -1,4 +1,4 @@
-#include "eeprom.h"
+#include "programmer/eeprom.h"
 
 #include <cstring>
 
@@ -35,4 +35,13 @@ uint32_t selectableChipSize(const QString &name)
 {
     const EEPROM *row = selectableChip(name);
     return row ? row->size : 0;
+}
+
+const EEPROM *findChipType(const QString &name)
+{
+    for (const EEPROM *row = eepromlist; row->size != 0; ++row) {
+        if (name.compare(QLatin1String(row->name), Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return nullptr;
 }

@@ -26,5 +26,9 @@ int32_t parseEEPsize(const char *eepromname, EEPROM *eeprom);
 const EEPROM *selectableChip(const QString &name);
 // Size of the selectable chip of that name, 0 for any other name.
 uint32_t selectableChipSize(const QString &name);
+// Exact-name lookup over the whole table, the 24c1024 included; case is ignored. For the
+// command line, where "24c1" must not mean the 24c128.
+const EEPROM *findChipType(const QString &name);
+constexpr int chipTypeCount = selectableChipCount + 1;
 
 #endif // EEPROM_H

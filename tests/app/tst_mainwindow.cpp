@@ -2,13 +2,13 @@
 // closing, and the application's names and translation.
 #include "apptestsupport.h"
 
+#include "app/counter.h"
+#include "app/eepromsize.h"
 #include "app/mainwindow.h"
 #include "app/optionsdialog.h"
+#include "app/programmer.h"
 #include "app/searchdialog.h"
 #include "app/startup.h"
-#include "programmer/counter.h"
-#include "programmer/eepromsize.h"
-#include "programmer/programmer.h"
 #include "qhexedit.h"
 
 #include <QAction>

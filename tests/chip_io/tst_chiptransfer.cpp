@@ -1,10 +1,10 @@
 // The Read and Write actions driven through the real libusb against the virtual CH341A:
 // images round-trip through every chip type, the traffic has the shape the adapter
 // expects, and every failure ends closed, reported and harmless to the editor.
+#include "app/counter.h"
 #include "app/mainwindow.h"
-#include "programmer/counter.h"
+#include "app/programmer.h"
 #include "programmer/eeprom.h"
-#include "programmer/programmer.h"
 #include "virtualadapter.h"
 
 #include <QLabel>

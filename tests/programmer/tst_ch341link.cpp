@@ -2,8 +2,8 @@
 // step of init_ch341 failing with its own line, the close that follows, and the Programmer
 // action. After every path the adapter must hold no claimed interface and no open handle.
 #include "app/mainwindow.h"
+#include "app/programmer.h"
 #include "programmer/ch341a.h"
-#include "programmer/programmer.h"
 #include "virtualadapter.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The chip selection dialog, the Programmer status dialog and the progress counter, each on
 // its own, without a main window.
-#include "programmer/counter.h"
+#include "app/counter.h"
+#include "app/eepromsize.h"
+#include "app/programmer.h"
 #include "programmer/eeprom.h"
-#include "programmer/eepromsize.h"
-#include "programmer/programmer.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

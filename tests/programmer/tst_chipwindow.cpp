@@ -1,10 +1,10 @@
 // The main window's chip slots: chip choice with and without an opened file, the Select
 // dialog reaching the window, and the progress relay to the Programmer dialog.
+#include "app/counter.h"
+#include "app/eepromsize.h"
 #include "app/mainwindow.h"
+#include "app/programmer.h"
 #include "hexedit/qhexedit.h"
-#include "programmer/counter.h"
-#include "programmer/eepromsize.h"
-#include "programmer/programmer.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -57,6 +57,8 @@ private slots:
 
     void choiceWithoutFileShowsErasedChip_data();
     void choiceWithoutFileShowsErasedChip();
+    void sameChoiceKeepsEditor_data();
+    void sameChoiceKeepsEditor();
     void choiceKeepsOpenedFileInEditor();
     void choiceAfterFileVanishedErasesAgain();
     void selectDialogClickChoosesChip();
@@ -82,8 +84,6 @@ void TestChipWindow::choiceWithoutFileShowsErasedChip_data()
 
     QTest::newRow("largest offered") << "24c512" << 65536;
     QTest::newRow("smallest") << "24c01" << 128;
-    // Choosing the chip already shown still wipes the edits.
-    QTest::newRow("same chip again") << "24c02" << 256;
     QTest::newRow("in table, not offered") << "24c1024" << 0;
     QTest::newRow("empty name") << "" << 0;
 }
@@ -111,6 +111,45 @@ void TestChipWindow::choiceWithoutFileShowsErasedChip()
     QVERIFY(!editor->isModified());
     editor->undo();
     QCOMPARE(editor->data(), erased(size));
+}
+
+// Choosing the type already chosen leaves a freshly read or edited image and its history
+// alone; only a different type erases.
+void TestChipWindow::sameChoiceKeepsEditor_data()
+{
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("same chip") << "24c02" << true;
+    QTest::newRow("another chip") << "24c04" << false;
+}
+
+void TestChipWindow::sameChoiceKeepsEditor()
+{
+    QFETCH(QString, again);
+    QFETCH(bool, kept);
+
+    MainWindow window;
+    QHexEdit *editor = window.editor();
+    window.setChipType(QStringLiteral("24c01"));
+    window.setChipType(QStringLiteral("24c02"));
+    const QByteArray image(256, char(0x3C));
+    editor->setData(image);
+    editFirstByte(editor);
+    const QByteArray edited = editor->data();
+
+    window.setChipType(again);
+
+    QCOMPARE(labelText(window, "lbChipType"), again);
+    if (kept) {
+        QCOMPARE(editor->data(), edited);
+        QVERIFY(editor->isModified());
+        editor->undo();
+        QCOMPARE(editor->data(), image);
+    } else {
+        QCOMPARE(editor->data(), erased(512));
+        QVERIFY(!editor->isModified());
+    }
 }
 
 void TestChipWindow::choiceKeepsOpenedFileInEditor()

@@ -1,10 +1,12 @@
-// chipquill-virtual: runs an unmodified program against a virtual CH341A adapter.
+// chipquill-virtual: runs an unmodified program against one or more virtual CH341A adapters.
 //
-//   chipquill-virtual --chip 24c02 [--image in.bin] [--release 0x0304] [--save-image out.bin]
-//                     [--traffic] -- <program> [args...]
+//   chipquill-virtual [adapter options] [--chip TYPE [adapter options]]... [--traffic]
+//                     -- <program> [args...]
 //
-// The adapter lives in this process (umockdev's ioctl handler); the child runs with the
-// umockdev preload library and this testbed, as umockdev-run would start it.
+// Each --chip after the first adds another adapter on the next port (1-1, 1-2, ...); --image,
+// --save-image, --release and --interrupt-after belong to the adapter named last. The adapters
+// live in this process (umockdev's ioctl handlers); the child runs with the umockdev preload
+// library and this testbed, as umockdev-run would start it.
 
 #include "virtualadapter.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +26,12 @@ namespace {
 
 volatile sig_atomic_t childPid = 0;
 
-void forwardSignal(int sig)
+void forwardSignal(int sig, siginfo_t *info, void *)
 {
+    // A terminal's Ctrl+C already reached the child with the whole process group: passing
+    // it on would make one keystroke two. Signals sent to the launcher alone are passed on.
+    if (info != nullptr && info->si_code == SI_KERNEL)
+        return;
     if (childPid > 0)
         kill(childPid, sig);
 }
@@ -32,35 +39,50 @@ void forwardSignal(int sig)
 int usage(const char *self)
 {
     fprintf(stderr,
-            "usage: %s --chip <24c01..24c1024> [--image file.bin] [--release 0x0304]\n"
-            "          [--save-image out.bin] [--traffic] -- <program> [args...]\n",
+            "usage: %s [--chip <24c01..24c1024>] [--image file.bin] [--release 0x0304]\n"
+            "          [--save-image out.bin] [--interrupt-after N] [--chip ... for another\n"
+            "          adapter] [--traffic] -- <program> [args...]\n",
             self);
     return 2;
 }
+
+struct AdapterSetup
+{
+    QString chip = QStringLiteral("24c02");
+    bool chipGiven = false;
+    QString image;
+    QString saveImage;
+    uint16_t release = 0x0304;
+    int interruptAfter = -1; // SIGINT to the program when URB number N is submitted
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QString chip = QStringLiteral("24c02");
-    QString image, saveImage;
-    uint16_t release = 0x0304;
+    std::vector<AdapterSetup> setups(1);
     bool showTraffic = false;
     int programArg = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
+        AdapterSetup &current = setups.back();
         if (a == "--") {
             programArg = i + 1;
             break;
         } else if (a == "--chip" && hasValue) {
-            chip = QString::fromLocal8Bit(argv[++i]);
+            if (current.chipGiven)
+                setups.emplace_back();
+            setups.back().chip = QString::fromLocal8Bit(argv[++i]);
+            setups.back().chipGiven = true;
         } else if (a == "--image" && hasValue) {
-            image = QString::fromLocal8Bit(argv[++i]);
+            current.image = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--save-image" && hasValue) {
-            saveImage = QString::fromLocal8Bit(argv[++i]);
+            current.saveImage = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--release" && hasValue) {
-            release = uint16_t(strtoul(argv[++i], nullptr, 0));
+            current.release = uint16_t(strtoul(argv[++i], nullptr, 0));
+        } else if (a == "--interrupt-after" && hasValue) {
+            current.interruptAfter = int(strtol(argv[++i], nullptr, 10));
         } else if (a == "--traffic") {
             showTraffic = true;
         } else {
@@ -69,25 +91,42 @@ int main(int argc, char **argv)
     }
     if (programArg < 0 || programArg >= argc)
         return usage(argv[0]);
-    if (!Eeprom24::findType(chip)) {
-        fprintf(stderr, "%s: unknown chip %s; known: %s\n", argv[0], qPrintable(chip),
-                qPrintable(Eeprom24::typeNames().join(QLatin1Char(' '))));
+    if (setups.size() > 9) {
+        fprintf(stderr, "%s: at most 9 adapters\n", argv[0]);
         return 2;
     }
 
-    VirtualAdapter adapter(chip, release);
-    if (!image.isEmpty()) {
-        QFile f(image);
-        if (!f.open(QIODevice::ReadOnly)) {
-            fprintf(stderr, "%s: cannot read %s\n", argv[0], qPrintable(image));
+    std::vector<std::unique_ptr<VirtualAdapter>> adapters;
+    for (const AdapterSetup &setup : setups) {
+        if (!Eeprom24::findType(setup.chip)) {
+            fprintf(stderr, "%s: unknown chip %s; known: %s\n", argv[0], qPrintable(setup.chip),
+                    qPrintable(Eeprom24::typeNames().join(QLatin1Char(' '))));
             return 2;
         }
-        const QByteArray data = f.readAll();
-        if (uint32_t(data.size()) != adapter.chip().size())
-            fprintf(stderr, "%s: %s holds %d bytes, the %s %u; the rest stays 0xFF\n", argv[0],
-                    qPrintable(image), data.size(), qPrintable(chip), adapter.chip().size());
-        adapter.chip().setBytes(data);
+        adapters.push_back(std::make_unique<VirtualAdapter>(setup.chip, setup.release, true,
+                                                            int(adapters.size()) + 1));
+        VirtualAdapter &adapter = *adapters.back();
+        if (!setup.image.isEmpty()) {
+            QFile f(setup.image);
+            if (!f.open(QIODevice::ReadOnly)) {
+                fprintf(stderr, "%s: cannot read %s\n", argv[0], qPrintable(setup.image));
+                return 2;
+            }
+            const QByteArray data = f.readAll();
+            if (uint32_t(data.size()) != adapter.chip().size())
+                fprintf(stderr, "%s: %s holds %d bytes, the %s %u; the rest stays 0xFF\n", argv[0],
+                        qPrintable(setup.image), data.size(), qPrintable(setup.chip),
+                        adapter.chip().size());
+            adapter.chip().setBytes(data);
+        }
+        if (setup.interruptAfter >= 0) {
+            adapter.setTransferHook(setup.interruptAfter, [] {
+                if (childPid > 0)
+                    kill(childPid, SIGINT);
+            });
+        }
     }
+    VirtualAdapter &adapter = *adapters.front();
 
     // The child's environment, built before fork: the launcher itself stays unpreloaded.
     const char *preload = getenv("LD_PRELOAD");
@@ -105,7 +144,8 @@ int main(int argc, char **argv)
     envp.push_back(nullptr);
 
     struct sigaction sa = {};
-    sa.sa_handler = forwardSignal;
+    sa.sa_sigaction = forwardSignal;
+    sa.sa_flags = SA_SIGINFO;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
@@ -128,26 +168,34 @@ int main(int argc, char **argv)
     }
     childPid = 0;
 
-    if (showTraffic) {
-        for (const TrafficEntry &t : adapter.traffic()) {
-            const char *kind = t.kind == TrafficEntry::Control   ? "CTRL"
-                               : t.kind == TrafficEntry::BulkOut ? "OUT "
-                                                                 : "IN  ";
-            fprintf(stderr, "%10.6f %s %3d %s\n", t.atSeconds, kind, t.status,
-                    t.data.toHex(' ').constData());
+    const bool several = adapters.size() > 1;
+    int result = WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                 : WIFEXITED(status) ? WEXITSTATUS(status)
+                                     : 1;
+    for (size_t n = 0; n < adapters.size(); ++n) {
+        VirtualAdapter &each = *adapters[n];
+        const QByteArray name = several ? " " + each.portPath().toLatin1() : QByteArray();
+        if (showTraffic) {
+            for (const TrafficEntry &t : each.traffic()) {
+                const char *kind = t.kind == TrafficEntry::Control   ? "CTRL"
+                                   : t.kind == TrafficEntry::BulkOut ? "OUT "
+                                                                     : "IN  ";
+                fprintf(stderr, "%s%10.6f %s %3d %s\n", several ? name.constData() + 1 : "",
+                        t.atSeconds, kind, t.status, t.data.toHex(' ').constData());
+            }
+        }
+        for (const QString &f : each.protocolFaults())
+            fprintf(stderr, "virtual adapter%s: protocol fault: %s\n", name.constData(),
+                    qPrintable(f));
+        const QString &saveImage = setups[n].saveImage;
+        if (!saveImage.isEmpty()) {
+            QFile out(saveImage);
+            if (!out.open(QIODevice::WriteOnly) || out.write(each.chip().bytes()) < 0 ||
+                !out.flush()) {
+                fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(saveImage));
+                result = 2;
+            }
         }
     }
-    for (const QString &f : adapter.protocolFaults())
-        fprintf(stderr, "virtual adapter: protocol fault: %s\n", qPrintable(f));
-    if (!saveImage.isEmpty()) {
-        QFile out(saveImage);
-        if (!out.open(QIODevice::WriteOnly) || out.write(adapter.chip().bytes()) < 0 ||
-            !out.flush()) {
-            fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(saveImage));
-            return 2;
-        }
-    }
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return result;
 }

@@ -3,6 +3,12 @@
 #include <QtTest>
 #include <libusb.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int clientExitCode = 42;
@@ -47,6 +53,62 @@ int runClient(bool early)
     return clientExitCode;
 }
 
+volatile sig_atomic_t interruptsSeen = 0;
+int wakePipe[2] = {-1, -1};
+
+// Counts the SIGINTs it gets; prints "INT n" after each and exits with the count when it
+// reads "q". The handler wakes the loop through a pipe, so no signal can slip past it.
+int runInterruptCounter()
+{
+    if (pipe(wakePipe) != 0)
+        return 100;
+    struct sigaction sa = {};
+    sa.sa_handler = [](int) {
+        interruptsSeen = interruptsSeen + 1;
+        (void)!write(wakePipe[1], "i", 1);
+    };
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    printf("ready\n");
+    fflush(stdout);
+    for (;;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        char buf[64];
+        if (fds[1].revents & POLLIN) {
+            (void)!read(wakePipe[0], buf, sizeof buf);
+            printf("INT %d\n", int(interruptsSeen));
+            fflush(stdout);
+        }
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0 || buf[0] == 'q')
+                break;
+        }
+    }
+    printf("count %d\n", int(interruptsSeen));
+    fflush(stdout);
+    return interruptsSeen;
+}
+
+// Reads the terminal's output until it holds text; false after 20 s without it.
+bool readUntil(int fd, QByteArray &seen, const QByteArray &text)
+{
+    while (!seen.contains(text)) {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0)
+            return false;
+        char buf[256];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        seen.append(buf, int(n));
+    }
+    return true;
+}
+
 struct Run
 {
     int exitCode;
@@ -74,6 +136,7 @@ private slots:
     void reportsProtocolFaults();
     void exitCodes_data();
     void exitCodes();
+    void terminalInterruptReachesProgramOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -154,8 +217,56 @@ void TestLauncher::exitCodes()
     QCOMPARE(launch(args).exitCode, exitCode);
 }
 
+// Ctrl+C in a terminal goes to the whole foreground process group, the launcher and its
+// program alike: the program must see it once, not once more from the launcher.
+void TestLauncher::terminalInterruptReachesProgramOnce()
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+    const QByteArray slave = ptsname(master);
+    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A session of its own with the terminal as its controlling terminal, as a shell
+        // would start the launcher in the foreground.
+        setsid();
+        const int tty = open(slave.constData(), O_RDWR);
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+        execl(CHIPQUILL_VIRTUAL, CHIPQUILL_VIRTUAL, "--", self.constData(), "--count-interrupts",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    QVERIFY(pid > 0);
+    QByteArray seen;
+    const bool ready = readUntil(master, seen, "ready");
+    if (ready) {
+        const char ctrlC = 3;
+        QVERIFY(write(master, &ctrlC, 1) == 1);
+    }
+    const bool interrupted = ready && readUntil(master, seen, "INT 1");
+    if (interrupted)
+        QVERIFY(write(master, "q\n", 2) == 2);
+    const bool counted = interrupted && readUntil(master, seen, "count");
+    if (!counted)
+        kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+
+    QVERIFY2(counted, seen.constData());
+    QVERIFY2(seen.contains("count 1"), seen.constData());
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 1);
+}
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 && strcmp(argv[1], "--count-interrupts") == 0)
+        return runInterruptCounter();
     if (argc > 1 && strcmp(argv[1], "--client") == 0)
         return runClient(argc > 2 && strcmp(argv[2], "early") == 0);
     QCoreApplication app(argc, argv);

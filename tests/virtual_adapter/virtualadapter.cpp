@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
@@ -21,8 +22,7 @@
 
 namespace {
 
-constexpr const char *devNode = "/dev/bus/usb/001/002";
-constexpr const char *sysPath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1";
+constexpr const char *hubPath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/";
 constexpr uint8_t epOut = 0x02;
 constexpr uint8_t epIn = 0x82;
 constexpr int packetSize = 32;
@@ -44,6 +44,18 @@ QByteArray descriptors(uint16_t release)
         0x07, 0x05, 0x81, 0x03, 0x08, 0x00, 0x01,        // interrupt IN
     };
     return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
+}
+
+// One testbed serves every adapter of the process: umockdev points the process (and its
+// children) at a single root.
+UMockdevTestbed *sharedTestbed = nullptr;
+int testbedUsers = 0;
+
+double monotonicSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 UMockdevIoctlData *resolve(UMockdevIoctlData *d, size_t offset, size_t length)
@@ -79,14 +91,25 @@ struct VirtualAdapter::Handler
         bool used;
     };
 
-    Handler(const Eeprom24::Type &chip, uint16_t release) : model(chip), bcdDevice(release) {}
+    Handler(const Eeprom24::Type &chip, uint16_t release, int portNumber)
+        : model(chip), bcdDevice(release), port(portNumber), devnum(portNumber + 1),
+          devNode(QByteArray("/dev/bus/usb/001/") +
+                  QByteArray::number(devnum).rightJustified(3, '0')),
+          sysPath(hubPath + QByteArray("1-") + QByteArray::number(port))
+    {}
 
     mutable std::mutex mu;
     UMockdevTestbed *tb = nullptr;
     UMockdevIoctlBase *ioctlBase = nullptr;
     Ch341aModel model;
     uint16_t bcdDevice;
+    int port;
+    int devnum;
+    QByteArray devNode;
+    QByteArray sysPath;
     AdapterFaults faults;
+    int hookAt = -1;
+    std::function<void()> hook;
 
     bool present = false; // in sysfs
     bool gone = false;    // vanished (unplugged, or by fault while still in sysfs)
@@ -105,7 +128,7 @@ struct VirtualAdapter::Handler
     QString nodePath() const
     {
         gchar *root = umockdev_testbed_get_root_dir(tb);
-        const QString path = QString::fromLocal8Bit(root) + QLatin1String(devNode);
+        const QString path = QString::fromLocal8Bit(root) + QString::fromLatin1(devNode);
         g_free(root);
         return path;
     }
@@ -143,23 +166,32 @@ struct VirtualAdapter::Handler
         // An unconfigured device has an empty attribute.
         const QByteArray value =
             configuration > 0 ? QByteArray::number(configuration) + '\n' : QByteArray();
-        umockdev_testbed_set_attribute(tb, sysPath, "bConfigurationValue", value.constData());
+        umockdev_testbed_set_attribute(tb, sysPath.constData(), "bConfigurationValue",
+                                       value.constData());
     }
     void addDevice()
     {
         const QByteArray rel = QByteArray::number(bcdDevice, 16).rightJustified(4, '0');
+        const QByteArray dev = QByteArray::number(devnum);
+        const QByteArray dev3 = dev.rightJustified(3, '0');
+        const QByteArray minor = QByteArray::number(devnum - 1);
         const QByteArray desc =
-            QByteArray("P: ") + (sysPath + 4) +
+            QByteArray("P: ") + sysPath.mid(4) +
             "\n"
-            "N: bus/usb/001/002\n"
-            "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/002\n"
-            "E: BUSNUM=001\nE: DEVNUM=002\nE: PRODUCT=1a86/5512/" +
-            QByteArray::number(bcdDevice, 16) +
-            "\nE: MAJOR=189\nE: MINOR=1\n"
-            "A: busnum=1\\n\nA: devnum=2\\n\nA: speed=12\\n\nA: bConfigurationValue=1\\n\n"
+            "N: bus/usb/001/" +
+            dev3 +
+            "\n"
+            "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/" +
+            dev3 + "\nE: BUSNUM=001\nE: DEVNUM=" + dev3 + "\nE: PRODUCT=1a86/5512/" +
+            QByteArray::number(bcdDevice, 16) + "\nE: MAJOR=189\nE: MINOR=" + minor +
+            "\n"
+            "A: busnum=1\\n\nA: devnum=" +
+            dev +
+            "\\n\nA: speed=12\\n\nA: bConfigurationValue=1\\n\n"
             "A: bNumConfigurations=1\\n\nA: bNumInterfaces= 1\\n\nA: idVendor=1a86\\n\n"
             "A: idProduct=5512\\n\nA: bcdDevice=" +
-            rel + "\\n\nA: dev=189:1\\n\nH: descriptors=" + descriptors(bcdDevice).toHex() + "\n";
+            rel + "\\n\nA: dev=189:" + minor +
+            "\\n\nH: descriptors=" + descriptors(bcdDevice).toHex() + "\n";
         GError *err = nullptr;
         if (!umockdev_testbed_add_from_string(tb, desc.constData(), &err)) {
             fprintf(stderr, "virtual adapter: cannot add the device: %s\n", err->message);
@@ -171,8 +203,8 @@ struct VirtualAdapter::Handler
     void removeDevice()
     {
         removeNode();
-        umockdev_testbed_uevent(tb, sysPath, "remove");
-        umockdev_testbed_remove_device(tb, sysPath);
+        umockdev_testbed_uevent(tb, sysPath.constData(), "remove");
+        umockdev_testbed_remove_device(tb, sysPath.constData());
         present = false;
     }
 
@@ -204,7 +236,7 @@ struct VirtualAdapter::Handler
     }
     void log(TrafficEntry::Kind kind, uint8_t ep, const QByteArray &data, int status)
     {
-        traffic.append({kind, ep, data, status, model.seconds()});
+        traffic.append({kind, ep, data, status, model.seconds(), monotonicSeconds()});
     }
     void vanish()
     {
@@ -466,6 +498,10 @@ struct VirtualAdapter::Handler
         auto *buf = u.buf ? reinterpret_cast<uint8_t *>(u.buf->data) : nullptr;
 
         ++urbCount;
+        if (hook && urbCount == hookAt) {
+            hook();
+            hook = nullptr;
+        }
         if (faults.unplugAfterTransfers >= 0 && urbCount > faults.unplugAfterTransfers) {
             vanish();
             release(u);
@@ -592,7 +628,7 @@ bool VirtualAdapter::available()
     return preload && strstr(preload, "libumockdev-preload");
 }
 
-VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugged)
+VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugged, int port)
 {
     const Eeprom24::Type *type = Eeprom24::findType(chip);
     if (!type) {
@@ -602,13 +638,15 @@ VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugg
     // The preload sleeps briefly after every forwarded ioctl; with the default 50 µs timer
     // slack of this thread that sleep would dominate each transfer.
     prctl(PR_SET_TIMERSLACK, 1UL);
-    d.reset(new Handler(*type, release));
-    d->tb = umockdev_testbed_new();
+    d.reset(new Handler(*type, release, port));
+    if (testbedUsers++ == 0)
+        sharedTestbed = umockdev_testbed_new();
+    d->tb = sharedTestbed;
     d->ioctlBase = umockdev_ioctl_base_new();
     g_signal_connect(d->ioctlBase, "handle-ioctl", G_CALLBACK(Handler::onIoctl), d.get());
     g_signal_connect(d->ioctlBase, "client-connected", G_CALLBACK(Handler::onConnected), d.get());
     GError *err = nullptr;
-    if (!umockdev_testbed_attach_ioctl(d->tb, devNode, d->ioctlBase, &err)) {
+    if (!umockdev_testbed_attach_ioctl(d->tb, d->devNode.constData(), d->ioctlBase, &err)) {
         fprintf(stderr, "virtual adapter: cannot attach the ioctl handler: %s\n", err->message);
         g_error_free(err);
     }
@@ -619,10 +657,15 @@ VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugg
 VirtualAdapter::~VirtualAdapter()
 {
     GError *err = nullptr;
-    umockdev_testbed_detach_ioctl(d->tb, devNode, &err);
+    umockdev_testbed_detach_ioctl(d->tb, d->devNode.constData(), &err);
     if (err)
         g_error_free(err);
     std::lock_guard<std::mutex> lock(d->mu);
+    // The testbed may outlive this adapter: take its device out.
+    if (d->present && testbedUsers > 1) {
+        d->removeNode();
+        umockdev_testbed_remove_device(d->tb, d->sysPath.constData());
+    }
     if (d->fifoFd >= 0)
         close(d->fifoFd);
     for (auto *queue : {&d->pendingIn, &d->done}) {
@@ -632,7 +675,10 @@ VirtualAdapter::~VirtualAdapter()
     for (auto &cl : d->clients)
         g_object_unref(cl.client);
     g_object_unref(d->ioctlBase);
-    g_object_unref(d->tb);
+    if (--testbedUsers == 0) {
+        g_object_unref(sharedTestbed);
+        sharedTestbed = nullptr;
+    }
 }
 
 void VirtualAdapter::plug()
@@ -790,4 +836,21 @@ QString VirtualAdapter::rootDir() const
     const QString dir = QString::fromLocal8Bit(root);
     g_free(root);
     return dir;
+}
+
+QString VirtualAdapter::portPath() const
+{
+    return QStringLiteral("%1-%2").arg(busNumber).arg(d->port);
+}
+
+QString VirtualAdapter::nodePath() const
+{
+    return QString::fromLatin1(d->devNode);
+}
+
+void VirtualAdapter::setTransferHook(int n, std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->hookAt = n;
+    d->hook = std::move(hook);
 }

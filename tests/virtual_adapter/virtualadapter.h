@@ -9,11 +9,13 @@
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // A virtual CH341A (1a86:5512) holding one 24Cxx, seen by the REAL libusb-1.0 of this process
 // (or of a child, see chipquill-virtual) through umockdev: a fake sysfs entry and usbfs node
-// /dev/bus/usb/001/002 whose ioctls are answered by Ch341aModel.
+// whose ioctls are answered by Ch341aModel. The adapter on port p sits at port path 1-p,
+// device number p + 1 and node /dev/bus/usb/001/00(p + 1); port 1 is 1-1, /dev/bus/usb/001/002.
 //
 // Use in a QtTest suite registered with chipquill_add_test(... UMOCKDEV), linking virtual_ch341a:
 //
@@ -28,7 +30,7 @@
 //     }
 //
 // Faults: set them with setFaults() before the program's action; they stay until changed.
-// Only one VirtualAdapter may exist at a time (all use the same bus/device number). The
+// Several adapters may exist at once on distinct ports; they share one umockdev testbed. The
 // accessors may be called between the program's actions; the chip reference must not be used
 // while a transfer is in flight.
 struct AdapterFaults
@@ -57,9 +59,10 @@ struct TrafficEntry
     };
     Kind kind;
     uint8_t endpoint;
-    QByteArray data;  // control: the 8 setup bytes then the data stage; bulk: the payload
-    int status;       // 0, or the negative errno the URB completed with
-    double atSeconds; // simulated bus time
+    QByteArray data;    // control: the 8 setup bytes then the data stage; bulk: the payload
+    int status;         // 0, or the negative errno the URB completed with
+    double atSeconds;   // simulated bus time
+    double wallSeconds; // CLOCK_MONOTONIC when the URB was submitted
 };
 using TrafficLog = QVector<TrafficEntry>;
 
@@ -69,14 +72,15 @@ public:
     static constexpr uint16_t vendorId = 0x1a86;
     static constexpr uint16_t productId = 0x5512;
     static constexpr int busNumber = 1;
-    static constexpr int deviceAddress = 2;
+    static constexpr int deviceAddress = 2; // of the adapter on port 1
 
     // True when this process runs under the umockdev preload library (umockdev-wrapper).
     static bool available();
 
     // chip: "24c01" … "24c1024"; release: bcdDevice of the device descriptor.
+    // port: 1 … 9, one adapter per port.
     explicit VirtualAdapter(const QString &chip = QStringLiteral("24c02"),
-                            uint16_t release = 0x0304, bool plugged = true);
+                            uint16_t release = 0x0304, bool plugged = true, int port = 1);
     ~VirtualAdapter();
     VirtualAdapter(const VirtualAdapter &) = delete;
     VirtualAdapter &operator=(const VirtualAdapter &) = delete;
@@ -107,7 +111,14 @@ public:
     int speedKHz() const;
     double simulatedSeconds() const;
 
-    QString rootDir() const; // the testbed's root (UMOCKDEV_DIR)
+    QString rootDir() const;  // the testbed's root (UMOCKDEV_DIR)
+    QString portPath() const; // "1-<port>", as libusb reports it
+    QString nodePath() const; // "/dev/bus/usb/001/00<port + 1>"
+
+    // Calls hook once, on umockdev's thread, when URB number n (counted like the faults'
+    // transfers) is submitted: to interrupt or cancel a program at a chosen point of its
+    // traffic without timing. The hook must not call back into this adapter.
+    void setTransferHook(int n, std::function<void()> hook);
 
     // The umockdev ioctl handler, internal.
     struct Handler;

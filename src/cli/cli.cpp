@@ -1,0 +1,415 @@
+// chipquill-cli: list, info, read and write on the chip engine. Errors are one line on the
+// standard error stream; the exit code is the engine's ChipStatus.
+#include "cli/cli.h"
+
+#include "cli/terminalprogress.h"
+#include "programmer/ch341a.h"
+#include "programmer/chipresult.h"
+#include "programmer/chipsession.h"
+#include "programmer/eeprom.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t interrupts = 0;
+
+void onInterrupt(int)
+{
+    // The operation looks at the count between blocks and pages; a page under way is
+    // always finished, however often Ctrl+C is pressed.
+    static const char first[] = "\nchipquill-cli: stopping after the current block or page\n";
+    static const char again[] = "\nchipquill-cli: still finishing the current block or page\n";
+    if (interrupts == 0)
+        (void)!write(STDERR_FILENO, first, sizeof first - 1);
+    else
+        (void)!write(STDERR_FILENO, again, sizeof again - 1);
+    interrupts = interrupts + 1;
+}
+
+constexpr char erasedByte = static_cast<char>(0xFF);
+
+void printErr(const QString &text)
+{
+    std::fprintf(stderr, "chipquill-cli: %s\n", qPrintable(text));
+}
+
+int fail(const ChipResult &result)
+{
+    printErr(result.message);
+    return exitCode(result.status);
+}
+
+int usageError(const QString &text)
+{
+    printErr(text + QStringLiteral(" (chipquill-cli --help shows the usage)"));
+    return exitCode(ChipStatus::Usage);
+}
+
+// A request that cannot be carried out as given, with the way out in the text itself.
+int refuse(const QString &text)
+{
+    return fail(ChipResult::failure(ChipStatus::Usage, text));
+}
+
+std::optional<uint32_t> parseNumber(const QString &text)
+{
+    bool ok = false;
+    const uint32_t value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                               ? text.mid(2).toUInt(&ok, 16)
+                               : text.toUInt(&ok, 10);
+    return ok ? std::optional<uint32_t>(value) : std::nullopt;
+}
+
+QString hex(uint32_t value)
+{
+    return QStringLiteral("0x%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+struct Options
+{
+    QCommandLineOption chip{{QStringLiteral("c"), QStringLiteral("chip")},
+                            QStringLiteral("Chip type, e.g. 24c64 (see list)."),
+                            QStringLiteral("type")};
+    QCommandLineOption input{{QStringLiteral("i"), QStringLiteral("input")},
+                             QStringLiteral("write: image file to write; - reads standard input."),
+                             QStringLiteral("file")};
+    QCommandLineOption output{
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("read: file to save the image in; - writes standard output."),
+        QStringLiteral("file")};
+    QCommandLineOption offset{QStringLiteral("offset"),
+                              QStringLiteral("First chip address of the range (default 0; "
+                                             "decimal or 0x hex)."),
+                              QStringLiteral("address")};
+    QCommandLineOption length{QStringLiteral("length"),
+                              QStringLiteral("Bytes in the range (default: to the chip's end)."),
+                              QStringLiteral("bytes")};
+    QCommandLineOption pad{QStringLiteral("pad"),
+                           QStringLiteral("write: fill an image shorter than the range with "
+                                          "0xFF, an erased chip's value. (The window's Write "
+                                          "pads a short image with 0x00.)")};
+    QCommandLineOption truncate{QStringLiteral("truncate"),
+                                QStringLiteral("write: leave out the bytes of an image longer "
+                                               "than the range.")};
+    QCommandLineOption device{QStringLiteral("device"),
+                              QStringLiteral("The adapter to use: a port path such as 1-1.2 (as "
+                                             "info shows) or a node such as "
+                                             "/dev/bus/usb/001/002. Default: the first one."),
+                              QStringLiteral("path")};
+    QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
+                             QStringLiteral("No progress and no summary; errors only.")};
+};
+
+QString helpEpilogue()
+{
+    QString text = QStringLiteral(
+        "\nCommands:\n"
+        "  list                          the chip types with size, page size, address bytes\n"
+        "  info [--device PATH]          one report per CH341A adapter, headed by its port\n"
+        "  read  -c TYPE -o FILE|-       read the chip (or --offset/--length) into a file\n"
+        "  write -c TYPE -i FILE|-       write an image into the chip, page by page\n"
+        "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
+        "is given. Progress is shown on standard error when it is a terminal. Ctrl+C stops\n"
+        "after the current block or page, closes the adapter and says how far it got.\n"
+        "\nExit codes:\n");
+    for (int i = 0; i < exitCodeCount; ++i) {
+        text += QStringLiteral("  %1  %2\n")
+                    .arg(exitCode(exitCodeTable[i].status), 3)
+                    .arg(QLatin1String(exitCodeTable[i].meaning));
+    }
+    return text;
+}
+
+int listChips()
+{
+    std::printf("%-8s %7s %5s %14s\n", "type", "bytes", "page", "address bytes");
+    for (int i = 0; i < chipTypeCount; ++i) {
+        const EEPROM &row = eepromlist[i];
+        std::printf("%-8s %7u %5u %14u\n", row.name, row.size, unsigned(row.page_size),
+                    unsigned(row.addr_size));
+    }
+    return 0;
+}
+
+int info(const QString &device)
+{
+    const QStringList ports = device.isEmpty() ? ch341PortPaths() : QStringList{device};
+    if (ports.isEmpty()) {
+        return fail(ChipResult::failure(
+            ChipStatus::AdapterNotFound,
+            QStringLiteral("no CH341A adapter found; plug it in and check the USB cable")));
+    }
+    ChipResult worst;
+    for (const QString &port : ports) {
+        std::printf("Adapter %s\n", qPrintable(port));
+        ChipEvents events;
+        events.line = [](const QString &line) { std::printf("%s\n", qPrintable(line)); };
+        ChipSession session(events);
+        session.setDevice(port);
+        const ChipResult opened = session.open();
+        session.close();
+        std::printf("\n");
+        if (!opened.ok() && worst.ok())
+            worst = opened;
+    }
+    std::fflush(stdout);
+    return worst.ok() ? 0 : fail(worst);
+}
+
+// Runs op on an open session of the chosen adapter, with progress on a terminal and Ctrl+C
+// stopping it between blocks or pages. The adapter is closed before anything is reported.
+template <typename Op>
+ChipResult runOnChip(const QString &device, bool quiet, const QString &what, Op op)
+{
+    const bool terminal = !quiet && isatty(STDERR_FILENO);
+    TerminalProgress progress(terminal, what);
+    ChipEvents events;
+    events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
+    events.cancelled = [] { return interrupts != 0; };
+    ChipResult result;
+    {
+        ChipSession session(events);
+        session.setDevice(device);
+        result = session.prepare();
+        if (result.ok())
+            result = session.open();
+        if (result.ok())
+            result = op(session);
+        session.close();
+    }
+    progress.finish();
+    return result;
+}
+
+struct Range
+{
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    bool lengthGiven = false;
+};
+
+std::optional<Range> parseRange(const QCommandLineParser &parser, const Options &o,
+                                const EEPROM &chip, int *error)
+{
+    Range r;
+    if (parser.isSet(o.offset)) {
+        const auto value = parseNumber(parser.value(o.offset));
+        if (!value) {
+            *error = usageError(
+                QStringLiteral("--offset needs a number, not '%1'").arg(parser.value(o.offset)));
+            return std::nullopt;
+        }
+        r.offset = *value;
+    }
+    if (r.offset >= chip.size) {
+        *error = usageError(QStringLiteral("--offset %1 lies past the end of the %2 (%3 bytes)")
+                                .arg(hex(r.offset), QLatin1String(chip.name))
+                                .arg(chip.size));
+        return std::nullopt;
+    }
+    r.length = chip.size - r.offset;
+    if (parser.isSet(o.length)) {
+        const auto value = parseNumber(parser.value(o.length));
+        if (!value || *value == 0) {
+            *error = usageError(QStringLiteral("--length needs a number above 0, not '%1'")
+                                    .arg(parser.value(o.length)));
+            return std::nullopt;
+        }
+        if (*value > r.length) {
+            *error = usageError(
+                QStringLiteral("--offset %1 --length %2 reaches past the end of the %3 (%4 bytes)")
+                    .arg(hex(r.offset))
+                    .arg(*value)
+                    .arg(QLatin1String(chip.name))
+                    .arg(chip.size));
+            return std::nullopt;
+        }
+        r.length = *value;
+        r.lengthGiven = true;
+    }
+    return r;
+}
+
+int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+             const Range &range)
+{
+    if (!parser.isSet(o.output))
+        return usageError(QStringLiteral("read needs -o FILE (or -o - for standard output)"));
+    const QString target = parser.value(o.output);
+    const bool quiet = parser.isSet(o.quiet);
+    QByteArray image;
+    const ChipResult result =
+        runOnChip(parser.value(o.device), quiet, QStringLiteral("read"), [&](ChipSession &session) {
+            return session.read(chip, range.offset, range.length, &image);
+        });
+    if (result.status == ChipStatus::Interrupted) {
+        return fail(ChipResult::failure(
+            ChipStatus::Interrupted,
+            QStringLiteral("interrupted: %1; nothing was saved, the adapter is closed")
+                .arg(result.message)));
+    }
+    if (!result.ok())
+        return fail(result);
+
+    if (target == QLatin1String("-")) {
+        if (std::fwrite(image.constData(), 1, size_t(image.size()), stdout) !=
+                size_t(image.size()) ||
+            std::fflush(stdout) != 0) {
+            return fail(ChipResult::failure(ChipStatus::FileError,
+                                            QStringLiteral("cannot write to standard output")));
+        }
+    } else {
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() ||
+            !file.commit()) {
+            return fail(ChipResult::failure(
+                ChipStatus::FileError,
+                QStringLiteral("cannot save %1: %2; the chip was read, choose another file")
+                    .arg(target, file.errorString())));
+        }
+    }
+    if (!quiet && isatty(STDERR_FILENO)) {
+        std::fprintf(stderr, "Read %u bytes (%s-%s) of the %s into %s.\n", range.length,
+                     qPrintable(hex(range.offset)),
+                     qPrintable(hex(range.offset + range.length - 1)), chip.name,
+                     target == QLatin1String("-") ? "standard output" : qPrintable(target));
+    }
+    return 0;
+}
+
+int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+              const Range &range)
+{
+    if (!parser.isSet(o.input))
+        return usageError(QStringLiteral("write needs -i FILE (or -i - for standard input)"));
+    const QString source = parser.value(o.input);
+    QFile file;
+    const bool fromStdin = source == QLatin1String("-");
+    const bool opened = fromStdin ? file.open(stdin, QIODevice::ReadOnly)
+                                  : (file.setFileName(source), file.open(QIODevice::ReadOnly));
+    // Never more than one byte past the largest range: enough to tell it is too long.
+    QByteArray image = opened ? file.read(qint64(chip.size) + 1) : QByteArray();
+    if (!opened || (image.isEmpty() && file.error() != QFileDevice::NoError)) {
+        return fail(ChipResult::failure(
+            ChipStatus::FileError,
+            QStringLiteral("cannot read %1: %2")
+                .arg(fromStdin ? QStringLiteral("standard input") : source, file.errorString())));
+    }
+    const QString name = fromStdin ? QStringLiteral("standard input") : source;
+
+    const auto have = static_cast<uint32_t>(image.size());
+    if (have < range.length && !parser.isSet(o.pad)) {
+        return refuse(
+            QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add --pad "
+                           "to fill the rest with 0xFF")
+                .arg(name)
+                .arg(have)
+                .arg(hex(range.offset), hex(range.offset + range.length - 1),
+                     QLatin1String(chip.name))
+                .arg(range.length));
+    }
+    if (have > range.length && !parser.isSet(o.truncate)) {
+        return refuse(QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
+                                     "--truncate to leave the rest out")
+                          .arg(name)
+                          .arg(!fromStdin         ? QString::number(file.size())
+                               : have > chip.size ? QStringLiteral("more than %1").arg(chip.size)
+                                                  : QString::number(have))
+                          .arg(hex(range.offset), hex(range.offset + range.length - 1),
+                               QLatin1String(chip.name))
+                          .arg(range.length));
+    }
+    image = image.left(int(range.length));
+    image.append(QByteArray(int(range.length) - image.size(), erasedByte));
+
+    const bool quiet = parser.isSet(o.quiet);
+    const ChipResult result =
+        runOnChip(parser.value(o.device), quiet, QStringLiteral("write"),
+                  [&](ChipSession &session) { return session.write(chip, range.offset, image); });
+    if (result.status == ChipStatus::Interrupted) {
+        return fail(ChipResult::failure(
+            ChipStatus::Interrupted,
+            QStringLiteral("interrupted: %1; every page sent was written whole, the adapter is "
+                           "closed")
+                .arg(result.message)));
+    }
+    if (!result.ok())
+        return fail(result);
+    if (!quiet && isatty(STDERR_FILENO)) {
+        std::fprintf(stderr, "Wrote %u bytes (%s-%s) of the %s from %s.\n", range.length,
+                     qPrintable(hex(range.offset)),
+                     qPrintable(hex(range.offset + range.length - 1)), chip.name, qPrintable(name));
+    }
+    return 0;
+}
+
+} // namespace
+
+void installInterruptHandler()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+int runCli(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Reads and writes 24Cxx I2C EEPROMs through a CH341A USB adapter."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("list, info, read or write (see below)."));
+    const Options o;
+    parser.addOptions(
+        {o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device, o.quiet});
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        std::printf("%s%s", qPrintable(parser.helpText()), qPrintable(helpEpilogue()));
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("chipquill-cli %s\n", qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return usageError(positional.isEmpty() ? QStringLiteral("no command given")
+                                               : QStringLiteral("one command at a time"));
+    const QString command = positional.first();
+    if (command == QLatin1String("list"))
+        return listChips();
+    if (command == QLatin1String("info"))
+        return info(parser.value(o.device));
+    if (command != QLatin1String("read") && command != QLatin1String("write"))
+        return usageError(QStringLiteral("unknown command '%1'").arg(command));
+
+    if (!parser.isSet(o.chip))
+        return usageError(QStringLiteral("%1 needs the chip type: -c TYPE").arg(command));
+    const EEPROM *chip = findChipType(parser.value(o.chip));
+    if (chip == nullptr) {
+        return usageError(
+            QStringLiteral("unknown chip type '%1'; chipquill-cli list shows the known types")
+                .arg(parser.value(o.chip)));
+    }
+    int error = 0;
+    const std::optional<Range> range = parseRange(parser, o, *chip, &error);
+    if (!range)
+        return error;
+    return command == QLatin1String("read") ? readChip(parser, o, *chip, *range)
+                                            : writeChip(parser, o, *chip, *range);
+}

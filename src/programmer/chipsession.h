@@ -1,0 +1,85 @@
+#ifndef CHIPSESSION_H
+#define CHIPSESSION_H
+
+// The chip engine: one connection to a CH341A and the operations run over it. The window and
+// chipquill-cli both drive it; neither touches libusb or the command bytes themselves.
+//
+//     ChipSession session(events);
+//     session.setDevice("1-1.2");            // optional: the first adapter otherwise
+//     if (session.prepare().ok() && session.open().ok())
+//         result = session.read(chip, 0, chip.size, &image);
+//     session.close();                       // also done by the destructor
+//
+// Everything runs on the caller's thread and blocks until the operation ends. Status lines
+// reach events.line as they happen, progress reaches events.progress, and events.cancelled is
+// asked between read blocks and between write pages, so a stop never leaves a page half sent.
+// Further operations (verify, erase, blank check, compare, an acknowledge probe) belong here as
+// methods on the same open connection, with the same events and a ChipResult whose status is
+// chipquill-cli's exit code.
+
+#include "programmer/chipresult.h"
+#include "programmer/eeprom.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class StagingBuffer;
+
+struct ChipEvents
+{
+    // One status line, without its line feed ("" is an empty line).
+    std::function<void(const QString &line)> line;
+    // Bytes done of the operation's total, reported whenever a block or page is under way.
+    std::function<void(uint32_t done, uint32_t total)> progress;
+    // Asked between blocks and pages: true stops the operation there.
+    std::function<bool()> cancelled;
+    // A diagnostic for the standard error stream (the window prints the failed wait there).
+    std::function<void(const QString &text)> diagnostic;
+};
+
+class ChipSession
+{
+public:
+    static constexpr int defaultBusSpeedKHz = 100;
+
+    explicit ChipSession(ChipEvents events = {});
+    ~ChipSession();
+    ChipSession(const ChipSession &) = delete;
+    ChipSession &operator=(const ChipSession &) = delete;
+
+    // A port path ("1-1.2") or a node ("/dev/bus/usb/001/002"); empty: the first adapter.
+    void setDevice(const QString &device) { m_device = device; }
+    // 20, 100, 400 or 750 kHz. The connection always starts at 100 kHz; another speed is set
+    // by a second set-up command after it.
+    bool setBusSpeed(int kHz);
+
+    // Allocates the staging buffer the operations move the image through.
+    ChipResult prepare();
+    // Connects; the connection's report goes to events.line.
+    ChipResult open();
+    bool isOpen() const { return m_open; }
+    // Ends the connection (an empty line and the close report); harmless when not open.
+    void close();
+
+    // Reads length bytes from chip address offset into *image.
+    ChipResult read(const EEPROM &chip, uint32_t offset, uint32_t length, QByteArray *image);
+    // Writes image to chip address offset, one page message (split at page borders) and one
+    // 10 ms wait at a time.
+    ChipResult write(const EEPROM &chip, uint32_t offset, const QByteArray &image);
+
+    // Checks that [offset, offset + length) lies inside the chip and the staging buffer.
+    static ChipResult checkRange(const EEPROM &chip, uint32_t offset, uint32_t length);
+
+private:
+    ChipEvents m_events;
+    QString m_device;
+    int m_speedKHz = defaultBusSpeedKHz;
+    bool m_open = false;
+    // readbuf, while this session holds it; one session at a time holds it.
+    std::unique_ptr<StagingBuffer> m_staging;
+};
+
+#endif // CHIPSESSION_H

@@ -1,0 +1,314 @@
+// chipquill-cli as a user runs it, through the launcher against the virtual adapter: images
+// round-trip byte for byte, standard input and output, sizes that do not fit, a missing
+// adapter, several adapters, and Ctrl+C in the middle of a write.
+#include <QtTest>
+
+#include <QRandomGenerator>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray randomImage(int size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray image(size, 0);
+    for (char &c : image)
+        c = char(gen.bounded(256));
+    return image;
+}
+
+// Runs chipquill-virtual with launcherArgs, then chipquill-cli with cliArgs.
+Run launch(const QStringList &launcherArgs, const QStringList &cliArgs,
+           const QByteArray &input = QByteArray())
+{
+    QProcess p;
+    p.start(QStringLiteral(CHIPQUILL_VIRTUAL),
+            launcherArgs + QStringList{QStringLiteral("--"), QStringLiteral(CHIPQUILL_CLI)} +
+                cliArgs);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+constexpr int usage = 2;
+constexpr int adapterNotFound = 3;
+constexpr int interrupted = 130;
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void standardInputAndOutput();
+    void sizeMismatch_data();
+    void sizeMismatch();
+    void usageErrors_data();
+    void usageErrors();
+    void adapterMissing();
+    void deviceChoosesAdapter();
+    void interruptedWriteLeavesWholePages();
+    void listShowsEveryChip();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void save(const QString &name, const QByteArray &data)
+    {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QByteArray load(const QString &name)
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QTemporaryDir m_dir;
+};
+
+void TestCli::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestCli::roundTrip_data()
+{
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<int>("size");
+    QTest::newRow("small") << "24c02" << 256;
+    QTest::newRow("large") << "24c512" << 65536;
+}
+
+void TestCli::roundTrip()
+{
+    QFETCH(QString, chip);
+    QFETCH(int, size);
+    const QByteArray image = randomImage(size, uint(size));
+    save(QStringLiteral("in.bin"), image);
+
+    const Run w = launch({QStringLiteral("--chip"), chip, QStringLiteral("--save-image"),
+                          path(QStringLiteral("chip.bin"))},
+                         {QStringLiteral("write"), QStringLiteral("-c"), chip.toUpper(),
+                          QStringLiteral("-i"), path(QStringLiteral("in.bin"))});
+    QCOMPARE(w.exitCode, 0);
+    QVERIFY2(w.err.isEmpty(), w.err.constData()); // not a terminal: no progress, no summary
+    QCOMPARE(load(QStringLiteral("chip.bin")), image);
+
+    const Run r = launch(
+        {QStringLiteral("--chip"), chip, QStringLiteral("--image"), path(QStringLiteral("in.bin"))},
+        {QStringLiteral("read"), QStringLiteral("-c"), chip, QStringLiteral("-o"),
+         path(QStringLiteral("out.bin"))});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QCOMPARE(load(QStringLiteral("out.bin")), image);
+}
+
+void TestCli::standardInputAndOutput()
+{
+    const QByteArray image = randomImage(4096, 3);
+    const Run w = launch({QStringLiteral("--chip"), QStringLiteral("24c32"),
+                          QStringLiteral("--save-image"), path(QStringLiteral("chip.bin"))},
+                         {QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c32"),
+                          QStringLiteral("-i"), QStringLiteral("-")},
+                         image);
+    QCOMPARE(w.exitCode, 0);
+    QCOMPARE(load(QStringLiteral("chip.bin")), image);
+
+    const Run r =
+        launch({QStringLiteral("--chip"), QStringLiteral("24c32"), QStringLiteral("--image"),
+                path(QStringLiteral("chip.bin"))},
+               {QStringLiteral("read"), QStringLiteral("-c"), QStringLiteral("24c32"),
+                QStringLiteral("--offset"), QStringLiteral("0x100"), QStringLiteral("--length"),
+                QStringLiteral("1000"), QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, image.mid(0x100, 1000));
+}
+
+// An image that does not fit the range changes nothing unless --pad or --truncate says how.
+void TestCli::sizeMismatch_data()
+{
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("short refused") << 100 << QStringList() << usage << QByteArray("--pad");
+    QTest::newRow("short padded") << 100 << QStringList{QStringLiteral("--pad")} << 0
+                                  << QByteArray();
+    QTest::newRow("long refused") << 300 << QStringList{QStringLiteral("--pad")} << usage
+                                  << QByteArray("--truncate");
+    QTest::newRow("long truncated")
+        << 300 << QStringList{QStringLiteral("--truncate")} << 0 << QByteArray();
+    QTest::newRow("empty image padded")
+        << 0 << QStringList{QStringLiteral("--pad")} << 0 << QByteArray();
+}
+
+void TestCli::sizeMismatch()
+{
+    QFETCH(int, imageSize);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, message);
+    const QByteArray before = randomImage(256, 4);
+    const QByteArray image = randomImage(imageSize, 5);
+    save(QStringLiteral("before.bin"), before);
+    save(QStringLiteral("odd.bin"), image);
+
+    const Run w =
+        launch({QStringLiteral("--chip"), QStringLiteral("24c02"), QStringLiteral("--image"),
+                path(QStringLiteral("before.bin")), QStringLiteral("--save-image"),
+                path(QStringLiteral("chip.bin"))},
+               QStringList{QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c02"),
+                           QStringLiteral("-i"), path(QStringLiteral("odd.bin"))} +
+                   options);
+
+    QCOMPARE(w.exitCode, exitCode);
+    if (exitCode != 0) {
+        QCOMPARE(w.err.count('\n'), 1);
+        QVERIFY2(w.err.contains(message), w.err.constData());
+        QCOMPARE(load(QStringLiteral("chip.bin")), before);
+    } else {
+        QByteArray expected = image.left(256);
+        expected.append(QByteArray(256 - expected.size(), char(0xFF)));
+        QCOMPARE(load(QStringLiteral("chip.bin")), expected);
+    }
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("message");
+
+    const QString c = QStringLiteral("-c");
+    const QString o = QStringLiteral("-o");
+    const QString x = QStringLiteral("x.bin");
+    QTest::newRow("no command") << QStringList() << QByteArray("no command");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("burn")} << QByteArray("burn");
+    QTest::newRow("prefix is not a chip")
+        << QStringList{QStringLiteral("read"), c, QStringLiteral("24c1"), o, x}
+        << QByteArray("chipquill-cli list");
+    QTest::newRow("no chip") << QStringList{QStringLiteral("read"), o, x} << QByteArray("-c");
+    QTest::newRow("offset past the end") << QStringList{QStringLiteral("read"),
+                                                        c,
+                                                        QStringLiteral("24c02"),
+                                                        QStringLiteral("--offset"),
+                                                        QStringLiteral("256"),
+                                                        o,
+                                                        x}
+                                         << QByteArray("past the end");
+    QTest::newRow("range past the end") << QStringList{QStringLiteral("read"),
+                                                       c,
+                                                       QStringLiteral("24c02"),
+                                                       QStringLiteral("--offset"),
+                                                       QStringLiteral("0xF0"),
+                                                       QStringLiteral("--length"),
+                                                       QStringLiteral("17"),
+                                                       o,
+                                                       x}
+                                        << QByteArray("past the end");
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("list"), QStringLiteral("--fast")} << QByteArray("fast");
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, message);
+    const Run r = launch({}, args);
+    QCOMPARE(r.exitCode, usage);
+    QCOMPARE(r.err.count('\n'), 1);
+    QVERIFY2(r.err.contains(message), r.err.constData());
+}
+
+void TestCli::adapterMissing()
+{
+    const Run r = launch({}, {QStringLiteral("read"), QStringLiteral("-c"), QStringLiteral("24c02"),
+                              QStringLiteral("--device"), QStringLiteral("1-7"),
+                              QStringLiteral("-o"), path(QStringLiteral("none.bin"))});
+    QCOMPARE(r.exitCode, adapterNotFound);
+    QCOMPARE(r.err.count('\n'), 1);
+    QVERIFY2(r.err.startsWith("chipquill-cli: no CH341A adapter found at 1-7"), r.err.constData());
+    QVERIFY(!QFile::exists(path(QStringLiteral("none.bin"))));
+
+    const Run info = launch({}, {QStringLiteral("info"), QStringLiteral("--device"),
+                                 QStringLiteral("/dev/bus/usb/001/009")});
+    QCOMPARE(info.exitCode, adapterNotFound);
+}
+
+void TestCli::deviceChoosesAdapter()
+{
+    const QByteArray one = randomImage(256, 6);
+    const QByteArray two = randomImage(256, 7);
+    save(QStringLiteral("one.bin"), one);
+    save(QStringLiteral("two.bin"), two);
+    const QStringList adapters{QStringLiteral("--chip"),  QStringLiteral("24c02"),
+                               QStringLiteral("--image"), path(QStringLiteral("one.bin")),
+                               QStringLiteral("--chip"),  QStringLiteral("24c02"),
+                               QStringLiteral("--image"), path(QStringLiteral("two.bin"))};
+
+    for (const auto &[device, expected] :
+         {std::pair<QString, QByteArray>{QStringLiteral("1-1"), one},
+          {QStringLiteral("1-2"), two},
+          {QStringLiteral("/dev/bus/usb/001/003"), two}}) {
+        const Run r = launch(adapters, {QStringLiteral("read"), QStringLiteral("-c"),
+                                        QStringLiteral("24c02"), QStringLiteral("--device"), device,
+                                        QStringLiteral("-o"), QStringLiteral("-")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out == expected, qPrintable(device));
+    }
+
+    const Run info = launch(adapters, {QStringLiteral("info")});
+    QCOMPARE(info.exitCode, 0);
+    QVERIFY(info.out.contains("Adapter 1-1\nFound CH341A Programmer \nDevice = 2  Bus = 1\n"));
+    QVERIFY(info.out.contains("Adapter 1-2\nFound CH341A Programmer \nDevice = 3  Bus = 1\n"));
+}
+
+// SIGINT arrives while page messages are going out (URB 600 of about 4,100): the write
+// stops after that page, says how far it got and exits 130; the chip holds whole pages.
+void TestCli::interruptedWriteLeavesWholePages()
+{
+    const QByteArray image = randomImage(65536, 8);
+    save(QStringLiteral("big.bin"), image);
+    const Run r = launch({QStringLiteral("--chip"), QStringLiteral("24c512"),
+                          QStringLiteral("--interrupt-after"), QStringLiteral("600"),
+                          QStringLiteral("--save-image"), path(QStringLiteral("chip.bin"))},
+                         {QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c512"),
+                          QStringLiteral("-i"), path(QStringLiteral("big.bin"))});
+
+    QCOMPARE(r.exitCode, interrupted);
+    QVERIFY2(!r.err.contains("protocol fault"), r.err.constData());
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    const QByteArray last = lines.last();
+    QVERIFY2(last.contains("interrupted: stopped after writing ") &&
+                 last.contains("the adapter is closed"),
+             r.err.constData());
+    const int written = last.split(' ').at(5).toInt();
+    QVERIFY2(written > 0 && written < 65536 && written % 32 == 0, last.constData());
+    const QByteArray chip = load(QStringLiteral("chip.bin"));
+    QCOMPARE(chip.left(written), image.left(written));
+    QCOMPARE(chip.mid(written), QByteArray(65536 - written, char(0xFF)));
+}
+
+void TestCli::listShowsEveryChip()
+{
+    const Run r = launch({}, {QStringLiteral("list")});
+    QCOMPARE(r.exitCode, 0);
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 12);
+    QCOMPARE(lines.last().simplified(), QByteArray("24c1024 131072 32 2"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
