@@ -278,6 +278,54 @@
         <source>Ready</source>
         <translation>Bereit</translation>
     </message>
+    <message>
+        <source>&amp;Verify</source>
+        <translation>&amp;Verifizieren</translation>
+    </message>
+    <message>
+        <source>Compare the EEPROM with the editor</source>
+        <translation>EEPROM mit dem Editor vergleichen</translation>
+    </message>
+    <message>
+        <source>&amp;Compare with File...</source>
+        <translation>Mit Datei verMit Datei &amp;vergleichen...amp;gleichen...</translation>
+    </message>
+    <message>
+        <source>Compare the EEPROM with a file</source>
+        <translation>EEPROM mit einer Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>&amp;Erase...</source>
+        <translation>&amp;Löschen...</translation>
+    </message>
+    <message>
+        <source>Fill the EEPROM with 0xFF</source>
+        <translation>EEPROM mit 0xFF füllen</translation>
+    </message>
+    <message>
+        <source>&amp;Blank Check</source>
+        <translation>&amp;Leerprüfung</translation>
+    </message>
+    <message>
+        <source>Check that every byte of the EEPROM is 0xFF</source>
+        <translation>Prüfen, ob jedes Byte des EEPROM 0xFF ist</translation>
+    </message>
+    <message>
+        <source>&amp;Chip</source>
+        <translation>&amp;Chip</translation>
+    </message>
+    <message>
+        <source>Compare with File</source>
+        <translation>Mit Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>Erase</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Erase the whole %1? Every byte becomes 0xFF and its contents are lost.</source>
+        <translation>Den ganzen %1 löschen? Jedes Byte wird 0xFF, sein Inhalt geht verloren.</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>

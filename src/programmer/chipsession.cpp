@@ -50,6 +50,14 @@ uint32_t countDifferences(const QByteArray &got, const QByteArray &want, uint32_
     return count;
 }
 
+// A check's read runs without the read's own lines; a failure still needs one.
+ChipResult readBackFailed(const ChipEvents &events, const ChipResult &result)
+{
+    if (result.status != ChipStatus::Interrupted)
+        report(events, QStringLiteral("Failed to read from EEPROM"));
+    return result;
+}
+
 int speedCode(int kHz)
 {
     for (int code = 0; code < 4; ++code) {
@@ -291,7 +299,7 @@ ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const Q
     QByteArray back;
     result = readQuietly(chip, offset, length, &back);
     if (!result.ok())
-        return result;
+        return readBackFailed(m_events, result);
     QStringList where;
     const uint32_t count = countDifferences(back, image, offset, &result, &where);
     if (count == 0) {
@@ -344,7 +352,7 @@ ChipResult ChipSession::blankCheck(const EEPROM &chip)
     QByteArray back;
     result = readQuietly(chip, 0, chip.size, &back);
     if (!result.ok())
-        return result;
+        return readBackFailed(m_events, result);
     QStringList where;
     const uint32_t count =
         countDifferences(back, QByteArray(back.size(), erased), 0, &result, &where);

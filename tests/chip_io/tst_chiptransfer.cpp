@@ -36,16 +36,18 @@ struct Shape
     int inPackets = 0;  // completed 32-byte IN packets
     int pages = 0;      // page messages, each followed by a wait
     int waits = 0;
-    QString fault; // first deviation from the expected order
+    int probes = 0; // acknowledge polls of address 0x50, before any chip data moves
+    QString fault;  // first deviation from the expected order
 };
 
 // Sorts the bulk traffic of one action. Before the first chip command comes the bus-speed
-// set-up of the connection; after it only read blocks and IN packets (read) or page
-// messages and waits (write) may appear.
+// set-up of the connection and the presence probe; after it only read blocks and IN packets
+// (read) or page messages and waits, then the read-back (write) may appear.
 Shape shapeOf(const TrafficLog &log)
 {
     Shape s;
     const QByteArray wait = QByteArray::fromHex("aa5a00");
+    const QByteArray probe = QByteArray::fromHex("aa7480a07500");
     int inSinceBlock = -1;
     bool pageOpen = false;
     for (const TrafficEntry &e : log) {
@@ -60,7 +62,15 @@ Shape shapeOf(const TrafficLog &log)
         }
         if (e.data.size() == 3 && (uint8_t(e.data[1]) & 0xF0) == 0x60) // speed set-up
             continue;
+        if (e.data == probe) {
+            if ((s.pages != 0 || s.readBlocks != 0) && s.fault.isEmpty())
+                s.fault = QStringLiteral("probe after chip data");
+            ++s.probes;
+            continue;
+        }
         if (e.data.size() == 101) {
+            if (pageOpen && s.fault.isEmpty())
+                s.fault = QStringLiteral("read-back before the last page's wait");
             if (inSinceBlock > 0 && inSinceBlock != 4 && s.fault.isEmpty())
                 s.fault = QStringLiteral("%1 IN packets between read blocks").arg(inSinceBlock);
             inSinceBlock = 0;
@@ -173,9 +183,12 @@ void TestChipTransfer::roundTripEveryChip()
         QVERIFY2(s.fault.isEmpty(), qPrintable(s.fault));
         QCOMPARE(s.pages, size / type->page_size);
         QCOMPARE(s.waits, s.pages);
-        QCOMPARE(s.readBlocks, 0);
-        QVERIFY(
-            statusText(*writer).endsWith(QStringLiteral("\nWritting to EEPROM\n") + closeLines));
+        QCOMPARE(s.probes, 1);
+        QCOMPARE(s.readBlocks, (size + 127) / 128); // the read-back of the verify
+        QVERIFY2(
+            statusText(*writer).endsWith(
+                QStringLiteral("\nWritting to EEPROM\nVerified %1 bytes\n").arg(size) + closeLines),
+            qPrintable(statusText(*writer)));
         QCOMPARE(bar(*writer)->value(), 100);
     }
     QCOMPARE(adapter.openHandles(), 0);
@@ -191,6 +204,7 @@ void TestChipTransfer::roundTripEveryChip()
     QCOMPARE(s.readBlocks, size / 128);
     QCOMPARE(s.inPackets, size / 32);
     QCOMPARE(s.pages, 0);
+    QCOMPARE(s.probes, 1);
     QVERIFY(statusText(*reader).endsWith(
         QStringLiteral("\nReading from EEPROM.\nAllocated USB transfer structures\n"
                        "Filled USB transfer structures\nSubmitted BULK IN start packet\n"
@@ -214,6 +228,10 @@ void TestChipTransfer::shortEditorWritesZerosPast()
     QCOMPARE(w->writeActBt(), 0);
     QCOMPARE(adapter.chip().bytes(), head + QByteArray(156, '\0'));
     QCOMPARE(shapeOf(adapter.traffic()).pages, 32);
+    QVERIFY2(statusText(*w).contains(QStringLiteral(
+                 "The editor holds 100 bytes, the 24c02 256: the last 156 bytes are written as "
+                 "0x00\n")),
+             qPrintable(statusText(*w)));
     QCOMPARE(w->editor()->data(), head);
     QVERIFY(progress.size() >= 3);
     QCOMPARE(progress.at(0).at(0).toInt(), 0);
@@ -232,10 +250,11 @@ void TestChipTransfer::emptyChipLabel()
     w->editor()->setData(QByteArray(256, '\x11'));
 
     adapter.clearRecords();
-    QCOMPARE(w->writeActBt(), 0);
+    QCOMPARE(w->writeActBt(), -1);
     QCOMPARE(adapter.chip().bytes(), image);
-    QCOMPARE(shapeOf(adapter.traffic()).pages, 0);
-    QVERIFY(statusText(*w).endsWith(QStringLiteral("\nWritting to EEPROM\n") + closeLines));
+    QVERIFY(adapter.traffic().isEmpty());
+    QCOMPARE(statusText(*w), QStringLiteral("No EEPROM type chosen - nothing written; choose the "
+                                            "chip with Select\n"));
 
     QCOMPARE(w->readActBt(), 0);
     QCOMPARE(w->editor()->data(), image.left(128));
@@ -276,12 +295,15 @@ void TestChipTransfer::readFailures_data()
     const QString failed = QStringLiteral("Failed to read from EEPROM\n");
     QTest::newRow("no adapter") << false << -1 << -1 << 0
                                 << QStringLiteral("Not found CH341A Programmer \n");
-    QTest::newRow("unplugged at first IN") << true << 2 << -1 << -1 << failed;
-    QTest::newRow("unplugged at first command") << true << 3 << -1 << -1 << failed;
-    QTest::newRow("unplugged at second block") << true << 7 << -1 << -1 << failed;
-    QTest::newRow("unplugged mid-read") << true << 40 << -1 << -1 << failed;
-    QTest::newRow("first IN times out") << true << -1 << 2 << -1 << failed;
-    QTest::newRow("IN times out mid-read") << true << -1 << 25 << -1 << failed;
+    // The probe's OUT and IN come first: URB counts are the read's own plus 2.
+    QTest::newRow("unplugged at first IN") << true << 4 << -1 << -1 << failed;
+    QTest::newRow("unplugged at first command") << true << 5 << -1 << -1 << failed;
+    QTest::newRow("unplugged at second block") << true << 9 << -1 << -1 << failed;
+    QTest::newRow("unplugged mid-read") << true << 42 << -1 << -1 << failed;
+    QTest::newRow("first IN times out") << true << -1 << 4 << -1 << failed;
+    QTest::newRow("IN times out mid-read") << true << -1 << 27 << -1 << failed;
+    QTest::newRow("unplugged at probe")
+        << true << 2 << -1 << -1 << QStringLiteral("Failed to probe EEPROM at address 0x50\n");
 }
 
 void TestChipTransfer::readFailures()
@@ -304,7 +326,8 @@ void TestChipTransfer::readFailures()
     faults.inTimeoutAfterTransfers = inTimeoutAfter;
     adapter.setFaults(faults);
 
-    QCOMPARE(w->readActBt(), result);
+    const int got = w->readActBt();
+    QVERIFY2(got == result, qPrintable(statusText(*w)));
     QCOMPARE(w->editor()->data(), before);
     QCOMPARE(buf.size(), 2048);
     const QString text = statusText(*w);
@@ -334,9 +357,12 @@ void TestChipTransfer::writeFailures_data()
     const QString failed = QStringLiteral("Failed to write to EEPROM\n");
     QTest::newRow("no adapter") << false << -1 << 0
                                 << QStringLiteral("Not found CH341A Programmer \n");
-    QTest::newRow("unplugged at first page") << true << 2 << -1 << failed;
-    QTest::newRow("unplugged at first wait") << true << 3 << -1 << failed;
-    QTest::newRow("unplugged mid-write") << true << 41 << -1 << failed;
+    // The probe's OUT and IN come first: URB counts are the write's own plus 2.
+    QTest::newRow("unplugged at first page") << true << 4 << -1 << failed;
+    QTest::newRow("unplugged at first wait") << true << 5 << -1 << failed;
+    QTest::newRow("unplugged mid-write") << true << 43 << -1 << failed;
+    QTest::newRow("unplugged at the read-back")
+        << true << 2 + 2 + 2 * 256 << -1 << QStringLiteral("Failed to read from EEPROM\n");
 }
 
 void TestChipTransfer::writeFailures()

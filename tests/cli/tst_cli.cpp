@@ -219,7 +219,7 @@ void TestCli::usageErrors_data()
                                                        x}
                                         << QByteArray("past the end");
     QTest::newRow("unknown option")
-        << QStringList{QStringLiteral("list"), QStringLiteral("--fast")} << QByteArray("fast");
+        << QStringList{QStringLiteral("list"), QStringLiteral("--turbo")} << QByteArray("turbo");
 }
 
 void TestCli::usageErrors()
