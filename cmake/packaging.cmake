@@ -1,6 +1,6 @@
 # Debian packages through CPack:  cpack --config build/release/CPackConfig.cmake
 # One package per install component: "chipquill" (the program, its desktop integration and
-# udev rule, the command line when it is built); more components become more packages.
+# udev rule, the command line); more components become more packages.
 
 set(CHIPQUILL_MAINTAINER "Chipquill developers <developers@chipquill.org>"
   CACHE STRING "Maintainer named in the Debian package")
@@ -26,12 +26,8 @@ endforeach()
 add_custom_target(chipquill_package_docs ALL DEPENDS ${CHIPQUILL_GZ_FILES})
 install(FILES resources/linux/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
   DESTINATION ${CHIPQUILL_DOC_DIR} COMPONENT chipquill)
-install(FILES ${PROJECT_BINARY_DIR}/chipquill.1.gz
+install(FILES ${PROJECT_BINARY_DIR}/chipquill.1.gz ${PROJECT_BINARY_DIR}/chipquill-cli.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT chipquill)
-if(TARGET chipquill-cli)
-  install(FILES ${PROJECT_BINARY_DIR}/chipquill-cli.1.gz
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT chipquill)
-endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME chipquill)

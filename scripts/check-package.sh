@@ -53,10 +53,8 @@ done
 for size in 16 22 24 32 48 64 128 256; do
   expect_file "usr/share/icons/hicolor/${size}x${size}/apps/chipquill.png"
 done
-if [ -n "$(find "$build" -name chipquill-cli -type f -perm -u+x -print -quit)" ]; then
-  expect_file usr/bin/chipquill-cli
-  expect_file usr/share/man/man1/chipquill-cli.1.gz
-fi
+expect_file usr/bin/chipquill-cli
+expect_file usr/share/man/man1/chipquill-cli.1.gz
 
 echo "== desktop entry and metainfo"
 desktop-file-validate "$root/$desktop" || fail "desktop entry invalid"
