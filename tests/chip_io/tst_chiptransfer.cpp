@@ -4,11 +4,14 @@
 #include "app/counter.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
+#include "dialogs/modalanswerer.h"
 #include "programmer/eeprom.h"
 #include "virtualadapter.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -108,6 +111,15 @@ void setChipLabel(MainWindow &w, const QString &text)
     w.findChild<QLabel *>(QStringLiteral("lbChipType"))->setText(text);
 }
 
+// Clicks the status window's Cancel from umockdev's thread: queued to the window's thread, as
+// a user's click would arrive while the operation runs.
+std::function<void()> clickCancel(MainWindow &w)
+{
+    QPushButton *cancel = w.findChild<Programmer *>()->findChild<QDialogButtonBox *>()->button(
+        QDialogButtonBox::Cancel);
+    return [cancel] { QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection); };
+}
+
 const EEPROM *row(const QString &name)
 {
     for (int i = 0; eepromlist[i].size != 0; ++i)
@@ -133,6 +145,10 @@ private slots:
     void readFailures();
     void writeFailures_data();
     void writeFailures();
+    void cancelStopsOperation_data();
+    void cancelStopsOperation();
+    void verifyFindsWrongChip();
+    void chipMenuActions();
 
 private:
     std::unique_ptr<MainWindow> freshWindow(const QString &chip);
@@ -396,6 +412,130 @@ void TestChipTransfer::writeFailures()
     adapter.clearRecords();
     QCOMPARE(w->writeActBt(), 0);
     QCOMPARE(adapter.chip().bytes(), image);
+    QCOMPARE(adapter.protocolFaults(), QStringList());
+}
+
+// Cancel in the status window stops the operation after its block or page: the adapter is
+// closed, the status window stays and says how far it got, the editor keeps its bytes after
+// a read, and the window took no input meanwhile.
+void TestChipTransfer::cancelStopsOperation_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("atTransfer");
+    QTest::newRow("read") << "read" << 100;
+    QTest::newRow("write") << "write" << 200;
+    QTest::newRow("verify") << "verify" << 100;
+    QTest::newRow("erase") << "erase" << 200;
+}
+
+void TestChipTransfer::cancelStopsOperation()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, atTransfer);
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    const QByteArray old = randomImage(8192, 21);
+    adapter.chip().setBytes(old);
+    auto w = freshWindow(QStringLiteral("24c64"));
+    const QByteArray image = randomImage(8192, 22);
+    w->editor()->setData(image);
+    w->show();
+    QHexEdit *editor = w->editor();
+    const auto cancel = clickCancel(*w);
+    // A key typed at the editor while the chip is busy must not reach it.
+    adapter.afterTransfers(atTransfer / 2, [editor] {
+        QCoreApplication::postEvent(
+            editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    });
+    adapter.afterTransfers(atTransfer, cancel);
+
+    ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Yes)});
+    int result = 0;
+    if (operation == QLatin1String("read"))
+        result = w->readActBt();
+    else if (operation == QLatin1String("write"))
+        result = w->writeActBt();
+    else if (operation == QLatin1String("verify"))
+        result = w->verifyActBt();
+    else
+        result = w->eraseActBt();
+
+    QCOMPARE(result, -1);
+    const QString text = statusText(*w);
+    QVERIFY2(text.contains(QStringLiteral("\nCancelled: stopped after ")), qPrintable(text));
+    QVERIFY2(text.endsWith(closeLines), qPrintable(text));
+    QVERIFY(w->findChild<Programmer *>()->isVisible());
+    QCOMPARE(editor->data(), image);
+    QCOMPARE(adapter.openHandles(), 0);
+    QCOMPARE(adapter.protocolFaults(), QStringList());
+    QVERIFY(adapter.lostWrites().isEmpty());
+    const QByteArray chip = adapter.chip().bytes();
+    if (operation == QLatin1String("write") || operation == QLatin1String("erase")) {
+        const QByteArray wanted =
+            operation == QLatin1String("write") ? image : QByteArray(8192, char(0xFF));
+        int done = 0;
+        while (done < 8192 && chip.at(done) == wanted.at(done))
+            ++done;
+        done -= done % 32;
+        QVERIFY(done > 0 && done < 8192);
+        QCOMPARE(chip.mid(done), old.mid(done)); // every page before is whole, none after
+    } else {
+        QCOMPARE(chip, old);
+    }
+    // The window takes input again.
+    QTest::keyClick(editor, Qt::Key_Home);
+    QVERIFY(!editor->isModified());
+}
+
+// A 24c64 image written into a 24c02 chosen as such, with a 24c64 in the socket: the read-back
+// tells, and the cursor goes to the first difference.
+void TestChipTransfer::verifyFindsWrongChip()
+{
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    auto w = freshWindow(QStringLiteral("24c02"));
+    const QByteArray image = randomImage(256, 23);
+    w->editor()->setData(image);
+
+    QCOMPARE(w->writeActBt(), -1);
+    const QString text = statusText(*w);
+    QVERIFY2(text.contains(QStringLiteral("\nWritting to EEPROM\nVerify after write failed: ")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(closeLines), qPrintable(text));
+    QVERIFY(w->editor()->cursorPosition() > 0 || image.at(0) != adapter.chip().bytes().at(0));
+}
+
+// The Chip menu's actions on a 24c02: erase (confirmed), blank check, verify, compare.
+void TestChipTransfer::chipMenuActions()
+{
+    VirtualAdapter adapter(QStringLiteral("24c02"));
+    adapter.chip().setBytes(randomImage(256, 24));
+    auto w = freshWindow(QStringLiteral("24c02"));
+
+    {
+        ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::No)});
+        QCOMPARE(w->eraseActBt(), -1);
+        QVERIFY(adapter.chip().bytes() != QByteArray(256, char(0xFF)));
+    }
+    QCOMPARE(w->blankActBt(), -1);
+    QVERIFY2(statusText(*w).contains(QStringLiteral("\nNot blank: ")), qPrintable(statusText(*w)));
+    {
+        ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Yes)});
+        QCOMPARE(w->eraseActBt(), 0);
+        QCOMPARE(answerer.seen.size(), 1);
+    }
+    QCOMPARE(adapter.chip().bytes(), QByteArray(256, char(0xFF)));
+    QCOMPARE(w->blankActBt(), 0);
+    QVERIFY2(statusText(*w).contains(QStringLiteral("\nBlank: all 256 bytes are 0xFF\n")),
+             qPrintable(statusText(*w)));
+
+    QByteArray edited(256, char(0xFF));
+    edited[0x42] = 0;
+    w->editor()->setData(edited);
+    QCOMPARE(w->verifyActBt(), -1);
+    QCOMPARE(w->editor()->cursorPosition(), qint64(0x42 * 2));
+    QVERIFY2(statusText(*w).contains(QStringLiteral("\nDifferences: 1 of 256 bytes differ, "
+                                                    "first at 0x0042\n")),
+             qPrintable(statusText(*w)));
+    QCOMPARE(adapter.openHandles(), 0);
     QCOMPARE(adapter.protocolFaults(), QStringList());
 }
 
