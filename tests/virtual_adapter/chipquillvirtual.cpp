@@ -4,7 +4,8 @@
 //                     -- <program> [args...]
 //
 // Each --chip after the first adds another adapter on the next port (1-1, 1-2, ...); --image,
-// --save-image, --release and --interrupt-after belong to the adapter named last. The adapters
+// --save-image, --release, --interrupt-after, --empty-socket, --write-protect, --write-cycle-ms
+// and --transfer-cost-ms belong to the adapter named last. The adapters
 // live in this process (umockdev's ioctl handlers); the child runs with the umockdev preload
 // library and this testbed, as umockdev-run would start it.
 
