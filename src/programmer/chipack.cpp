@@ -38,10 +38,12 @@ AckAnswer pollAck(uint8_t dev, int spentMs, int *transferRc)
     const auto wallDeadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(ackPollWallBoundMs);
     uint8_t poll[ch341::packetLength];
-    const size_t len = appendAckPoll(poll, 0, dev, 0);
-    for (;;) {
+    for (int attempt = 0;; ++attempt) {
         if (spentMs >= ackPollBoundMs || std::chrono::steady_clock::now() > wallDeadline)
             return AckAnswer::Silent;
+        // A repeated poll waits a little first, so the bound holds whatever a transfer costs.
+        const int waitMs = attempt == 0 ? 0 : ackRepollWaitMs;
+        const size_t len = appendAckPoll(poll, 0, dev, waitMs);
         int sent = 0;
         const int rc = libusb_bulk_transfer(devHandle, ch341::bulkOutEndpoint, poll,
                                             static_cast<int>(len), &sent, ch341::transferTimeoutMs);
@@ -49,7 +51,7 @@ AckAnswer pollAck(uint8_t dev, int spentMs, int *transferRc)
             *transferRc = rc;
             return AckAnswer::TransferFailed;
         }
-        spentMs += ackPollCostMs;
+        spentMs += ackPollCostMs + waitMs;
         const bool ack = readAckStatus(transferRc);
         if (*transferRc < 0)
             return AckAnswer::TransferFailed;

@@ -13,6 +13,8 @@
 constexpr int ackPollBoundMs = 50;
 // Adapter time of one poll: an OUT and an IN transfer, about one USB frame each.
 constexpr int ackPollCostMs = 2;
+// The wait before a repeated poll.
+constexpr int ackRepollWaitMs = 1;
 // The wall-clock safety net of a poll loop, for an adapter that answers but too slowly.
 constexpr int ackPollWallBoundMs = 1000;
 // A wait command holds at most 15 ms; the write cycles of the table need far less.
@@ -34,8 +36,9 @@ enum class AckAnswer
 // none; transferRc receives a negative libusb code when the transfer failed.
 bool readAckStatus(int *transferRc);
 
-// Sends polls of dev until one is acknowledged or the bound is spent. spentMs: adapter time
-// already spent on this wait (a wait command and a first poll sent with a page).
+// Sends polls of dev until one is acknowledged or the bound is spent: the first at once, the
+// others after a wait of ackRepollWaitMs. spentMs: adapter time already spent on this wait
+// (a wait command and a first poll sent with a page).
 AckAnswer pollAck(uint8_t dev, int spentMs, int *transferRc);
 
 #endif // CHIPACK_H

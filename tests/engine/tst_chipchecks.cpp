@@ -13,7 +13,9 @@
 
 namespace {
 
+// The presence probe, and its repetitions after a 1 ms wait.
 const QByteArray probeBytes = QByteArray::fromHex("aa7480a07500");
+const QByteArray reprobeBytes = QByteArray::fromHex("aa517480a07500");
 
 QByteArray randomImage(int size, quint32 seed)
 {
@@ -80,7 +82,7 @@ int dataTransfers(const TrafficLog &log)
 {
     int n = 0;
     for (const TrafficEntry &e : log) {
-        if (e.kind != TrafficEntry::BulkOut || e.data == probeBytes)
+        if (e.kind != TrafficEntry::BulkOut || e.data == probeBytes || e.data == reprobeBytes)
             continue;
         if (e.data.size() == 3 && (uint8_t(e.data[1]) & 0xF0) == 0x60)
             continue;
