@@ -1,6 +1,7 @@
 // Opening, dropping and saving image files: the chip type picked from the size, the title,
 // the messages, and saves that never lose the old file.
-#include "apptestsupport.h"
+#include "modalanswerer.h"
+#include "testsupport.h"
 
 #include "app/mainwindow.h"
 #include "qhexedit.h"
@@ -21,7 +22,7 @@ class TestDocumentFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initAppResources(); }
+    void initTestCase() { CHIPQUILL_INIT_APP_RESOURCES(); }
     void init();
     void cleanup();
 
@@ -58,14 +59,13 @@ private:
                                                m_window->isWindowModified() ? "*" : "");
     }
 
-    TestSettingsStore m_store;
     QTemporaryDir m_dir;
     QPointer<MainWindow> m_window;
 };
 
 void TestDocumentFiles::init()
 {
-    TestSettingsStore::clear();
+    TestSupport::clearSettings();
     buf = QByteArray(0x10000, char(0xFF));
     chipname.clear();
     chipsize = 0;
@@ -428,5 +428,5 @@ void TestDocumentFiles::cancelledSaveAsChangesNothing()
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
-QTEST_MAIN(TestDocumentFiles)
+CHIPQUILL_TEST_MAIN(TestDocumentFiles)
 #include "tst_documentfiles.moc"

@@ -1,6 +1,7 @@
 // Readable dumps written by the main window: whole document or selection, and the reports
 // when the file cannot be written.
-#include "apptestsupport.h"
+#include "modalanswerer.h"
+#include "testsupport.h"
 
 #include "app/mainwindow.h"
 #include "qhexedit.h"
@@ -14,7 +15,7 @@ class TestReadableDump : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initAppResources(); }
+    void initTestCase() { CHIPQUILL_INIT_APP_RESOURCES(); }
     void init();
     void cleanup();
 
@@ -31,14 +32,13 @@ private slots:
 private:
     QByteArray exportDump(bool selectionOnly, QList<SeenBox> *boxes = nullptr);
 
-    TestSettingsStore m_store;
     QTemporaryDir m_dir;
     QPointer<MainWindow> m_window;
 };
 
 void TestReadableDump::init()
 {
-    TestSettingsStore::clear();
+    TestSupport::clearSettings();
     buf = QByteArray(0x10000, char(0xFF));
     m_window = new MainWindow;
 }
@@ -194,5 +194,5 @@ void TestReadableDump::menuActionAsksForName()
     QVERIFY(cancel.boxes.isEmpty());
 }
 
-QTEST_MAIN(TestReadableDump)
+CHIPQUILL_TEST_MAIN(TestReadableDump)
 #include "tst_readabledump.moc"

@@ -1,6 +1,7 @@
 // The window's settings: first start, geometry kept between runs, options applied on
 // acceptance, the editing mode stored at once, and damaged values that must not get through.
-#include "apptestsupport.h"
+#include "modalanswerer.h"
+#include "testsupport.h"
 
 #include "app/mainwindow.h"
 #include "app/optionsdialog.h"
@@ -14,8 +15,8 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initAppResources(); }
-    void init() { TestSettingsStore::clear(); }
+    void initTestCase() { CHIPQUILL_INIT_APP_RESOURCES(); }
+    void init() { TestSupport::clearSettings(); }
     void cleanup() { delete m_window; }
 
     void firstStartWithEmptyStore();
@@ -29,7 +30,6 @@ private slots:
     void editorStartsInOverwriteMode();
 
 private:
-    TestSettingsStore m_store;
     QPointer<MainWindow> m_window;
 };
 
@@ -194,5 +194,5 @@ void TestSettings::editorStartsInOverwriteMode()
     QCOMPARE(QSettings().value("OverwriteMode").toBool(), true);
 }
 
-QTEST_MAIN(TestSettings)
+CHIPQUILL_TEST_MAIN(TestSettings)
 #include "tst_settings.moc"
