@@ -1,6 +1,9 @@
 #include "bytesource.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,16 +17,70 @@ void ArraySource::read(qint64 pos, qint64 len, char *out) const
         std::memset(out + avail, 0, size_t(len - avail));
 }
 
-std::unique_ptr<FileSource> FileSource::open(const QString &path)
+std::unique_ptr<FileSource> FileSource::open(const QString &path, int *error)
 {
-    std::unique_ptr<FileSource> source(new FileSource);
-    source->m_file.setFileName(path);
-    // Unbuffered: the page cache is our buffer, a second one would only copy twice.
-    if (!source->m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Without O_NONBLOCK opening a FIFO would wait for a writer for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = errno;
         return nullptr;
-    source->m_size = source->m_file.size();
+    }
+    return adopt(fd, error);
+}
+
+std::unique_ptr<FileSource> FileSource::openHandle(int fd, int *error)
+{
+    // A new open file description: reading must not move the caller's file offset.
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    struct stat st
+    {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error)
+            *error = NotRegularFile;
+        return nullptr;
+    }
+    const int own = ::open(proc.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) {
+        if (error)
+            *error = errno;
+        return nullptr;
+    }
+    return adopt(own, error);
+}
+
+std::unique_ptr<FileSource> FileSource::adopt(int fd, int *error)
+{
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = NotRegularFile;
+        return nullptr;
+    }
+    std::unique_ptr<FileSource> source(new FileSource);
+    // Unbuffered: the page cache is our buffer, a second one would only copy twice.
+    if (!source->m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                             QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = EIO;
+        return nullptr;
+    }
+    source->m_size = st.st_size;
+    source->m_mtimeSec = st.st_mtim.tv_sec;
+    source->m_mtimeNsec = st.st_mtim.tv_nsec;
     source->m_pages.resize(PageCount);
     return source;
+}
+
+bool FileSource::isIntact() const
+{
+    struct stat st
+    {};
+    return ::fstat(m_file.handle(), &st) == 0 && st.st_size == m_size &&
+           st.st_mtim.tv_sec == m_mtimeSec && st.st_mtim.tv_nsec == m_mtimeNsec;
 }
 
 void FileSource::readDirect(qint64 pos, qint64 len, char *out) const

@@ -28,21 +28,29 @@ int addressWidth(qint64 documentSize, int minWidth)
 
 QString format(const char *data, qint64 len, qint64 documentSize, int minAddressWidth)
 {
-    static const char digits[] = "0123456789abcdef";
     const int width = addressWidth(documentSize, minAddressWidth);
     if (len <= 0)
         return QString();
     // A QString holds fewer than 2^31 characters: a dump of a document too large for that
-    // ends with the last row that fits instead of overflowing.
+    // ends with the last row that fits instead of overflowing. Streaming has no such limit.
     const qint64 lineLength = width + 69;
     const qint64 maxRows = (std::numeric_limits<int>::max() - 1024) / lineLength;
     len = std::min(len, maxRows * BytesPerRow);
+    return QString::fromLatin1(formatRows(data, len, 0, width));
+}
+
+QByteArray formatRows(const char *data, qint64 len, qint64 firstAddress, int width)
+{
+    static const char digits[] = "0123456789abcdef";
+    if (len <= 0)
+        return QByteArray();
+    const qint64 lineLength = std::max(width, 1) + 69;
     QByteArray out;
     out.reserve(int((len + BytesPerRow - 1) / BytesPerRow * lineLength));
     QByteArray line;
     for (qint64 row = 0; row < len; row += BytesPerRow) {
         const int count = int(std::min<qint64>(BytesPerRow, len - row));
-        QByteArray address = QByteArray::number(row, 16);
+        QByteArray address = QByteArray::number(firstAddress + row, 16);
         if (address.size() < width)
             address.prepend(QByteArray(width - address.size(), '0'));
         line = address;
@@ -63,7 +71,7 @@ QString format(const char *data, qint64 len, qint64 documentSize, int minAddress
         line += '\n';
         out += line;
     }
-    return QString::fromLatin1(out);
+    return out;
 }
 
 } // namespace ReadableDump
