@@ -10,6 +10,7 @@
 class QAction;
 class QCloseEvent;
 class QDragEnterEvent;
+class QDockWidget;
 class QDropEvent;
 class QLabel;
 class QMenu;
@@ -57,6 +58,8 @@ private slots:
     bool saveAs();
     void saveSelectionToReadableFile();
     void saveToReadableFile();
+    void sourceFileChanged();
+    void reloadFile();
 
 public slots:
     void setSize(qint64 size);
@@ -88,6 +91,9 @@ private:
     void writeSettings();
     void setCurrentFile(const QString &fileName);
     void exportReadable(bool selectionOnly);
+    void createSourceChangedBar();
+    // Warns and returns false when the document's bytes cannot be trusted for writing target.
+    bool checkSourceFor(const QString &target);
 
     QString curFile;
     QFile file;
@@ -117,6 +123,11 @@ private:
     QAction *optionsAct = nullptr;
     QAction *findAct = nullptr;
     QAction *findNextAct = nullptr;
+    QAction *reloadAct = nullptr;
+
+    // Shown without a modal box when the loaded file changes underneath.
+    QDockWidget *sourceChangedBar = nullptr;
+    QLabel *lbSourceChanged = nullptr;
 
     QHexEdit *hexEdit = nullptr;
     OptionsDialog *optionsDialog = nullptr;

@@ -153,7 +153,14 @@ QByteArray QHexEdit::dataAt(qint64 pos, qint64 count) const
 
 bool QHexEdit::isSourceTrusted() const
 {
-    return m_store.source().isIntact();
+    // Bytes already taken into memory cannot change any more.
+    const bool readsFile = dynamic_cast<const FileSource *>(&m_store.source()) != nullptr;
+    return m_store.source().isIntact() && !(readsFile && m_watcher->sourceTouched());
+}
+
+QString QHexEdit::sourceFileName() const
+{
+    return m_watcher->path();
 }
 
 void QHexEdit::sourceSaved(const QString &path)

@@ -58,6 +58,8 @@ public:
     // itself keeps its size and modification time; when it does not, write(), writeReadable()
     // and copying refuse, and anything that reads the document (data()) should ask first.
     bool isSourceTrusted() const;
+    // The name the source file was loaded under; empty for a document held in memory.
+    QString sourceFileName() const;
     // The program itself has just saved the document to path (a save is not a change of the
     // source). When path is the source file written in place, the document now reads from
     // its new content: the bytes stay, the undo history is cleared.

@@ -56,13 +56,22 @@ void SourceWatcher::watch(const QString &path, int fd)
 {
     stop();
     m_path = path;
-    m_baseline = stateOf(fd);
+    m_source = stateOf(fd);
+    m_baseline = m_source;
     m_reported = m_baseline;
+    m_touched = false;
+    startWatcher();
+}
+
+void SourceWatcher::startWatcher()
+{
+    // A fresh watcher: events queued by the old one (our own writes) never arrive.
+    delete m_watcher;
     m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SourceWatcher::fileEvent);
     // The directory too: a file removed and created anew drops the watch on the file.
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { check(); });
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { check(); });
-    m_watcher->addPath(QFileInfo(path).absolutePath());
+    m_watcher->addPath(QFileInfo(m_path).absolutePath());
     rearm();
 }
 
@@ -71,6 +80,7 @@ void SourceWatcher::stop()
     delete m_watcher;
     m_watcher = nullptr;
     m_path.clear();
+    m_touched = false;
 }
 
 void SourceWatcher::acknowledge()
@@ -79,7 +89,7 @@ void SourceWatcher::acknowledge()
         return;
     m_baseline = stateOf(m_path);
     m_reported = m_baseline;
-    rearm();
+    startWatcher();
 }
 
 void SourceWatcher::rearm()
@@ -89,6 +99,21 @@ void SourceWatcher::rearm()
         m_watcher->removePath(m_path);
         m_watcher->addPath(m_path);
     }
+}
+
+void SourceWatcher::fileEvent()
+{
+    const State now = stateOf(m_path);
+    const bool loadedFile =
+        now.exists && now.device == m_source.device && now.inode == m_source.inode;
+    if (loadedFile && !m_touched) {
+        m_touched = true;
+        m_reported = now;
+        rearm();
+        emit changed();
+        return;
+    }
+    check();
 }
 
 bool SourceWatcher::check()
