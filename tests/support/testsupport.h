@@ -37,6 +37,21 @@ template <typename T> T *child(const QObject *parent, const char *name)
 // root, since root reads and writes any file; otherwise runs it here. Returns whether body
 // passed: QTest failures inside the child are reported on the child's output.
 bool runAsOrdinaryUser(const std::function<void()> &body);
+// While alive, writes that would make a file of this process larger than bytes fail with
+// EFBIG (SIGXFSZ ignored), as on a full disk. A negative size sets no limit.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    bool m_set = false;
+    quint64 m_saved = 0;
+};
+
 // The user that runAsOrdinaryUser runs as when the process is root.
 constexpr unsigned ordinaryUserId = 65534;
 bool isRoot();
