@@ -48,15 +48,22 @@ constexpr int valueLabelMinWidth = 50;
 
 const QString appTitle = QStringLiteral("QHexEdit");
 
-// Opens a document file for reading without ever blocking, or gives the reason it cannot be
-// a document: only a regular file whose size tells how many bytes it holds can be.
-int openDocumentFile(const QString &fileName, QString *reason)
+// Whether a file can be a document, found without ever blocking, with the reason when it
+// cannot: only a regular file that can be read and whose size tells how many bytes it holds.
+bool isDocumentFile(const QString &fileName, QString *reason)
 {
-    const int fd =
-        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(fileName);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return -1;
+        const int error = errno;
+        struct stat st
+        {};
+        // A socket, for one, cannot be opened at all.
+        if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            *reason = MainWindow::tr("Not a regular file");
+        else
+            *reason = QString::fromLocal8Bit(std::strerror(error));
+        return false;
     }
     struct stat st
     {};
@@ -67,10 +74,11 @@ int openDocumentFile(const QString &fileName, QString *reason)
         // Kernel files such as /proc/cpuinfo report no size but have content.
         *reason = MainWindow::tr("The file does not report its size");
     } else {
-        return fd;
+        ::close(fd);
+        return true;
     }
     ::close(fd);
-    return -1;
+    return false;
 }
 
 } // namespace
@@ -186,18 +194,13 @@ void MainWindow::loadFile(const QString &fileName)
     file.setFileName(fileName);
     // Everything that can fail is checked before the editor lets go of its document, so a
     // failed load changes nothing.
+    // The editor opens the file again without blocking and refuses anything but a regular file,
+    // so a file swapped in between can only make the load fail.
     QString reason;
-    const int fd = openDocumentFile(fileName, &reason);
-    bool loaded = false;
-    if (fd >= 0) {
-        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            loaded = hexEdit->setData(file);
-            reason = file.errorString();
-            file.close();
-        } else {
-            reason = file.errorString();
-            ::close(fd);
-        }
+    bool loaded = isDocumentFile(fileName, &reason);
+    if (loaded) {
+        loaded = hexEdit->setData(file);
+        reason = file.errorString();
     }
     if (!loaded) {
         QMessageBox::warning(this, appTitle, tr("Cannot read file %1:\n%2.").arg(fileName, reason));
