@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -598,31 +599,16 @@ void MainWindow::createStatusBar()
 void MainWindow::readSettings()
 {
     QSettings settings;
-    move(settingPoint(settings, QStringLiteral("pos"), QPoint(200, 200)));
-    resize(settingSize(settings, QStringLiteral("size"), QSize(610, 460)));
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QRect geometry =
+        storedWindowGeometry(settings, screens, QPoint(200, 200), QSize(610, 460));
+    move(geometry.topLeft());
+    resize(geometry.size());
 
-    hexEdit->setAddressArea(settings.value(QStringLiteral("AddressArea")).toBool());
-    hexEdit->setAsciiArea(settings.value(QStringLiteral("AsciiArea")).toBool());
-    hexEdit->setHighlighting(settings.value(QStringLiteral("Highlighting")).toBool());
-    hexEdit->setOverwriteMode(settings.value(QStringLiteral("OverwriteMode")).toBool());
-    hexEdit->setReadOnly(settings.value(QStringLiteral("ReadOnly")).toBool());
-
-    // A colour that does not parse would paint in black; the editor keeps its own instead.
-    QColor color = settingColor(settings, QStringLiteral("HighlightingColor"));
-    if (color.isValid())
-        hexEdit->setHighlightingColor(color);
-    color = settingColor(settings, QStringLiteral("AddressAreaColor"));
-    if (color.isValid())
-        hexEdit->setAddressAreaColor(color);
-    color = settingColor(settings, QStringLiteral("SelectionColor"));
-    if (color.isValid())
-        hexEdit->setSelectionColor(color);
-
-    hexEdit->setFont(settingFont(settings, QStringLiteral("WidgetFont")));
-    hexEdit->setAddressWidth(
-        settingInt(settings, QStringLiteral("AddressAreaWidth"), addressWidthRange));
-    hexEdit->setBytesPerLine(
-        settingInt(settings, QStringLiteral("BytesPerLine"), bytesPerLineRange));
+    for (const EditorSetting &setting : editorSettings())
+        setting.apply(*hexEdit, readEditorSetting(settings, setting, optionsDialog->palette()));
 }
 
 void MainWindow::writeSettings()

@@ -169,7 +169,7 @@ void tst_OptionsDialog::badStoredValuesAreCorrected_data()
     QTest::newRow("bytes per line 99 as text") << "BytesPerLine" << QVariant("99") << QVariant(32);
     QTest::newRow("bytes per line negative") << "BytesPerLine" << QVariant(-7) << QVariant(1);
     QTest::newRow("bytes per line not a number")
-        << "BytesPerLine" << QVariant("abc") << QVariant(1);
+        << "BytesPerLine" << QVariant("abc") << QVariant(16);
     QTest::newRow("address width 0") << "AddressAreaWidth" << QVariant(0) << QVariant(1);
     QTest::newRow("address width 7") << "AddressAreaWidth" << QVariant(7) << QVariant(6);
     QTest::newRow("address width in range") << "AddressAreaWidth" << QVariant(5) << QVariant(5);
