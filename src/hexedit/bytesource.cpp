@@ -59,15 +59,13 @@ std::unique_ptr<FileSource> FileSource::adopt(int fd, int *error)
             *error = NotRegularFile;
         return nullptr;
     }
+    // Non-blocking mode served only the opening.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Plain reads at an offset: the page cache is our buffer, a second one would only copy.
     std::unique_ptr<FileSource> source(new FileSource);
-    // Unbuffered: the page cache is our buffer, a second one would only copy twice.
-    if (!source->m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
-                             QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        if (error)
-            *error = EIO;
-        return nullptr;
-    }
+    source->m_fd = fd;
     source->m_size = st.st_size;
     source->m_mtimeSec = st.st_mtim.tv_sec;
     source->m_mtimeNsec = st.st_mtim.tv_nsec;
@@ -75,24 +73,30 @@ std::unique_ptr<FileSource> FileSource::adopt(int fd, int *error)
     return source;
 }
 
+FileSource::~FileSource()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 bool FileSource::isIntact() const
 {
     struct stat st
     {};
-    return ::fstat(m_file.handle(), &st) == 0 && st.st_size == m_size &&
-           st.st_mtim.tv_sec == m_mtimeSec && st.st_mtim.tv_nsec == m_mtimeNsec;
+    return ::fstat(m_fd, &st) == 0 && st.st_size == m_size && st.st_mtim.tv_sec == m_mtimeSec &&
+           st.st_mtim.tv_nsec == m_mtimeNsec;
 }
 
 void FileSource::readDirect(qint64 pos, qint64 len, char *out) const
 {
     qint64 done = 0;
-    if (m_file.seek(pos)) {
-        while (done < len) {
-            const qint64 n = m_file.read(out + done, len - done);
-            if (n <= 0)
-                break;
-            done += n;
-        }
+    while (done < len) {
+        const ssize_t n = ::pread(m_fd, out + done, size_t(len - done), off_t(pos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
     }
     if (done < len)
         std::memset(out + done, 0, size_t(len - done));
@@ -139,7 +143,7 @@ bool FileSource::isSameFile(int fd) const
     {};
     struct stat other
     {};
-    if (fd < 0 || fstat(m_file.handle(), &mine) != 0 || fstat(fd, &other) != 0)
+    if (fd < 0 || fstat(m_fd, &mine) != 0 || fstat(fd, &other) != 0)
         return false;
     return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }
@@ -150,8 +154,7 @@ bool FileSource::isSameFile(const QString &path) const
     {};
     struct stat other
     {};
-    if (fstat(m_file.handle(), &mine) != 0 ||
-        stat(QFile::encodeName(path).constData(), &other) != 0)
+    if (fstat(m_fd, &mine) != 0 || stat(QFile::encodeName(path).constData(), &other) != 0)
         return false;
     return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }

@@ -68,7 +68,10 @@ public:
     bool isSameFile(int fd) const override;
     // Size and nanosecond modification time of the open file still as they were at opening.
     bool isIntact() const override;
-    int handle() const { return m_file.handle(); }
+    int handle() const { return m_fd; }
+    ~FileSource() override;
+    FileSource(const FileSource &) = delete;
+    FileSource &operator=(const FileSource &) = delete;
 
     static constexpr qint64 PageSize = 64 * 1024;
     static constexpr int PageCount = 16;
@@ -87,7 +90,7 @@ private:
 
     static std::unique_ptr<FileSource> adopt(int fd, int *error);
 
-    mutable QFile m_file;
+    int m_fd = -1;
     qint64 m_size = 0;
     qint64 m_mtimeSec = 0;
     qint64 m_mtimeNsec = 0;
