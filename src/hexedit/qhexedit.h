@@ -54,9 +54,12 @@ public:
 
     // The file the document reads its unchanged bytes from, as seen since its load and the
     // program's own saves. sourceFileChanged() is emitted at once when another program
-    // changes, replaces or removes it. The bytes stay trustworthy as long as the open file
-    // itself keeps its size and modification time; when it does not, write(), writeReadable()
-    // and copying refuse, and anything that reads the document (data()) should ask first.
+    // changes, replaces or removes it. The bytes stay trustworthy as long as the loaded file
+    // itself keeps its size and nanosecond modification time and no file watcher event shows
+    // it written; a file renamed over it or its removal leave them trustworthy. When they are
+    // not, write(), writeReadable() and copying refuse, and anything else that needs the
+    // bytes (data() for a chip write) must ask here first. Always true for a document held
+    // in memory.
     bool isSourceTrusted() const;
     // The name the source file was loaded under; empty for a document held in memory.
     QString sourceFileName() const;
@@ -95,6 +98,8 @@ public:
     QByteArray selectedData() const;
 
     // Readable dumps, 16 bytes a row, whatever bytesPerLine shows.
+    // A dump too long for one string ends with the last row that fits; writeReadable has no
+    // such limit.
     QString toReadableString() const;
     QString selectionToReadableString() const;
     static QString toReadable(const QByteArray &ba, qint64 documentSize, int addressWidth);
