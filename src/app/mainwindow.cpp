@@ -124,7 +124,7 @@ void MainWindow::dataChanged()
 {
     setWindowModified(hexEdit->isModified());
     // The document no longer comes from the changed file (a chip was read, say).
-    if (sourceChangedBar->isVisible() && hexEdit->sourceFileName().isEmpty())
+    if (sourceChangedBar && sourceChangedBar->isVisible() && hexEdit->sourceFileName().isEmpty())
         sourceChangedBar->hide();
 }
 
