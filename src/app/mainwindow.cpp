@@ -236,6 +236,19 @@ bool MainWindow::checkSourceFor(const QString &target)
     return false;
 }
 
+bool MainWindow::checkSourceForChipWrite()
+{
+    if (hexEdit->isSourceTrusted())
+        return true;
+    sourceFileChanged();
+    QMessageBox::warning(this, appTitle,
+                         tr("Cannot write to the chip:\nThe document's file %1 was changed by "
+                            "another program, so its unchanged bytes are no longer known. Reload "
+                            "it first.")
+                             .arg(hexEdit->sourceFileName()));
+    return false;
+}
+
 bool MainWindow::saveFile(const QString &fileName)
 {
     if (!checkSourceFor(fileName))

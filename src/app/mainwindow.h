@@ -80,6 +80,9 @@ public:
     bool saveFile(const QString &fileName);
     // Writes the readable dump of the whole document or of the selection.
     bool saveReadableFile(const QString &fileName, bool selectionOnly);
+    // For the chip write, before it takes the editor's bytes: false, after a warning, when
+    // the document's file was changed by another program and its bytes are not known.
+    bool checkSourceForChipWrite();
 
 private:
     void init();

@@ -238,6 +238,7 @@ void TestHostileFiles::sourceChangedUnderneath()
     if (trusted) {
         // The loaded bytes plus the edit: never zeros, never the other program's bytes.
         QCOMPARE(readFile(fileName), m_edited);
+        QVERIFY(m_window->checkSourceForChipWrite());
         QVERIFY(closer.boxes.isEmpty());
         return;
     }
@@ -248,6 +249,13 @@ void TestHostileFiles::sourceChangedUnderneath()
     QCOMPARE(closer.boxes.at(0).text, refusal.arg(fileName, fileName));
     QCOMPARE(closer.boxes.at(1).text, refusal.arg(path("dump.txt"), fileName));
     QCOMPARE(readFile(fileName), onDisk); // the target is left alone
+    QVERIFY(!m_window->checkSourceForChipWrite());
+    QCOMPARE(closer.boxes.size(), 3);
+    QCOMPARE(closer.boxes.at(2).text,
+             QStringLiteral("Cannot write to the chip:\nThe document's file %1 was changed by "
+                            "another program, so its unchanged bytes are no longer known. Reload "
+                            "it first.")
+                 .arg(fileName));
     QVERIFY(!QFile::exists(path("dump.txt")));
     QVERIFY(!QFile::exists(fileName + ".~tmp"));
 
