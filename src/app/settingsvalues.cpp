@@ -47,13 +47,14 @@ const std::array<EditorSetting, 11> table = {{
      16},
 }};
 
-// The colour model a colour says it has, learnt from its serialised form so that a damaged
-// value (a model no enumerator names) is never loaded as the enumeration.
-int storedSpec(const QColor &color)
+// The colour model a stored colour says it has, learnt from its serialised form: a damaged
+// value (a model no enumerator names) must not even be copied, since a copy loads the model
+// as the enumeration.
+int storedSpec(const QVariant &stored)
 {
     QByteArray raw;
     QDataStream out(&raw, QIODevice::WriteOnly);
-    out << color;
+    out << *static_cast<const QColor *>(stored.constData());
     return raw.isEmpty() ? 0 : int(qint8(raw.at(0)));
 }
 
@@ -61,10 +62,10 @@ QColor checkedColor(const QVariant &stored, const QColor &fallback)
 {
     QColor color;
     if (stored.userType() == QMetaType::QColor) {
-        color = stored.value<QColor>();
-        const int spec = storedSpec(color);
+        const int spec = storedSpec(stored);
         if (spec < QColor::Rgb || spec > QColor::ExtendedRgb)
             return fallback;
+        color = stored.value<QColor>();
     } else if (stored.userType() == QMetaType::QString) {
         // Names only: "#rgb" and friends or an SVG colour name.
         const QString name = stored.toString();
