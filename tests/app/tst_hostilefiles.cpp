@@ -291,6 +291,7 @@ void TestHostileFiles::saveKeepsWhatMakesTheFileTheUsers_data()
     QTest::newRow("symbolic link") << "symlink";
     QTest::newRow("hard link") << "hardlink";
     QTest::newRow("owned by another user") << "owner";
+    QTest::newRow("another user's file saved by an ordinary user") << "shared";
 }
 
 void TestHostileFiles::saveKeepsWhatMakesTheFileTheUsers()
@@ -307,14 +308,38 @@ void TestHostileFiles::saveKeepsWhatMakesTheFileTheUsers()
         target = path("second.bin");
         QVERIFY(::link(QFile::encodeName(real).constData(),
                        QFile::encodeName(target).constData()) == 0);
-    } else {
+    } else if (kind == "owner") {
         if (!TestSupport::isRoot())
             QSKIP("giving a file to another user needs root");
         QVERIFY(::chown(QFile::encodeName(real).constData(), TestSupport::ordinaryUserId,
                         TestSupport::ordinaryUserId) == 0);
         QVERIFY(::chmod(QFile::encodeName(real).constData(), 0640) == 0);
+    } else {
+        if (!TestSupport::isRoot())
+            QSKIP("a file of another user needs root to prepare");
+        // root's file, writable by all, in a directory all may write: the ordinary user
+        // cannot give a new file root's name as owner, so the old file is written in place.
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777) == 0);
     }
     QVERIFY(::stat(QFile::encodeName(real).constData(), &before) == 0);
+
+    if (kind == "shared") {
+        QVERIFY(TestSupport::runAsOrdinaryUser([&] {
+            loadEdited(target);
+            QVERIFY(m_window->saveFile(target));
+            QCOMPARE(readFile(real), m_edited);
+            QVERIFY(!m_window->isWindowModified());
+        }));
+        struct stat after
+        {};
+        QVERIFY(::stat(QFile::encodeName(real).constData(), &after) == 0);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QVERIFY(!QFile::exists(real + ".~tmp"));
+        return;
+    }
 
     loadEdited(target);
     QVERIFY(m_window->saveFile(target));
