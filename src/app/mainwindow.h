@@ -10,6 +10,7 @@
 class QAction;
 class QCloseEvent;
 class QDragEnterEvent;
+class QDockWidget;
 class QDropEvent;
 class QLabel;
 class QMenu;
@@ -59,6 +60,8 @@ private slots:
     bool saveAs();
     void saveSelectionToReadableFile();
     void saveToReadableFile();
+    void sourceFileChanged();
+    void reloadFile();
 
 public slots:
     void setSize(qint64 size);
@@ -79,6 +82,9 @@ public:
     bool saveFile(const QString &fileName);
     // Writes the readable dump of the whole document or of the selection.
     bool saveReadableFile(const QString &fileName, bool selectionOnly);
+    // For the chip write, before it takes the editor's bytes: false, after a warning, when
+    // the document's file was changed by another program and its bytes are not known.
+    bool checkSourceForChipWrite();
 
 private:
     void init();
@@ -94,6 +100,9 @@ private:
     ChipEvents chipEvents();
     // The chip named by the label, or false with the reason in pr_error.
     bool lookUpChip(const QByteArray &name, EEPROM *eeprom_info);
+    void createSourceChangedBar();
+    // Warns and returns false when the document's bytes cannot be trusted for writing target.
+    bool checkSourceFor(const QString &target);
 
     QString curFile;
     QFile file;
@@ -123,6 +132,11 @@ private:
     QAction *optionsAct = nullptr;
     QAction *findAct = nullptr;
     QAction *findNextAct = nullptr;
+    QAction *reloadAct = nullptr;
+
+    // Shown without a modal box when the loaded file changes underneath.
+    QDockWidget *sourceChangedBar = nullptr;
+    QLabel *lbSourceChanged = nullptr;
 
     QHexEdit *hexEdit = nullptr;
     OptionsDialog *optionsDialog = nullptr;

@@ -119,6 +119,9 @@ int MainWindow::readActBt()
 
 int MainWindow::writeActBt()
 {
+    // Bytes read on demand from a file that another program changed are no longer known.
+    if (!checkSourceForChipWrite())
+        return -1;
     chipname = lbChipType->text();
     const QByteArray name = chipname.toUtf8();
     const EEPROM *row = selectableChip(chipname);
@@ -139,7 +142,8 @@ int MainWindow::writeActBt()
     a.setValue(0);
 
     // A short editor leaves zeros in the rest of the chip; bytes past the chip are dropped.
-    buf = hexEdit->data();
+    // A document too large for one array still gives the chip its first bytes.
+    buf = hexEdit->size() > QHexEdit::MaxDataSize ? hexEdit->dataAt(0, chipsize) : hexEdit->data();
     QByteArray image = buf.left(static_cast<int>(chipsize));
     image.append(QByteArray(static_cast<int>(chipsize) - image.size(), '\0'));
 
