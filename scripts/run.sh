@@ -28,6 +28,6 @@ if [ "${1:-}" = "--virtual" ]; then
   image=${3:-}
   args=(--chip "$chip")
   [ -n "$image" ] && args+=(--image "$image")
-  exec "$build/tests/virtual_adapter/chipquill-virtual" "${args[@]}" -- "$build/src/chipquill"
+  exec "$build/emulator/chipquill-virtual" "${args[@]}" -- "$build/src/chipquill"
 fi
 exec "$build/src/chipquill" "$@"

@@ -326,6 +326,46 @@
         <source>Erase the whole %1? Every byte becomes 0xFF and its contents are lost.</source>
         <translation>Den ganzen %1 löschen? Jedes Byte wird 0xFF, sein Inhalt geht verloren.</translation>
     </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>The file does not report its size</source>
+        <translation>Die Datei gibt ihre Größe nicht an</translation>
+    </message>
+    <message>
+        <source>Cannot write file %1:
+The document&apos;s file %2 was changed by another program, so its unchanged bytes are no longer known. Reload it first.</source>
+        <translation>Kann Datei %1 nicht schreiben:
+Die Datei %2 des Dokuments wurde von einem anderen Programm geändert, daher sind ihre unveränderten Bytes nicht mehr bekannt. Laden Sie sie zuerst neu.</translation>
+    </message>
+    <message>
+        <source>Cannot write to the chip:
+The document&apos;s file %1 was changed by another program, so its unchanged bytes are no longer known. Reload it first.</source>
+        <translation>Kann nicht auf den Chip schreiben:
+Die Datei %1 des Dokuments wurde von einem anderen Programm geändert, daher sind ihre unveränderten Bytes nicht mehr bekannt. Laden Sie sie zuerst neu.</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program.</source>
+        <translation>%1 wurde von einem anderen Programm geändert.</translation>
+    </message>
+    <message>
+        <source>Its unchanged bytes are no longer known: saving, exporting, copying and writing to the chip are refused until it is reloaded.</source>
+        <translation>Ihre unveränderten Bytes sind nicht mehr bekannt: Speichern, Exportieren, Kopieren und Schreiben auf den Chip werden verweigert, bis sie neu geladen ist.</translation>
+    </message>
+    <message>
+        <source>File changed</source>
+        <translation>Datei geändert</translation>
+    </message>
+    <message>
+        <source>&amp;Reload</source>
+        <translation>&amp;Neu laden</translation>
+    </message>
+    <message>
+        <source>Load the changed file again</source>
+        <translation>Die geänderte Datei erneut laden</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>

@@ -13,18 +13,28 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QByteArray buf(0x10000, char(0xFF));
 QString chipname;
@@ -38,6 +48,39 @@ constexpr int statusTimeout = 2000;
 constexpr int valueLabelMinWidth = 50;
 
 const QString appTitle = QStringLiteral("QHexEdit");
+
+// Whether a file can be a document, found without ever blocking, with the reason when it
+// cannot: only a regular file that can be read and whose size tells how many bytes it holds.
+bool isDocumentFile(const QString &fileName, QString *reason)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st
+        {};
+        // A socket, for one, cannot be opened at all.
+        if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            *reason = MainWindow::tr("Not a regular file");
+        else
+            *reason = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    struct stat st
+    {};
+    char probe = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *reason = MainWindow::tr("Not a regular file");
+    } else if (st.st_size == 0 && ::pread(fd, &probe, 1, 0) > 0) {
+        // Kernel files such as /proc/cpuinfo report no size but have content.
+        *reason = MainWindow::tr("The file does not report its size");
+    } else {
+        ::close(fd);
+        return true;
+    }
+    ::close(fd);
+    return false;
+}
 
 } // namespace
 
@@ -88,6 +131,9 @@ void MainWindow::about()
 void MainWindow::dataChanged()
 {
     setWindowModified(hexEdit->isModified());
+    // The document no longer comes from the changed file (a chip was read, say).
+    if (sourceChangedBar && sourceChangedBar->isVisible() && hexEdit->sourceFileName().isEmpty())
+        sourceChangedBar->hide();
 }
 
 void MainWindow::optionsAccepted()
@@ -155,17 +201,21 @@ bool MainWindow::saveAs()
 void MainWindow::loadFile(const QString &fileName)
 {
     file.setFileName(fileName);
-    if (!hexEdit->setData(file)) {
-        QString reason = file.errorString();
-        if (file.error() == QFileDevice::NoError) {
-            // The editor opened its own handle; ask the file system for the reason.
-            QFile probe(fileName);
-            probe.open(QIODevice::ReadOnly);
-            reason = probe.errorString();
-        }
+    // Everything that can fail is checked before the editor lets go of its document, so a
+    // failed load changes nothing.
+    // The editor opens the file again without blocking and refuses anything but a regular file,
+    // so a file swapped in between can only make the load fail.
+    QString reason;
+    bool loaded = isDocumentFile(fileName, &reason);
+    if (loaded) {
+        loaded = hexEdit->setData(file);
+        reason = file.errorString();
+    }
+    if (!loaded) {
         QMessageBox::warning(this, appTitle, tr("Cannot read file %1:\n%2.").arg(fileName, reason));
         return;
     }
+    sourceChangedBar->hide();
     setCurrentFile(fileName);
     statusBar()->showMessage(tr("File loaded"), statusTimeout);
 
@@ -181,17 +231,47 @@ void MainWindow::loadFile(const QString &fileName)
     setChipType(chipname);
 }
 
+bool MainWindow::checkSourceFor(const QString &target)
+{
+    if (hexEdit->isSourceTrusted())
+        return true;
+    sourceFileChanged();
+    QMessageBox::warning(this, appTitle,
+                         tr("Cannot write file %1:\nThe document's file %2 was changed by another "
+                            "program, so its unchanged bytes are no longer known. Reload it "
+                            "first.")
+                             .arg(target, hexEdit->sourceFileName()));
+    return false;
+}
+
+bool MainWindow::checkSourceForChipWrite()
+{
+    if (hexEdit->isSourceTrusted())
+        return true;
+    sourceFileChanged();
+    QMessageBox::warning(this, appTitle,
+                         tr("Cannot write to the chip:\nThe document's file %1 was changed by "
+                            "another program, so its unchanged bytes are no longer known. Reload "
+                            "it first.")
+                             .arg(hexEdit->sourceFileName()));
+    return false;
+}
+
 bool MainWindow::saveFile(const QString &fileName)
 {
+    if (!checkSourceFor(fileName))
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool saved =
-        saveThroughTemporary(fileName, [this](QFile &tmp) { return hexEdit->write(tmp, 0, -1); });
+    QString written;
+    const bool saved = saveThroughTemporary(
+        fileName, [this](QFile &tmp) { return hexEdit->write(tmp, 0, -1); }, &written);
     QApplication::restoreOverrideCursor();
 
     if (!saved) {
         QMessageBox::warning(this, appTitle, tr("Cannot write file %1.").arg(fileName));
         return false;
     }
+    hexEdit->sourceSaved(written);
     // The file now holds this state: undoing away from it is a change again.
     hexEdit->setModified(false);
     setCurrentFile(fileName);
@@ -231,33 +311,49 @@ void MainWindow::exportReadable(bool selectionOnly)
 
 bool MainWindow::saveReadableFile(const QString &fileName, bool selectionOnly)
 {
-    QFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        QMessageBox::warning(this, appTitle,
-                             tr("Cannot write file %1:\n%2.").arg(fileName, out.errorString()));
+    if (!checkSourceFor(fileName))
         return false;
-    }
+    const qint64 pos = selectionOnly ? hexEdit->selectionBegin() : 0;
+    const qint64 count =
+        selectionOnly ? hexEdit->selectionEnd() - hexEdit->selectionBegin() : hexEdit->size();
 
+    // Streamed block by block into a temporary file that replaces the old dump only when
+    // complete, like a save: no size limit, and a failure leaves the old dump whole.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QByteArray text =
-        (selectionOnly ? hexEdit->selectionToReadableString() : hexEdit->toReadableString())
-            .toLatin1();
-    // A full disk often shows only when the buffer is flushed or the file closed.
-    bool written = out.write(text) == text.size() && out.flush();
-    const QString reason = out.errorString();
-    out.close();
-    written = written && out.error() == QFileDevice::NoError;
+    QString reason;
+    const bool written = saveThroughTemporary(
+        fileName, [&](QFile &tmp) { return hexEdit->writeReadable(tmp, pos, count); }, nullptr,
+        &reason);
     QApplication::restoreOverrideCursor();
 
     if (!written) {
-        QMessageBox::warning(
-            this, appTitle,
-            tr("Cannot write file %1:\n%2.")
-                .arg(fileName, out.error() != QFileDevice::NoError ? out.errorString() : reason));
+        QMessageBox::warning(this, appTitle,
+                             tr("Cannot write file %1:\n%2.").arg(fileName, reason));
         return false;
     }
     statusBar()->showMessage(tr("File saved"), statusTimeout);
     return true;
+}
+
+void MainWindow::sourceFileChanged()
+{
+    const QString name = QFileInfo(hexEdit->sourceFileName()).fileName();
+    if (name.isEmpty())
+        return;
+    QString text = tr("%1 was changed by another program.").arg(name);
+    if (!hexEdit->isSourceTrusted())
+        text += QLatin1Char(' ') +
+                tr("Its unchanged bytes are no longer known: saving, exporting, copying and "
+                   "writing to the chip are refused until it is reloaded.");
+    lbSourceChanged->setText(text);
+    sourceChangedBar->show();
+}
+
+void MainWindow::reloadFile()
+{
+    const QString fileName = hexEdit->sourceFileName();
+    if (!fileName.isEmpty())
+        loadFile(fileName);
 }
 
 // ---- assembly -------------------------------------------------------------------------
@@ -276,6 +372,7 @@ void MainWindow::init()
     setCentralWidget(hexEdit);
     connect(hexEdit, SIGNAL(overwriteModeChanged(bool)), this, SLOT(setOverwriteMode(bool)));
     connect(hexEdit, SIGNAL(dataChanged()), this, SLOT(dataChanged()));
+    connect(hexEdit, SIGNAL(sourceFileChanged()), this, SLOT(sourceFileChanged()));
 
     searchDialog = new SearchDialog(hexEdit, this);
     eepromSize = new EepromSize(this);
@@ -286,6 +383,7 @@ void MainWindow::init()
     createActions();
     createMenus();
     createToolBars();
+    createSourceChangedBar();
     createStatusBar();
 
     readSettings();
@@ -467,6 +565,39 @@ void MainWindow::createToolBars()
     chipToolBar->addAction(writeAct);
 }
 
+void MainWindow::createSourceChangedBar()
+{
+    // A strip above the editor: it informs without stopping the user's work.
+    sourceChangedBar = new QDockWidget(this);
+    sourceChangedBar->setObjectName(QStringLiteral("sourceChangedBar"));
+    sourceChangedBar->setWindowTitle(tr("File changed"));
+    sourceChangedBar->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    sourceChangedBar->setTitleBarWidget(new QWidget(sourceChangedBar));
+    auto *strip = new QFrame(sourceChangedBar);
+    strip->setFrameShape(QFrame::StyledPanel);
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, QColor(0xff, 0xf0, 0xb3));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    strip->setPalette(palette);
+    auto *layout = new QHBoxLayout(strip);
+    lbSourceChanged = new QLabel(strip);
+    lbSourceChanged->setObjectName(QStringLiteral("lbSourceChanged"));
+    lbSourceChanged->setWordWrap(true);
+    layout->addWidget(lbSourceChanged, 1);
+    reloadAct = makeAction(this, "reloadAct", QString(), tr("&Reload"));
+    reloadAct->setStatusTip(tr("Load the changed file again"));
+    connect(reloadAct, SIGNAL(triggered()), this, SLOT(reloadFile()));
+    auto *reloadButton = new QToolButton(strip);
+    reloadButton->setObjectName(QStringLiteral("pbReload"));
+    reloadButton->setDefaultAction(reloadAct);
+    reloadButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(reloadButton);
+    sourceChangedBar->setWidget(strip);
+    addDockWidget(Qt::TopDockWidgetArea, sourceChangedBar);
+    sourceChangedBar->hide();
+}
+
 namespace {
 
 QLabel *makeLabel(const char *name, const QString &text, bool framed)
@@ -518,31 +649,16 @@ void MainWindow::createStatusBar()
 void MainWindow::readSettings()
 {
     QSettings settings;
-    move(settingPoint(settings, QStringLiteral("pos"), QPoint(200, 200)));
-    resize(settingSize(settings, QStringLiteral("size"), QSize(610, 460)));
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QRect geometry =
+        storedWindowGeometry(settings, screens, QPoint(200, 200), QSize(610, 460));
+    move(geometry.topLeft());
+    resize(geometry.size());
 
-    hexEdit->setAddressArea(settings.value(QStringLiteral("AddressArea")).toBool());
-    hexEdit->setAsciiArea(settings.value(QStringLiteral("AsciiArea")).toBool());
-    hexEdit->setHighlighting(settings.value(QStringLiteral("Highlighting")).toBool());
-    hexEdit->setOverwriteMode(settings.value(QStringLiteral("OverwriteMode")).toBool());
-    hexEdit->setReadOnly(settings.value(QStringLiteral("ReadOnly")).toBool());
-
-    // A colour that does not parse would paint in black; the editor keeps its own instead.
-    QColor color = settingColor(settings, QStringLiteral("HighlightingColor"));
-    if (color.isValid())
-        hexEdit->setHighlightingColor(color);
-    color = settingColor(settings, QStringLiteral("AddressAreaColor"));
-    if (color.isValid())
-        hexEdit->setAddressAreaColor(color);
-    color = settingColor(settings, QStringLiteral("SelectionColor"));
-    if (color.isValid())
-        hexEdit->setSelectionColor(color);
-
-    hexEdit->setFont(settingFont(settings, QStringLiteral("WidgetFont")));
-    hexEdit->setAddressWidth(
-        settingInt(settings, QStringLiteral("AddressAreaWidth"), addressWidthRange));
-    hexEdit->setBytesPerLine(
-        settingInt(settings, QStringLiteral("BytesPerLine"), bytesPerLineRange));
+    for (const EditorSetting &setting : editorSettings())
+        setting.apply(*hexEdit, readEditorSetting(settings, setting, optionsDialog->palette()));
 }
 
 void MainWindow::writeSettings()

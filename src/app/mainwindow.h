@@ -11,6 +11,7 @@
 class QAction;
 class QCloseEvent;
 class QDragEnterEvent;
+class QDockWidget;
 class QDropEvent;
 class QLabel;
 class QMenu;
@@ -63,6 +64,8 @@ private slots:
     bool saveAs();
     void saveSelectionToReadableFile();
     void saveToReadableFile();
+    void sourceFileChanged();
+    void reloadFile();
 
 public slots:
     void setSize(qint64 size);
@@ -88,6 +91,9 @@ public:
     bool saveFile(const QString &fileName);
     // Writes the readable dump of the whole document or of the selection.
     bool saveReadableFile(const QString &fileName, bool selectionOnly);
+    // For the chip write, before it takes the editor's bytes: false, after a warning, when
+    // the document's file was changed by another program and its bytes are not known.
+    bool checkSourceForChipWrite();
 
 private:
     void init();
@@ -117,6 +123,9 @@ private:
     bool chipBusy = false;
     bool cancelRequested = false;
     bool closeAfterChipWork = false;
+    void createSourceChangedBar();
+    // Warns and returns false when the document's bytes cannot be trusted for writing target.
+    bool checkSourceFor(const QString &target);
 
     QString curFile;
     QFile file;
@@ -151,6 +160,11 @@ private:
     QAction *eraseAct = nullptr;
     QAction *blankAct = nullptr;
     QMenu *chipMenu = nullptr;
+    QAction *reloadAct = nullptr;
+
+    // Shown without a modal box when the loaded file changes underneath.
+    QDockWidget *sourceChangedBar = nullptr;
+    QLabel *lbSourceChanged = nullptr;
 
     QHexEdit *hexEdit = nullptr;
     OptionsDialog *optionsDialog = nullptr;

@@ -224,6 +224,9 @@ int MainWindow::writeActBt()
 {
     if (chipBusy)
         return -1;
+    // Bytes read on demand from a file that another program changed are no longer known.
+    if (!checkSourceForChipWrite())
+        return -1;
     chipname = lbChipType->text();
     const QByteArray name = chipname.toUtf8();
     const EEPROM *row = selectableChip(chipname);
@@ -246,7 +249,8 @@ int MainWindow::writeActBt()
     a.setValue(0);
 
     // A short editor leaves zeros in the rest of the chip; bytes past the chip are dropped.
-    buf = hexEdit->data();
+    // A document too large for one array still gives the chip its first bytes.
+    buf = hexEdit->size() > QHexEdit::MaxDataSize ? hexEdit->dataAt(0, chipsize) : hexEdit->data();
     if (!row) {
         // Without a chip type there is nothing to write into: say so rather than open the
         // adapter and report a write of no pages.
@@ -255,20 +259,21 @@ int MainWindow::writeActBt()
         return -1;
     }
     QByteArray image = buf.left(static_cast<int>(chipsize));
-    if (buf.size() < static_cast<int>(chipsize)) {
+    const qint64 editorSize = hexEdit->size();
+    if (editorSize < chipsize) {
         events.line(QStringLiteral("The editor holds %1 bytes, the %2 %3: the last %4 bytes are "
                                    "written as 0x00")
-                        .arg(buf.size())
+                        .arg(editorSize)
                         .arg(chipname)
                         .arg(chipsize)
-                        .arg(chipsize - static_cast<uint32_t>(buf.size())));
-    } else if (buf.size() > static_cast<int>(chipsize)) {
+                        .arg(chipsize - editorSize));
+    } else if (editorSize > chipsize) {
         events.line(QStringLiteral("The editor holds %1 bytes, the %2 %3: the last %4 bytes are "
                                    "left out")
-                        .arg(buf.size())
+                        .arg(editorSize)
                         .arg(chipname)
                         .arg(chipsize)
-                        .arg(static_cast<uint32_t>(buf.size()) - chipsize));
+                        .arg(editorSize - chipsize));
     }
     image.append(QByteArray(static_cast<int>(chipsize) - image.size(), '\0'));
 

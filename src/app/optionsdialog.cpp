@@ -1,49 +1,22 @@
 #include "optionsdialog.h"
 #include "ui_optionsdialog.h"
 
+#include "app/settingsvalues.h"
+
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QSettings>
-
-namespace {
-
-constexpr QRgb defaultHighlightingColor = 0xffffff99;
-constexpr int defaultFontPointSize = 10;
-constexpr int defaultAddressAreaWidth = 4;
-constexpr int defaultBytesPerLine = 16;
-
-QFont defaultWidgetFont()
-{
-    return QFont(QStringLiteral("Monospace"), defaultFontPointSize);
-}
-
-// A hand-edited or damaged store may hold anything under a key; a value that is no colour
-// must not reach the editor as an invalid (black) one.
-QColor readColor(const QSettings &settings, const QString &key, const QColor &fallback)
-{
-    QVariant value = settings.value(key, fallback);
-    if (!value.convert(QMetaType::QColor))
-        return fallback;
-    const QColor color = value.value<QColor>();
-    return color.isValid() ? color : fallback;
-}
-
-QFont readFont(const QSettings &settings, const QString &key, const QFont &fallback)
-{
-    const QVariant value = settings.value(key, fallback);
-    QFont font;
-    if (value.userType() == QMetaType::QFont)
-        font = value.value<QFont>();
-    else if (value.userType() != QMetaType::QString || !font.fromString(value.toString()))
-        return fallback;
-    return font.family().isEmpty() ? fallback : font;
-}
-
-} // namespace
+#include <QSpinBox>
 
 OptionsDialog::OptionsDialog(QWidget *parent) : QDialog(parent), ui(new Ui::OptionsDialog)
 {
     ui->setupUi(this);
+    for (const EditorSetting &setting : editorSettings()) {
+        if (setting.type == EditorSetting::Int)
+            findChild<QSpinBox *>(QLatin1String(setting.control))
+                ->setRange(setting.min, setting.max);
+    }
     // Seed the store: from now on every editor key exists, and values the spin boxes had
     // to clamp are stored corrected.
     readSettings();
@@ -71,48 +44,49 @@ void OptionsDialog::accept()
 void OptionsDialog::readSettings()
 {
     QSettings settings;
-
-    ui->cbAddressArea->setChecked(settings.value("AddressArea", true).toBool());
-    ui->cbAsciiArea->setChecked(settings.value("AsciiArea", true).toBool());
-    ui->cbHighlighting->setChecked(settings.value("Highlighting", true).toBool());
-    ui->cbOverwriteMode->setChecked(settings.value("OverwriteMode", true).toBool());
-    ui->cbReadOnly->setChecked(settings.value("ReadOnly").toBool());
-
-    setColor(ui->lbHighlightingColor,
-             readColor(settings, "HighlightingColor", QColor(defaultHighlightingColor)));
-    setColor(ui->lbAddressAreaColor,
-             readColor(settings, "AddressAreaColor", palette().alternateBase().color()));
-    setColor(ui->lbSelectionColor,
-             readColor(settings, "SelectionColor", palette().highlight().color()));
-    ui->leWidgetFont->setFont(readFont(settings, "WidgetFont", defaultWidgetFont()));
-
-    // The spin boxes clamp to their ranges; text that is no number reads as 0.
-    ui->sbAddressAreaWidth->setValue(
-        settings.value("AddressAreaWidth", defaultAddressAreaWidth).toInt());
-    ui->sbBytesPerLine->setValue(settings.value("BytesPerLine", defaultBytesPerLine).toInt());
+    for (const EditorSetting &setting : editorSettings()) {
+        const QVariant value = readEditorSetting(settings, setting, palette());
+        QWidget *control = findChild<QWidget *>(QLatin1String(setting.control));
+        switch (setting.type) {
+        case EditorSetting::Bool:
+            static_cast<QCheckBox *>(control)->setChecked(value.toBool());
+            break;
+        case EditorSetting::Color:
+            setColor(control, value.value<QColor>());
+            break;
+        case EditorSetting::Font:
+            control->setFont(value.value<QFont>());
+            break;
+        case EditorSetting::Int:
+            static_cast<QSpinBox *>(control)->setValue(value.toInt());
+            break;
+        }
+    }
 }
 
 void OptionsDialog::writeSettings()
 {
     QSettings settings;
-
-    settings.setValue("AddressArea", ui->cbAddressArea->isChecked());
-    settings.setValue("AsciiArea", ui->cbAsciiArea->isChecked());
-    settings.setValue("Highlighting", ui->cbHighlighting->isChecked());
-    settings.setValue("OverwriteMode", ui->cbOverwriteMode->isChecked());
-    settings.setValue("ReadOnly", ui->cbReadOnly->isChecked());
-
-    // The swatches hold the chosen colours in their background role.
-    settings.setValue("HighlightingColor",
-                      ui->lbHighlightingColor->palette().color(QPalette::Window));
-    settings.setValue("AddressAreaColor",
-                      ui->lbAddressAreaColor->palette().color(QPalette::Window));
-    settings.setValue("SelectionColor", ui->lbSelectionColor->palette().color(QPalette::Window));
-    settings.setValue("WidgetFont", ui->leWidgetFont->font());
-
-    settings.setValue("AddressAreaWidth", ui->sbAddressAreaWidth->value());
-    settings.setValue("BytesPerLine", ui->sbBytesPerLine->value());
-
+    for (const EditorSetting &setting : editorSettings()) {
+        const QWidget *control = findChild<QWidget *>(QLatin1String(setting.control));
+        QVariant value;
+        switch (setting.type) {
+        case EditorSetting::Bool:
+            value = static_cast<const QCheckBox *>(control)->isChecked();
+            break;
+        case EditorSetting::Color:
+            // The swatches hold the chosen colours in their background role.
+            value = control->palette().color(QPalette::Window);
+            break;
+        case EditorSetting::Font:
+            value = control->font();
+            break;
+        case EditorSetting::Int:
+            value = static_cast<const QSpinBox *>(control)->value();
+            break;
+        }
+        settings.setValue(QLatin1String(setting.key), value);
+    }
     settings.sync();
 }
 

@@ -1,13 +1,23 @@
 #include "safesave.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+QString errnoText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 bool syncToDisk(QFile &tmp)
 {
@@ -32,33 +42,155 @@ void syncDirectory(const QString &path)
     ::close(fd);
 }
 
+// The file a save has to write: a symbolic link's final target (which may not exist yet).
+QString resolveLinks(const QString &target)
+{
+    QString path = target;
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        path = info.symLinkTarget();
+    }
+    return QString(); // a loop of links
+}
+
+bool writeAll(int fd, const char *data, qint64 len)
+{
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, size_t(len));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        len -= n;
+    }
+    return true;
+}
+
+// Copies the complete temporary file over the target's own bytes, keeping its inode and so
+// its hard links and owner. Space for a longer content is reserved first, so a full disk
+// shows before any old byte is touched.
+bool truncateTo(int fd, off_t size)
+{
+    return ::ftruncate(fd, size) == 0;
+}
+
+bool copyInPlace(const QString &tmpName, const QString &target, const struct stat &old,
+                 QString *error, bool *touched)
+{
+    *touched = false;
+    const int in = ::open(QFile::encodeName(tmpName).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC);
+    struct stat st
+    {};
+    bool ok = in >= 0 && out >= 0 && ::fstat(in, &st) == 0;
+    if (ok && st.st_size > old.st_size) {
+        const int reserved = ::posix_fallocate(out, 0, st.st_size);
+        if (reserved != 0) {
+            ok = false;
+            truncateTo(out, old.st_size); // give back what the reservation added
+            errno = reserved;
+        }
+    }
+    *touched = ok;
+    static constexpr qint64 Chunk = 1 << 20;
+    std::vector<char> buffer(Chunk);
+    for (qint64 done = 0; ok && done < st.st_size;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(Chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0 && writeAll(out, buffer.data(), n);
+        done += n;
+    }
+    ok = ok && ::ftruncate(out, st.st_size) == 0 && ::fsync(out) == 0;
+    if (!ok && error)
+        *error = errnoText(errno);
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return ok;
+}
+
 } // namespace
 
-bool saveThroughTemporary(const QString &target, const std::function<bool(QFile &)> &writeTo)
+bool saveThroughTemporary(const QString &target, const std::function<bool(QFile &)> &writeTo,
+                          QString *writtenPath, QString *error)
 {
-    if (target.isEmpty())
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (target.isEmpty()) {
+        *error = errnoText(ENOENT);
         return false;
-    QFile tmp(target + QLatin1String(temporarySuffix));
+    }
+    const QString path = resolveLinks(target);
+    if (path.isEmpty()) {
+        *error = errnoText(ELOOP);
+        return false;
+    }
+    struct stat old
+    {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        *error = S_ISDIR(old.st_mode)
+                     ? errnoText(EISDIR)
+                     : QCoreApplication::translate("MainWindow", "Not a regular file");
+        return false;
+    }
+
+    QFile tmp(path + QLatin1String(temporarySuffix));
     // A stale temporary file is ours to replace; opening it only as a new file keeps the
     // bytes from following a symbolic link left under that name.
     if (QFileInfo(tmp.fileName()).isSymLink() || QFileInfo(tmp.fileName()).isFile())
         QFile::remove(tmp.fileName());
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-
-    bool ok = writeTo(tmp) && syncToDisk(tmp);
-    if (tmp.isOpen())
-        tmp.close();
-    ok = ok && tmp.error() == QFileDevice::NoError;
-
-    if (ok && QFileInfo::exists(target))
-        tmp.setPermissions(QFile::permissions(target));
-    ok = ok && std::rename(QFile::encodeName(tmp.fileName()).constData(),
-                           QFile::encodeName(target).constData()) == 0;
-    if (!ok) {
-        tmp.remove();
+    if (!tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = tmp.errorString();
         return false;
     }
-    syncDirectory(target);
+
+    bool ok = writeTo(tmp) && syncToDisk(tmp);
+    if (!ok)
+        *error = tmp.error() != QFileDevice::NoError ? tmp.errorString() : errnoText(errno);
+    if (tmp.isOpen())
+        tmp.close();
+    if (ok && tmp.error() != QFileDevice::NoError) {
+        ok = false;
+        *error = tmp.errorString();
+    }
+
+    bool inPlace = false;
+    if (ok && exists) {
+        const QByteArray tmpName = QFile::encodeName(tmp.fileName());
+        // Owner first: a change of owner clears the set-id bits that the mode then restores.
+        if (::chown(tmpName.constData(), old.st_uid, old.st_gid) != 0)
+            inPlace = true; // only the old inode can keep its owner
+        ::chmod(tmpName.constData(), old.st_mode & 07777);
+        inPlace = inPlace || old.st_nlink > 1;
+    }
+
+    if (ok && inPlace) {
+        bool touched = false;
+        ok = copyInPlace(tmp.fileName(), path, old, error, &touched);
+        // Once the old bytes are partly overwritten, the new content stays beside the target.
+        if (ok || !touched)
+            tmp.remove();
+    } else if (ok) {
+        ok = std::rename(QFile::encodeName(tmp.fileName()).constData(),
+                         QFile::encodeName(path).constData()) == 0;
+        if (!ok) {
+            *error = errnoText(errno);
+            tmp.remove();
+        }
+    } else {
+        tmp.remove();
+    }
+    if (!ok)
+        return false;
+    syncDirectory(path);
+    if (writtenPath)
+        *writtenPath = path;
     return true;
 }

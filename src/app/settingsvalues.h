@@ -3,32 +3,64 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
+#include <QPalette>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
+#include <QVariant>
 
+#include <array>
+
+class QHexEdit;
 class QSettings;
 
-// Typed reads of the settings store. The file is plain text that anyone may edit, so a
-// value of the wrong type or out of range gives the fallback instead of reaching the window.
+// The editor settings, defined once: the main window applies them, the options dialog shows
+// and stores them, and both read them through readEditorSetting. The settings file is plain
+// text that anyone may edit, so every value read is checked: a value of the wrong type, out
+// of range or absurdly large gives the default instead of reaching the window.
 
-struct IntSetting
+struct EditorSetting
 {
+    enum Type
+    {
+        Bool,
+        Color,
+        Font,
+        Int
+    };
+
+    const char *key;
+    Type type;
+    const char *control; // object name of the options dialog's control
+    void (*apply)(QHexEdit &editor, const QVariant &value);
+    bool boolDefault;
+    QRgb colorDefault;                  // when paletteDefault is NoRole
+    QPalette::ColorRole paletteDefault; // the colour of the dialog's palette in this role
     int min;
     int max;
-    int fallback; // when absent or not a number
+    int intDefault; // when absent or not a number
 };
-constexpr IntSetting addressWidthRange{1, 6, 4};
-constexpr IntSetting bytesPerLineRange{1, 32, 16};
 
-QPoint settingPoint(const QSettings &settings, const QString &key, const QPoint &fallback);
-// Sizes without a positive width and height give the fallback.
-QSize settingSize(const QSettings &settings, const QString &key, const QSize &fallback);
-// An invalid colour when absent or unreadable.
-QColor settingColor(const QSettings &settings, const QString &key);
-// The default font when absent or unreadable.
-QFont settingFont(const QSettings &settings, const QString &key);
-// Clamped into [min, max].
-int settingInt(const QSettings &settings, const QString &key, const IntSetting &range);
+const std::array<EditorSetting, 11> &editorSettings();
+const EditorSetting &editorSetting(const char *key);
+
+// Font limits: a longer family name or a size outside these gives the default font.
+constexpr int maxFontFamilyLength = 256;
+constexpr int maxFontPointSize = 200;
+QFont defaultEditorFont();
+
+// The stored value of setting, checked, as a variant of its type (bool, QColor, QFont,
+// int); palette gives the colours of the palette defaults.
+QVariant readEditorSetting(const QSettings &settings, const EditorSetting &setting,
+                           const QPalette &palette);
+
+// The window geometry stored under "pos" and "size", made to fit the screens: the size is
+// at most the largest screen's available area, and a position that would leave the window's
+// top left corner on no screen gives fallbackPos (or the first screen's corner).
+QRect storedWindowGeometry(const QSettings &settings, const QList<QRect> &screens,
+                           const QPoint &fallbackPos, const QSize &fallbackSize);
+QRect fitToScreens(QPoint pos, QSize size, const QList<QRect> &screens, const QPoint &fallbackPos);
 
 #endif // SETTINGSVALUES_H

@@ -1,6 +1,9 @@
 #include "bytesource.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,28 +17,86 @@ void ArraySource::read(qint64 pos, qint64 len, char *out) const
         std::memset(out + avail, 0, size_t(len - avail));
 }
 
-std::unique_ptr<FileSource> FileSource::open(const QString &path)
+std::unique_ptr<FileSource> FileSource::open(const QString &path, int *error)
 {
-    std::unique_ptr<FileSource> source(new FileSource);
-    source->m_file.setFileName(path);
-    // Unbuffered: the page cache is our buffer, a second one would only copy twice.
-    if (!source->m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Without O_NONBLOCK opening a FIFO would wait for a writer for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = errno;
         return nullptr;
-    source->m_size = source->m_file.size();
+    }
+    return adopt(fd, error);
+}
+
+std::unique_ptr<FileSource> FileSource::openHandle(int fd, int *error)
+{
+    // A new open file description: reading must not move the caller's file offset.
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    struct stat st
+    {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error)
+            *error = NotRegularFile;
+        return nullptr;
+    }
+    const int own = ::open(proc.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) {
+        if (error)
+            *error = errno;
+        return nullptr;
+    }
+    return adopt(own, error);
+}
+
+std::unique_ptr<FileSource> FileSource::adopt(int fd, int *error)
+{
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = NotRegularFile;
+        return nullptr;
+    }
+    // Non-blocking mode served only the opening.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Plain reads at an offset: the page cache is our buffer, a second one would only copy.
+    std::unique_ptr<FileSource> source(new FileSource);
+    source->m_fd = fd;
+    source->m_size = st.st_size;
+    source->m_mtimeSec = st.st_mtim.tv_sec;
+    source->m_mtimeNsec = st.st_mtim.tv_nsec;
     source->m_pages.resize(PageCount);
     return source;
+}
+
+FileSource::~FileSource()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FileSource::isIntact() const
+{
+    struct stat st
+    {};
+    return ::fstat(m_fd, &st) == 0 && st.st_size == m_size && st.st_mtim.tv_sec == m_mtimeSec &&
+           st.st_mtim.tv_nsec == m_mtimeNsec;
 }
 
 void FileSource::readDirect(qint64 pos, qint64 len, char *out) const
 {
     qint64 done = 0;
-    if (m_file.seek(pos)) {
-        while (done < len) {
-            const qint64 n = m_file.read(out + done, len - done);
-            if (n <= 0)
-                break;
-            done += n;
-        }
+    while (done < len) {
+        const ssize_t n = ::pread(m_fd, out + done, size_t(len - done), off_t(pos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
     }
     if (done < len)
         std::memset(out + done, 0, size_t(len - done));
@@ -82,7 +143,7 @@ bool FileSource::isSameFile(int fd) const
     {};
     struct stat other
     {};
-    if (fd < 0 || fstat(m_file.handle(), &mine) != 0 || fstat(fd, &other) != 0)
+    if (fd < 0 || fstat(m_fd, &mine) != 0 || fstat(fd, &other) != 0)
         return false;
     return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }
@@ -93,8 +154,7 @@ bool FileSource::isSameFile(const QString &path) const
     {};
     struct stat other
     {};
-    if (fstat(m_file.handle(), &mine) != 0 ||
-        stat(QFile::encodeName(path).constData(), &other) != 0)
+    if (fstat(m_fd, &mine) != 0 || stat(QFile::encodeName(path).constData(), &other) != 0)
         return false;
     return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }

@@ -33,6 +33,9 @@ public:
         Q_UNUSED(fd);
         return false;
     }
+    // False when the bytes a read would deliver may differ from those the source held when
+    // it was opened: a file changed in place, truncated or grown since.
+    virtual bool isIntact() const { return true; }
 };
 
 class ArraySource : public ByteSource
@@ -47,16 +50,28 @@ private:
     QByteArray m_data;
 };
 
-// Reads a file on demand through a small page cache. It keeps its own handle open for its
-// whole life, so the bytes stay reachable after the file is renamed over or removed.
+// Reads a regular file on demand through a small page cache. It keeps its own handle open
+// for its whole life, so the bytes stay reachable after the file is renamed over or removed.
 class FileSource : public ByteSource
 {
 public:
-    static std::unique_ptr<FileSource> open(const QString &path);
+    // Opening never blocks: a FIFO or device is refused after a non-blocking open. On failure
+    // *error (when given) receives the errno of the failed open, or NotRegularFile.
+    static std::unique_ptr<FileSource> open(const QString &path, int *error = nullptr);
+    // A source of its own (own handle and file offset) on the file that fd has open.
+    static std::unique_ptr<FileSource> openHandle(int fd, int *error = nullptr);
+    static constexpr int NotRegularFile = -1;
+
     qint64 size() const override { return m_size; }
     void read(qint64 pos, qint64 len, char *out) const override;
     bool isSameFile(const QString &path) const override;
     bool isSameFile(int fd) const override;
+    // Size and nanosecond modification time of the open file still as they were at opening.
+    bool isIntact() const override;
+    int handle() const { return m_fd; }
+    ~FileSource() override;
+    FileSource(const FileSource &) = delete;
+    FileSource &operator=(const FileSource &) = delete;
 
     static constexpr qint64 PageSize = 64 * 1024;
     static constexpr int PageCount = 16;
@@ -73,8 +88,12 @@ private:
         std::vector<char> bytes;
     };
 
-    mutable QFile m_file;
+    static std::unique_ptr<FileSource> adopt(int fd, int *error);
+
+    int m_fd = -1;
     qint64 m_size = 0;
+    qint64 m_mtimeSec = 0;
+    qint64 m_mtimeNsec = 0;
     mutable std::vector<Page> m_pages;
     mutable quint64 m_useCounter = 0;
 };

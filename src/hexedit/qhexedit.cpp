@@ -3,10 +3,12 @@
 #include "bytesearch.h"
 #include "readabledump.h"
 #include "replacecommand.h"
+#include "sourcewatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QKeyEvent>
@@ -52,8 +54,11 @@ int hexValue(QChar c)
 
 } // namespace
 
-QHexEdit::QHexEdit(QWidget *parent) : QAbstractScrollArea(parent), m_undoStack(new QUndoStack(this))
+QHexEdit::QHexEdit(QWidget *parent)
+    : QAbstractScrollArea(parent), m_undoStack(new QUndoStack(this)),
+      m_watcher(new SourceWatcher(this))
 {
+    connect(m_watcher, &SourceWatcher::changed, this, &QHexEdit::sourceFileChanged);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -74,6 +79,7 @@ QHexEdit::~QHexEdit() = default;
 
 void QHexEdit::setData(const QByteArray &ba)
 {
+    m_watcher->stop();
     m_store.reset(std::make_shared<ArraySource>(ba));
     resetDocument();
 }
@@ -81,17 +87,25 @@ void QHexEdit::setData(const QByteArray &ba)
 bool QHexEdit::setData(QIODevice &device)
 {
     std::shared_ptr<ByteSource> source;
+    m_watcher->stop();
     if (auto *file = qobject_cast<QFile *>(&device)) {
-        // Opening the caller's file leaves its error text for the caller to report; the bytes
-        // are then read through a handle of our own, which survives the caller reusing its
-        // object for another file and the file being saved over or removed.
-        bool readable = file->isOpen() && file->isReadable();
-        if (!file->isOpen() && file->open(QIODevice::ReadOnly)) {
-            readable = true;
-            file->close();
+        // The bytes are read through a handle of our own, which survives the caller reusing
+        // its object for another file and the file being saved over or removed.
+        std::shared_ptr<FileSource> fileSource;
+        int error = 0;
+        if (file->isOpen()) {
+            if (file->isReadable())
+                fileSource = FileSource::openHandle(file->handle(), &error);
+        } else {
+            fileSource = FileSource::open(file->fileName(), &error);
+            // Leaves the error text for the caller to report; the open fails as ours did,
+            // so it cannot block.
+            if (!fileSource && error > 0 && file->open(QIODevice::ReadOnly))
+                file->close();
         }
-        if (readable)
-            source = FileSource::open(file->fileName());
+        if (fileSource)
+            m_watcher->watch(file->fileName(), fileSource->handle());
+        source = fileSource;
     } else {
         const bool wasOpen = device.isOpen();
         if (wasOpen || device.open(QIODevice::ReadOnly)) {
@@ -113,6 +127,7 @@ bool QHexEdit::setData(QIODevice &device)
 void QHexEdit::resetDocument()
 {
     m_undoStack->clear();
+    m_undoStack->setClean();
     m_cursor = HexCursor();
     m_openNibbleByte = -1;
     m_topLine = 0;
@@ -124,14 +139,55 @@ void QHexEdit::resetDocument()
 
 QByteArray QHexEdit::data() const
 {
-    return m_store.read(0, m_store.size());
+    return dataAt(0, -1);
 }
 
 QByteArray QHexEdit::dataAt(qint64 pos, qint64 count) const
 {
     if (count < 0)
-        count = m_store.size();
+        count = m_store.size() - std::clamp<qint64>(pos, 0, m_store.size());
+    if (count > MaxDataSize)
+        return QByteArray();
     return m_store.read(pos, count);
+}
+
+bool QHexEdit::isSourceTrusted() const
+{
+    // Bytes already taken into memory cannot change any more.
+    const bool readsFile = dynamic_cast<const FileSource *>(&m_store.source()) != nullptr;
+    return m_store.source().isIntact() && !(readsFile && m_watcher->sourceTouched());
+}
+
+QString QHexEdit::sourceFileName() const
+{
+    return m_watcher->path();
+}
+
+void QHexEdit::sourceSaved(const QString &path)
+{
+    if (m_store.source().isSameFile(path)) {
+        // Written in place: the bytes the pieces point at are gone, the file holds the
+        // document now.
+        int error = 0;
+        std::shared_ptr<FileSource> saved = FileSource::open(path, &error);
+        if (saved && saved->size() == m_store.size()) {
+            const QString watched = m_watcher->path();
+            m_watcher->watch(watched.isEmpty() ? path : watched, saved->handle());
+            const qint64 cursor = m_cursor.position();
+            m_store.reset(saved);
+            m_undoStack->clear();
+            m_undoStack->setClean();
+            m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode);
+            m_openNibbleByte = -1;
+            viewport()->update();
+            emit dataChanged();
+        }
+        return;
+    }
+    const QString watched = m_watcher->path();
+    if (!watched.isEmpty() &&
+        QFileInfo(watched).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+        m_watcher->acknowledge();
 }
 
 bool QHexEdit::write(QIODevice &device, qint64 pos, qint64 count)
@@ -139,6 +195,10 @@ bool QHexEdit::write(QIODevice &device, qint64 pos, qint64 count)
     const qint64 size = m_store.size();
     pos = std::clamp<qint64>(pos, 0, size);
     count = count < 0 ? size - pos : std::min(count, size - pos);
+    if (!isSourceTrusted()) {
+        m_watcher->check();
+        return false;
+    }
 
     // Writing into the very file the unchanged bytes are read from would empty it first;
     // take those bytes into memory before, or refuse when they do not fit.
@@ -276,6 +336,8 @@ uchar QHexEdit::byteAt(qint64 pos) const
 
 qint64 QHexEdit::indexOf(const QByteArray &ba, qint64 from)
 {
+    if (from > m_store.size())
+        return -1;
     const qint64 idx = ByteSearch::indexOf(m_store, ba, from);
     if (idx < 0)
         return -1;
@@ -404,6 +466,29 @@ QString QHexEdit::toReadable(const QByteArray &ba, qint64 documentSize, int addr
     return ReadableDump::format(ba.constData(), ba.size(), documentSize, addressWidth);
 }
 
+bool QHexEdit::writeReadable(QIODevice &device, qint64 pos, qint64 count) const
+{
+    if (!isSourceTrusted()) {
+        m_watcher->check();
+        return false;
+    }
+    const qint64 size = m_store.size();
+    pos = std::clamp<qint64>(pos, 0, size);
+    count = std::clamp<qint64>(count, 0, size - pos);
+    const int width = ReadableDump::addressWidth(size, m_addressWidth);
+    constexpr qint64 Block = 4096 * ReadableDump::BytesPerRow;
+    std::vector<char> bytes(size_t(std::min(count, Block)));
+    for (qint64 done = 0; done < count;) {
+        const qint64 n = std::min(Block, count - done);
+        m_store.read(pos + done, n, bytes.data());
+        const QByteArray text = ReadableDump::formatRows(bytes.data(), n, done, width);
+        if (device.write(text) != text.size())
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 // ---- Appearance and behaviour -------------------------------------------------------------
 
 bool QHexEdit::overwriteMode() const
@@ -508,7 +593,7 @@ int QHexEdit::addressWidth() const
 
 void QHexEdit::setAddressWidth(int addressWidth)
 {
-    m_addressWidth = std::max(addressWidth, 1);
+    m_addressWidth = std::clamp(addressWidth, 1, MaxAddressWidth);
     updateLayout();
 }
 
@@ -1033,7 +1118,7 @@ void QHexEdit::copy()
     const qint64 len = m_cursor.selectionEnd() - m_cursor.selectionBegin();
     if (len <= 0)
         return;
-    if (len > (std::numeric_limits<int>::max() - 64) / 3) {
+    if (len > (std::numeric_limits<int>::max() - 64) / 3 || !isSourceTrusted()) {
         QApplication::beep();
         return;
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QUndoStack;
+class SourceWatcher;
 
 // A hex editor widget: an address area, a hex area and a character area over a byte
 // document that may be far larger than memory. Positions are byte offsets unless said
@@ -33,15 +34,39 @@ public:
     void setData(const QByteArray &ba);
     // Takes the device as the data source and reads unchanged bytes on demand. For a file,
     // the editor keeps its own handle open, so the document survives the file being saved
-    // over, renamed or removed. Returns false (and holds an empty document) when it cannot
-    // be opened for reading.
+    // over, renamed or removed. Only regular files are taken; opening never blocks (a FIFO or
+    // device is refused). A file the caller has open is read through a handle of the
+    // editor's own. Returns false (and holds an empty document) when it cannot be opened for
+    // reading; the file's errorString() then tells why, except for a file that is no
+    // regular file. Either way the modified flag is cleared.
     bool setData(QIODevice &device);
+    // The largest document data() can return.
+    static constexpr qint64 MaxDataSize = 0x7fffffff - 64;
+    // The whole document; an empty array when it is larger than MaxDataSize (check size()).
     QByteArray data() const;
+    // count bytes from pos (-1: to the end); empty when count exceeds MaxDataSize.
     QByteArray dataAt(qint64 pos, qint64 count = -1) const;
     // Writes count bytes from pos (-1: to the end) into the device, opening it write-only
     // when it is not open yet (and closing it again). Returns false when it cannot be
-    // opened or written. Writing into the file the document reads from is safe.
+    // opened or written, and, writing nothing, when the source file is not intact (see
+    // isSourceTrusted). Writing into the file the document reads from is safe.
     bool write(QIODevice &device, qint64 pos = 0, qint64 count = -1);
+
+    // The file the document reads its unchanged bytes from, as seen since its load and the
+    // program's own saves. sourceFileChanged() is emitted at once when another program
+    // changes, replaces or removes it. The bytes stay trustworthy as long as the loaded file
+    // itself keeps its size and nanosecond modification time and no file watcher event shows
+    // it written; a file renamed over it or its removal leave them trustworthy. When they are
+    // not, write(), writeReadable() and copying refuse, and anything else that needs the
+    // bytes (data() for a chip write) must ask here first. Always true for a document held
+    // in memory.
+    bool isSourceTrusted() const;
+    // The name the source file was loaded under; empty for a document held in memory.
+    QString sourceFileName() const;
+    // The program itself has just saved the document to path (a save is not a change of the
+    // source). When path is the source file written in place, the document now reads from
+    // its new content: the bytes stay, the undo history is cleared.
+    void sourceSaved(const QString &path);
     qint64 size() const;
     bool isModified() const;
     // false: the current state is the saved one (undoing away from it marks it modified again).
@@ -73,9 +98,15 @@ public:
     QByteArray selectedData() const;
 
     // Readable dumps, 16 bytes a row, whatever bytesPerLine shows.
+    // A dump too long for one string ends with the last row that fits; writeReadable has no
+    // such limit.
     QString toReadableString() const;
     QString selectionToReadableString() const;
     static QString toReadable(const QByteArray &ba, qint64 documentSize, int addressWidth);
+    // Streams the readable dump of count bytes from pos (addresses counted from pos) into the
+    // open device, block by block, so any size fits. False when a write fails or the source
+    // file is not intact (nothing is written then).
+    bool writeReadable(QIODevice &device, qint64 pos, qint64 count) const;
 
     // Appearance and behaviour
     bool overwriteMode() const;
@@ -94,6 +125,8 @@ public:
     void setAddressAreaColor(const QColor &color);
     QColor selectionColor() const;
     void setSelectionColor(const QColor &color);
+    // Address digits, 1 to MaxAddressWidth (enough for any 64-bit address).
+    static constexpr int MaxAddressWidth = 16;
     int addressWidth() const;
     void setAddressWidth(int addressWidth);
     int bytesPerLine() const;
@@ -110,6 +143,7 @@ signals:
     void currentSizeChanged(qint64 size);
     void dataChanged();
     void overwriteModeChanged(bool state);
+    void sourceFileChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -152,6 +186,7 @@ private:
 
     ByteStore m_store;
     QUndoStack *m_undoStack;
+    SourceWatcher *m_watcher;
     HexCursor m_cursor;
     HexGeometry m_geometry;
 

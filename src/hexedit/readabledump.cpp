@@ -28,42 +28,57 @@ int addressWidth(qint64 documentSize, int minWidth)
 
 QString format(const char *data, qint64 len, qint64 documentSize, int minAddressWidth)
 {
-    static const char digits[] = "0123456789abcdef";
     const int width = addressWidth(documentSize, minAddressWidth);
     if (len <= 0)
         return QString();
     // A QString holds fewer than 2^31 characters: a dump of a document too large for that
-    // ends with the last row that fits instead of overflowing.
+    // ends with the last row that fits instead of overflowing. Streaming has no such limit.
     const qint64 lineLength = width + 69;
     const qint64 maxRows = (std::numeric_limits<int>::max() - 1024) / lineLength;
     len = std::min(len, maxRows * BytesPerRow);
-    QByteArray out;
-    out.reserve(int((len + BytesPerRow - 1) / BytesPerRow * lineLength));
-    QByteArray line;
+    return QString::fromLatin1(formatRows(data, len, 0, width));
+}
+
+QByteArray formatRows(const char *data, qint64 len, qint64 firstAddress, int width)
+{
+    static const char digits[] = "0123456789abcdef";
+    if (len <= 0)
+        return QByteArray();
+    width = std::max(width, 1);
+    const qint64 rows = (len + BytesPerRow - 1) / BytesPerRow;
+    const int lastDigits =
+        addressWidth(firstAddress + (rows - 1) * BytesPerRow + 1, 1); // digits of the last row
+    const qint64 maxLine = std::max(width, lastDigits + 1) + 69;
+    QByteArray out(int(rows * maxLine), Qt::Uninitialized);
+    char *p = out.data();
     for (qint64 row = 0; row < len; row += BytesPerRow) {
         const int count = int(std::min<qint64>(BytesPerRow, len - row));
-        QByteArray address = QByteArray::number(row, 16);
-        if (address.size() < width)
-            address.prepend(QByteArray(width - address.size(), '0'));
-        line = address;
-        line += ' ';
+        quint64 address = quint64(firstAddress + row);
+        char number[20];
+        int n = 0;
+        do {
+            number[n++] = digits[address & 0xf];
+            address >>= 4;
+        } while (address != 0);
+        for (int pad = width - n; pad > 0; --pad)
+            *p++ = '0';
+        while (n > 0)
+            *p++ = number[--n];
+        *p++ = ' ';
+        const uchar *bytes = reinterpret_cast<const uchar *>(data + row);
         for (int i = 0; i < count; ++i) {
-            const uchar b = uchar(data[row + i]);
-            line += ' ';
-            line += digits[b >> 4];
-            line += digits[b & 0xf];
+            *p++ = ' ';
+            *p++ = digits[bytes[i] >> 4];
+            *p++ = digits[bytes[i] & 0xf];
         }
-        line += QByteArray(HexFieldWidth - 3 * count, ' ');
-        line += "  ";
-        for (int i = 0; i < count; ++i) {
-            const uchar b = uchar(data[row + i]);
-            line += (b >= 0x20 && b <= 0x7e) ? char(b) : '.';
-        }
-        line += QByteArray(CharFieldWidth - count, ' ');
-        line += '\n';
-        out += line;
+        p = std::fill_n(p, HexFieldWidth - 3 * count + 2, ' ');
+        for (int i = 0; i < count; ++i)
+            *p++ = (bytes[i] >= 0x20 && bytes[i] <= 0x7e) ? char(bytes[i]) : '.';
+        p = std::fill_n(p, CharFieldWidth - count, ' ');
+        *p++ = '\n';
     }
-    return QString::fromLatin1(out);
+    out.truncate(int(p - out.constData()));
+    return out;
 }
 
 } // namespace ReadableDump

@@ -15,6 +15,9 @@ constexpr int CharFieldWidth = 17;
 // Address digits for a document of the given size, at least minWidth.
 int addressWidth(qint64 documentSize, int minWidth);
 QString format(const char *data, qint64 len, qint64 documentSize, int minAddressWidth);
+// The rows of len bytes whose first byte has the address firstAddress, with addresses of at
+// least width digits; firstAddress is a multiple of 16 when a dump is cut into blocks.
+QByteArray formatRows(const char *data, qint64 len, qint64 firstAddress, int width);
 
 } // namespace ReadableDump
 

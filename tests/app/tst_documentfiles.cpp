@@ -1,6 +1,7 @@
 // Opening, dropping and saving image files: the chip type picked from the size, the title,
 // the messages, and saves that never lose the old file.
-#include "apptestsupport.h"
+#include "modalanswerer.h"
+#include "testsupport.h"
 
 #include "app/mainwindow.h"
 #include "qhexedit.h"
@@ -13,15 +14,12 @@
 #include <QStatusBar>
 #include <QUrl>
 
-#include <csignal>
-#include <sys/resource.h>
-
 class TestDocumentFiles : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initAppResources(); }
+    void initTestCase() { CHIPQUILL_INIT_APP_RESOURCES(); }
     void init();
     void cleanup();
 
@@ -58,14 +56,13 @@ private:
                                                m_window->isWindowModified() ? "*" : "");
     }
 
-    TestSettingsStore m_store;
     QTemporaryDir m_dir;
     QPointer<MainWindow> m_window;
 };
 
 void TestDocumentFiles::init()
 {
-    TestSettingsStore::clear();
+    TestSupport::clearSettings();
     buf = QByteArray(0x10000, char(0xFF));
     chipname.clear();
     chipsize = 0;
@@ -186,7 +183,7 @@ void TestDocumentFiles::loadFailureWarnsAndKeepsTitle()
     QCOMPARE(closer.boxes.at(0).text,
              QStringLiteral("Cannot read file %1:\nNo such file or directory.").arg(missing));
     QCOMPARE(titleShown(), QStringLiteral("good.bin - QHexEdit"));
-    QCOMPARE(m_window->editor()->size(), 0);
+    QCOMPARE(m_window->editor()->data(), pattern(256)); // a failed load changes nothing
     QCOMPARE(label("lbChipType"), QStringLiteral("24c02"));
 }
 
@@ -355,7 +352,7 @@ void TestDocumentFiles::failedSaveKeepsOldFile()
     m_window->editor()->replace(0, 1, QByteArray("!"));
     const QString titleBefore = titleShown();
 
-    rlimit savedLimit{};
+    qint64 sizeLimit = -1;
     if (how == "tmpdir") {
         QVERIFY(QDir().mkdir(target + ".~tmp"));
     } else if (how == "targetdir") {
@@ -364,19 +361,16 @@ void TestDocumentFiles::failedSaveKeepsOldFile()
     } else if (how == "nodir") {
         target = path("no/such/dir/x.bin");
     } else {
-        // Writes beyond this size fail with EFBIG, as on a full disk.
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &savedLimit);
-        rlimit small = savedLimit;
-        small.rlim_cur = 1000;
-        setrlimit(RLIMIT_FSIZE, &small);
+        sizeLimit = 1000; // writes beyond fail with EFBIG, as on a full disk
         m_window->editor()->insert(0, QByteArray(4000, 'x'));
     }
 
     ModalCloser closer;
-    const bool saved = m_window->saveFile(target);
-    if (how == "full")
-        setrlimit(RLIMIT_FSIZE, &savedLimit);
+    bool saved = false;
+    {
+        TestSupport::FileSizeLimit limit(sizeLimit);
+        saved = m_window->saveFile(target);
+    }
 
     QVERIFY(!saved);
     QCOMPARE(closer.boxes.size(), 1);
@@ -428,5 +422,5 @@ void TestDocumentFiles::cancelledSaveAsChangesNothing()
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
-QTEST_MAIN(TestDocumentFiles)
+CHIPQUILL_TEST_MAIN(TestDocumentFiles)
 #include "tst_documentfiles.moc"

@@ -1,6 +1,7 @@
 // The main window as assembled at start: actions, menus, tool bars, status labels, title,
 // closing, and the application's names and translation.
-#include "apptestsupport.h"
+#include "modalanswerer.h"
+#include "testsupport.h"
 
 #include "app/counter.h"
 #include "app/eepromsize.h"
@@ -29,7 +30,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initAppResources(); }
+    void initTestCase() { CHIPQUILL_INIT_APP_RESOURCES(); }
     void init();
     void cleanup();
 
@@ -53,19 +54,15 @@ private slots:
 private:
     template <typename T> T *child(const char *name) const
     {
-        T *found = m_window->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
+        return TestSupport::child<T>(m_window, name);
     }
 
-    TestSettingsStore m_store;
     QPointer<MainWindow> m_window;
 };
 
 void TestMainWindow::init()
 {
-    TestSettingsStore::clear();
+    TestSupport::clearSettings();
     buf = QByteArray(0x10000, char(0xFF));
     chipname.clear();
     chipsize = 0;
@@ -381,5 +378,5 @@ void TestMainWindow::translationFromWorkingDirectory()
     QDir::setCurrent(previousDir);
 }
 
-QTEST_MAIN(TestMainWindow)
+CHIPQUILL_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

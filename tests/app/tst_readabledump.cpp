@@ -1,6 +1,7 @@
 // Readable dumps written by the main window: whole document or selection, and the reports
 // when the file cannot be written.
-#include "apptestsupport.h"
+#include "modalanswerer.h"
+#include "testsupport.h"
 
 #include "app/mainwindow.h"
 #include "qhexedit.h"
@@ -14,7 +15,7 @@ class TestReadableDump : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initAppResources(); }
+    void initTestCase() { CHIPQUILL_INIT_APP_RESOURCES(); }
     void init();
     void cleanup();
 
@@ -31,14 +32,13 @@ private slots:
 private:
     QByteArray exportDump(bool selectionOnly, QList<SeenBox> *boxes = nullptr);
 
-    TestSettingsStore m_store;
     QTemporaryDir m_dir;
     QPointer<MainWindow> m_window;
 };
 
 void TestReadableDump::init()
 {
-    TestSettingsStore::clear();
+    TestSupport::clearSettings();
     buf = QByteArray(0x10000, char(0xFF));
     m_window = new MainWindow;
 }
@@ -155,20 +155,42 @@ void TestReadableDump::writeFailuresAreReported_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("fullDisk");
     QTest::newRow("cannot open") << m_dir.filePath("no/such/dir/dump.txt")
-                                 << "No such file or directory";
-    QTest::newRow("disk full") << "/dev/full"
-                               << "No space left on device";
+                                 << "No such file or directory" << false;
+    // A device is never replaced by a regular file.
+    QTest::newRow("device") << "/dev/full"
+                            << "Not a regular file" << false;
+    QTest::newRow("disk full") << m_dir.filePath("old-dump.txt") << "File too large" << true;
 }
 
 void TestReadableDump::writeFailuresAreReported()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, reason);
+    QFETCH(bool, fullDisk);
     m_window->statusBar()->clearMessage();
+    const QByteArray oldDump = "an old dump that must survive\n";
+    if (fullDisk) {
+        QFile old(fileName);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(oldDump);
+    }
 
     ModalCloser closer;
-    QVERIFY(!m_window->saveReadableFile(fileName, false));
+    bool saved = false;
+    {
+        // Writes beyond this size fail with EFBIG, as on a full disk.
+        TestSupport::FileSizeLimit limit(fullDisk ? 10000 : -1);
+        saved = m_window->saveReadableFile(fileName, false);
+    }
+    QVERIFY(!saved);
+    if (fullDisk) {
+        QFile old(fileName);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), oldDump);
+        QVERIFY(!QFile::exists(fileName + ".~tmp"));
+    }
     QCOMPARE(closer.boxes.size(), 1);
     QCOMPARE(closer.boxes.at(0).title, QStringLiteral("QHexEdit"));
     QCOMPARE(closer.boxes.at(0).icon, QMessageBox::Warning);
@@ -194,5 +216,5 @@ void TestReadableDump::menuActionAsksForName()
     QVERIFY(cancel.boxes.isEmpty());
 }
 
-QTEST_MAIN(TestReadableDump)
+CHIPQUILL_TEST_MAIN(TestReadableDump)
 #include "tst_readabledump.moc"

@@ -1,21 +1,26 @@
 // The window's settings: first start, geometry kept between runs, options applied on
 // acceptance, the editing mode stored at once, and damaged values that must not get through.
-#include "apptestsupport.h"
+#include "modalanswerer.h"
+#include "testsupport.h"
 
 #include "app/mainwindow.h"
 #include "app/optionsdialog.h"
 #include "qhexedit.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
+
+#include <cstring>
 
 class TestSettings : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initAppResources(); }
-    void init() { TestSettingsStore::clear(); }
+    void initTestCase() { CHIPQUILL_INIT_APP_RESOURCES(); }
+    void init() { TestSupport::clearSettings(); }
     void cleanup() { delete m_window; }
 
     void firstStartWithEmptyStore();
@@ -25,11 +30,12 @@ private slots:
     void acceptedOptionsApplyAtOnce();
     void damagedEditorValuesAreTamed_data();
     void damagedEditorValuesAreTamed();
+    void hostileValuesKeepProgramWorking_data();
+    void hostileValuesKeepProgramWorking();
     void insertKeyStoresModeAtOnce();
     void editorStartsInOverwriteMode();
 
 private:
-    TestSettingsStore m_store;
     QPointer<MainWindow> m_window;
 };
 
@@ -171,6 +177,73 @@ void TestSettings::damagedEditorValuesAreTamed()
     editor->repaint(); // painting with the tamed values must not trip anything
 }
 
+// A colour whose stored model names no model at all, as a damaged file gives.
+static QColor junkColour()
+{
+    QColor colour(Qt::red);
+    const int junkSpec = 0x7f;
+    static_assert(sizeof(QColor) >= sizeof(int), "the model leads the colour");
+    std::memcpy(static_cast<void *>(&colour), &junkSpec, sizeof junkSpec);
+    return colour;
+}
+
+void TestSettings::hostileValuesKeepProgramWorking_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+
+    QTest::newRow("window 40000 by 40000") << "size" << QVariant(QSize(40000, 40000));
+    QTest::newRow("window off every screen") << "pos" << QVariant(QPoint(-50000, 90000));
+    QTest::newRow("1 MB font family")
+        << "WidgetFont" << QVariant(QFont(QString(1 << 20, QLatin1Char('F')), 10));
+    QTest::newRow("font of 5000 points") << "WidgetFont" << QVariant("Monospace,5000,-1,5,50,0,0");
+    QTest::newRow("junk colour") << "HighlightingColor" << QVariant(junkColour());
+    QTest::newRow("bytes per line not a number") << "BytesPerLine" << QVariant("sixteen");
+    QTest::newRow("address width not a number") << "AddressAreaWidth" << QVariant("four");
+    QTest::newRow("address width huge") << "AddressAreaWidth" << QVariant("99999999999");
+}
+
+// Each damaged value gives its default at the next start, which the store then holds, and
+// the window still shows and paints.
+void TestSettings::hostileValuesKeepProgramWorking()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QSettings().setValue(key, stored);
+
+    m_window = new MainWindow;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QHexEdit *editor = m_window->editor();
+    QVERIFY(!m_window->grab().isNull());
+
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    QRect screenArea;
+    for (const QRect &screen : screens)
+        screenArea = screenArea.united(screen);
+    QVERIFY(m_window->width() <= screenArea.width());
+    QVERIFY(m_window->height() <= screenArea.height());
+    if (key == "pos")
+        QCOMPARE(m_window->pos(), QPoint(200, 200));
+    QCOMPARE(editor->font().family(), QStringLiteral("Monospace"));
+    QCOMPARE(editor->font().pointSize(), 10);
+    QCOMPARE(editor->highlightingColor(), QColor(0xff, 0xff, 0x99));
+    QCOMPARE(editor->bytesPerLine(), 16);
+    QCOMPARE(editor->addressWidth(),
+             key == "AddressAreaWidth" && stored.toString().size() > 4 ? 6 : 4);
+
+    // The options dialog stored the defaults back: the store stays small.
+    QSettings settings;
+    settings.sync();
+    QVERIFY(QFileInfo(settings.fileName()).size() < 4096);
+
+    // Still working: an edit shows in the title.
+    editor->replace(0, 1, QByteArray("x"));
+    QVERIFY(m_window->isWindowModified());
+}
+
 void TestSettings::insertKeyStoresModeAtOnce()
 {
     m_window = new MainWindow;
@@ -194,5 +267,5 @@ void TestSettings::editorStartsInOverwriteMode()
     QCOMPARE(QSettings().value("OverwriteMode").toBool(), true);
 }
 
-QTEST_MAIN(TestSettings)
+CHIPQUILL_TEST_MAIN(TestSettings)
 #include "tst_settings.moc"

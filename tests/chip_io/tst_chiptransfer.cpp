@@ -4,7 +4,7 @@
 #include "app/counter.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
-#include "dialogs/modalanswerer.h"
+#include "modalanswerer.h"
 #include "programmer/eeprom.h"
 #include "virtualadapter.h"
 

@@ -1,5 +1,6 @@
 #include "app/optionsdialog.h"
 #include "modalanswerer.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -12,8 +13,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class tst_OptionsDialog : public QObject
@@ -36,10 +35,7 @@ private slots:
 private:
     template <typename T> static T *child(const QDialog &dialog, const char *name)
     {
-        T *widget = dialog.findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no child %s", name);
-        return widget;
+        return TestSupport::child<T>(&dialog, name);
     }
     static QColor swatch(const QDialog &dialog, const char *name)
     {
@@ -49,17 +45,12 @@ private:
     {
         child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
     }
-
-    QTemporaryDir m_configDir;
 };
 
 void tst_OptionsDialog::initTestCase()
 {
-    QVERIFY(m_configDir.isValid());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configDir.path());
-    QCoreApplication::setOrganizationName("Chipquill");
-    QCoreApplication::setApplicationName("Chipquill");
+    // The store lives in a temporary directory of this run, never in the home folder.
+    QVERIFY(QSettings().fileName().startsWith(TestSupport::configurationDirectory()));
 }
 
 void tst_OptionsDialog::init()
@@ -178,7 +169,7 @@ void tst_OptionsDialog::badStoredValuesAreCorrected_data()
     QTest::newRow("bytes per line 99 as text") << "BytesPerLine" << QVariant("99") << QVariant(32);
     QTest::newRow("bytes per line negative") << "BytesPerLine" << QVariant(-7) << QVariant(1);
     QTest::newRow("bytes per line not a number")
-        << "BytesPerLine" << QVariant("abc") << QVariant(1);
+        << "BytesPerLine" << QVariant("abc") << QVariant(16);
     QTest::newRow("address width 0") << "AddressAreaWidth" << QVariant(0) << QVariant(1);
     QTest::newRow("address width 7") << "AddressAreaWidth" << QVariant(7) << QVariant(6);
     QTest::newRow("address width in range") << "AddressAreaWidth" << QVariant(5) << QVariant(5);
@@ -344,5 +335,5 @@ void tst_OptionsDialog::fontPickerSetsPreviewFont()
     QCOMPARE(QSettings().value("WidgetFont").value<QFont>().toString(), chosen.toString());
 }
 
-QTEST_MAIN(tst_OptionsDialog)
+CHIPQUILL_TEST_MAIN(tst_OptionsDialog)
 #include "tst_optionsdialog.moc"

@@ -1,6 +1,7 @@
 #include "app/searchdialog.h"
 #include "modalanswerer.h"
 #include "qhexedit.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -368,5 +369,5 @@ void tst_SearchDialog::returnAndF3FindAndCloseHides()
     QVERIFY(!dialog->isVisible());
 }
 
-QTEST_MAIN(tst_SearchDialog)
+CHIPQUILL_TEST_MAIN(tst_SearchDialog)
 #include "tst_searchdialog.moc"
