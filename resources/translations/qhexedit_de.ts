@@ -433,6 +433,22 @@ Die Datei %1 des Dokuments wurde von einem anderen Programm geändert, daher sin
         <source>Bytes per Line</source>
         <translation>Bytes pro Zeile</translation>
     </message>
+    <message>
+        <source>Chip</source>
+        <translation>Chip</translation>
+    </message>
+    <message>
+        <source>Verify after write</source>
+        <translation>Nach dem Schreiben verifizieren</translation>
+    </message>
+    <message>
+        <source>Fast write (poll the chip instead of waiting 10 ms a page)</source>
+        <translation>Schnell schreiben (Chip abfragen statt 10 ms je Seite warten)</translation>
+    </message>
+    <message>
+        <source>Bus speed 400 kHz (instead of 100 kHz)</source>
+        <translation>Busgeschwindigkeit 400 kHz (statt 100 kHz)</translation>
+    </message>
 </context>
 <context>
     <name>Programmer</name>

@@ -657,8 +657,10 @@ void MainWindow::readSettings()
     move(geometry.topLeft());
     resize(geometry.size());
 
-    for (const EditorSetting &setting : editorSettings())
-        setting.apply(*hexEdit, readEditorSetting(settings, setting, optionsDialog->palette()));
+    for (const EditorSetting &setting : editorSettings()) {
+        if (setting.apply)
+            setting.apply(*hexEdit, readEditorSetting(settings, setting, optionsDialog->palette()));
+    }
 }
 
 void MainWindow::writeSettings()

@@ -7,6 +7,7 @@
 #include "app/eepromsize.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
+#include "app/settingsvalues.h"
 #include "hexedit/qhexedit.h"
 #include "programmer/chipread.h"
 #include "programmer/chipsession.h"
@@ -26,6 +27,8 @@
 
 namespace {
 constexpr char erasedByte = static_cast<char>(0xFF);
+// The bus speed of the Options dialog's fast bus.
+constexpr int fastBusKHz = 400;
 
 // Progress as a percentage in the unsigned 32-bit arithmetic the bar has always used.
 void relayProgress(uint32_t done, uint32_t total)
@@ -90,9 +93,12 @@ ChipEvents MainWindow::chipEvents()
 void MainWindow::configureSession(ChipSession &session)
 {
     const QSettings settings;
-    session.setVerifyAfterWrite(settings.value(QStringLiteral("VerifyAfterWrite"), true).toBool());
-    session.setFastWrite(settings.value(QStringLiteral("FastWrite"), false).toBool());
-    session.setBusSpeed(settings.value(QStringLiteral("BusSpeed"), 100).toInt());
+    const auto flag = [&settings](const char *key) {
+        return readEditorSetting(settings, editorSetting(key), QPalette()).toBool();
+    };
+    session.setVerifyAfterWrite(flag("VerifyAfterWrite"));
+    session.setFastWrite(flag("FastWrite"));
+    session.setBusSpeed(flag("FastBus") ? fastBusKHz : ChipSession::defaultBusSpeedKHz);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

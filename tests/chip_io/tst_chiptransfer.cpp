@@ -149,6 +149,7 @@ private slots:
     void cancelStopsOperation();
     void verifyFindsWrongChip();
     void chipMenuActions();
+    void chipOptionsReachTheWrite();
 
 private:
     std::unique_ptr<MainWindow> freshWindow(const QString &chip);
@@ -537,6 +538,35 @@ void TestChipTransfer::chipMenuActions()
              qPrintable(statusText(*w)));
     QCOMPARE(adapter.openHandles(), 0);
     QCOMPARE(adapter.protocolFaults(), QStringList());
+}
+
+// The Options dialog's chip settings: fast write at 400 kHz without the read-back.
+void TestChipTransfer::chipOptionsReachTheWrite()
+{
+    VirtualAdapter adapter(QStringLiteral("24c256"));
+    auto w = freshWindow(QStringLiteral("24c256"));
+    const QByteArray image = randomImage(32768, 25);
+    w->editor()->setData(image);
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("FastWrite"), true);
+        settings.setValue(QStringLiteral("FastBus"), true);
+        settings.setValue(QStringLiteral("VerifyAfterWrite"), false);
+    }
+    adapter.clearRecords();
+    const int result = w->writeActBt();
+    QSettings().clear();
+
+    QCOMPARE(result, 0);
+    QCOMPARE(adapter.chip().bytes(), image);
+    QCOMPARE(adapter.speedKHz(), 400);
+    QVERIFY(adapter.lostWrites().isEmpty());
+    const Shape s = shapeOf(adapter.traffic());
+    QCOMPARE(s.waits, 0);
+    QCOMPARE(s.readBlocks, 0);
+    QVERIFY2(statusText(*w).contains(QStringLiteral("Set i2c bus speed to 100KHz\nSet i2c bus "
+                                                    "speed to 400KHz\n")),
+             qPrintable(statusText(*w)));
 }
 
 QTEST_MAIN(TestChipTransfer)
