@@ -30,9 +30,15 @@ constexpr char erasedByte = static_cast<char>(0xFF);
 // The bus speed of the Options dialog's fast bus.
 constexpr int fastBusKHz = 400;
 
+// Bytes done of the running step, as last reported, for the line of a stop.
+uint32_t lastDone = 0;
+uint32_t lastTotal = 0;
+
 // Progress as a percentage in the unsigned 32-bit arithmetic the bar has always used.
 void relayProgress(uint32_t done, uint32_t total)
 {
+    lastDone = done;
+    lastTotal = total;
     if (total != 0)
         a.setValue(static_cast<int>(done * 100 / total));
 }
@@ -65,11 +71,13 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
-// The line that ends a stopped operation, before the close lines.
+// The lines that end a stopped operation, before the close lines.
 void reportCancel(const ChipResult &result, const ChipEvents &events)
 {
-    if (result.status == ChipStatus::Interrupted && events.line)
-        events.line(QStringLiteral("Cancelled: ") + result.message);
+    if (result.status != ChipStatus::Interrupted || !events.line)
+        return;
+    events.line(QStringLiteral("Cancelled after"));
+    events.line(QStringLiteral("%1 of %2 bytes").arg(lastDone).arg(lastTotal));
 }
 } // namespace
 

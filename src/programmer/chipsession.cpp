@@ -18,7 +18,7 @@ namespace {
 constexpr uint8_t probeSelect = 0xA0;
 constexpr int probeAddress = probeSelect >> 1;
 // Differences named in a report line; the count says how many there are in all.
-constexpr int listedDifferences = 4;
+constexpr int listedDifferences = 3;
 constexpr char erased = static_cast<char>(0xFF);
 
 void report(const ChipEvents &events, const QString &line)
@@ -190,9 +190,11 @@ ChipResult ChipSession::probe(const EEPROM &chip)
     case AckAnswer::Acknowledged:
         return ChipResult::success();
     case AckAnswer::Silent:
-        report(m_events, QStringLiteral("No EEPROM answered at address 0x%1 - check the chip, its "
-                                        "orientation and the clip")
+        // Short lines: the status window is narrow and does not wrap.
+        report(m_events, QStringLiteral("No EEPROM answered at"));
+        report(m_events, QStringLiteral("address 0x%1 - check the chip,")
                              .arg(probeAddress, 2, 16, QLatin1Char('0')));
+        report(m_events, QStringLiteral("its orientation and the clip"));
         return ChipResult::failure(
             ChipStatus::NoChip,
             QStringLiteral("no EEPROM answered at address 0x%1; check the chip, its orientation "
@@ -201,7 +203,7 @@ ChipResult ChipSession::probe(const EEPROM &chip)
     case AckAnswer::TransferFailed:
         break;
     }
-    report(m_events, QStringLiteral("Failed to probe EEPROM at address 0x%1")
+    report(m_events, QStringLiteral("Failed to probe EEPROM at 0x%1")
                          .arg(probeAddress, 2, 16, QLatin1Char('0')));
     return ChipResult::failure(ChipStatus::IoFailure,
                                QStringLiteral("asking the chip for its acknowledge failed (%1); "
@@ -306,13 +308,10 @@ ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const Q
         report(m_events, QStringLiteral("Verified %1 bytes").arg(length));
         return result;
     }
-    const QString line = QStringLiteral("%1: %2 of %3 bytes differ, first at %4")
-                             .arg(afterWrite ? QStringLiteral("Verify after write failed")
-                                             : QStringLiteral("Differences"))
-                             .arg(count)
-                             .arg(length)
-                             .arg(where.join(QStringLiteral(", ")));
-    report(m_events, line);
+    report(m_events, afterWrite ? QStringLiteral("Verify after write failed:")
+                                : QStringLiteral("Differences found:"));
+    report(m_events, QStringLiteral("%1 of %2 bytes differ").arg(count).arg(length));
+    report(m_events, QStringLiteral("first at %1").arg(where.join(QLatin1Char(' '))));
     result.status = ChipStatus::Differs;
     result.message = QStringLiteral("%1 of %2 bytes differ from the image, the first at %3")
                          .arg(count)
@@ -360,10 +359,9 @@ ChipResult ChipSession::blankCheck(const EEPROM &chip)
         report(m_events, QStringLiteral("Blank: all %1 bytes are 0xFF").arg(chip.size));
         return result;
     }
-    report(m_events, QStringLiteral("Not blank: %1 of %2 bytes are not 0xFF, first at %3")
-                         .arg(count)
-                         .arg(chip.size)
-                         .arg(where.join(QStringLiteral(", "))));
+    report(m_events, QStringLiteral("Not blank:"));
+    report(m_events, QStringLiteral("%1 of %2 bytes are not 0xFF").arg(count).arg(chip.size));
+    report(m_events, QStringLiteral("first at %1").arg(where.join(QLatin1Char(' '))));
     result.status = ChipStatus::NotBlank;
     result.message = QStringLiteral("the chip is not blank: %1 of %2 bytes are not 0xFF, the first "
                                     "at %3")

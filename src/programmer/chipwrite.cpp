@@ -42,9 +42,9 @@ ChipResult writeFailed(const ChipEvents &events, uint32_t page, int rc)
 
 ChipResult stillBusy(const EEPROM &chip, const ChipEvents &events, uint32_t page)
 {
-    report(events, QStringLiteral("EEPROM still busy %1 ms after the page at 0x%2 - write failed")
-                       .arg(ackPollBoundMs)
-                       .arg(page, 4, 16, QLatin1Char('0')));
+    report(events, QStringLiteral("EEPROM still busy %1 ms").arg(ackPollBoundMs));
+    report(events, QStringLiteral("after the page at 0x%1:").arg(page, 4, 16, QLatin1Char('0')));
+    report(events, QStringLiteral("write failed"));
     return ChipResult::failure(
         ChipStatus::IoFailure,
         QStringLiteral("the %1 did not finish storing the page at 0x%2 within %3 ms; check the "

@@ -320,7 +320,7 @@ void TestChipTransfer::readFailures_data()
     QTest::newRow("first IN times out") << true << -1 << 4 << -1 << failed;
     QTest::newRow("IN times out mid-read") << true << -1 << 27 << -1 << failed;
     QTest::newRow("unplugged at probe")
-        << true << 2 << -1 << -1 << QStringLiteral("Failed to probe EEPROM at address 0x50\n");
+        << true << 2 << -1 << -1 << QStringLiteral("Failed to probe EEPROM at 0x50\n");
 }
 
 void TestChipTransfer::readFailures()
@@ -462,7 +462,7 @@ void TestChipTransfer::cancelStopsOperation()
 
     QCOMPARE(result, -1);
     const QString text = statusText(*w);
-    QVERIFY2(text.contains(QStringLiteral("\nCancelled: stopped after ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\nCancelled after\n")), qPrintable(text));
     QVERIFY2(text.endsWith(closeLines), qPrintable(text));
     QVERIFY(w->findChild<Programmer *>()->isVisible());
     QCOMPARE(editor->data(), image);
@@ -498,7 +498,7 @@ void TestChipTransfer::verifyFindsWrongChip()
 
     QCOMPARE(w->writeActBt(), -1);
     const QString text = statusText(*w);
-    QVERIFY2(text.contains(QStringLiteral("\nWritting to EEPROM\nVerify after write failed: ")),
+    QVERIFY2(text.contains(QStringLiteral("\nWritting to EEPROM\nVerify after write failed:\n")),
              qPrintable(text));
     QVERIFY2(text.endsWith(closeLines), qPrintable(text));
     QVERIFY(w->editor()->cursorPosition() > 0 || image.at(0) != adapter.chip().bytes().at(0));
@@ -517,7 +517,7 @@ void TestChipTransfer::chipMenuActions()
         QVERIFY(adapter.chip().bytes() != QByteArray(256, char(0xFF)));
     }
     QCOMPARE(w->blankActBt(), -1);
-    QVERIFY2(statusText(*w).contains(QStringLiteral("\nNot blank: ")), qPrintable(statusText(*w)));
+    QVERIFY2(statusText(*w).contains(QStringLiteral("\nNot blank:\n")), qPrintable(statusText(*w)));
     {
         ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Yes)});
         QCOMPARE(w->eraseActBt(), 0);
@@ -533,8 +533,8 @@ void TestChipTransfer::chipMenuActions()
     w->editor()->setData(edited);
     QCOMPARE(w->verifyActBt(), -1);
     QCOMPARE(w->editor()->cursorPosition(), qint64(0x42 * 2));
-    QVERIFY2(statusText(*w).contains(QStringLiteral("\nDifferences: 1 of 256 bytes differ, "
-                                                    "first at 0x0042\n")),
+    QVERIFY2(statusText(*w).contains(QStringLiteral("\nDifferences found:\n1 of 256 bytes "
+                                                    "differ\nfirst at 0x0042\n")),
              qPrintable(statusText(*w)));
     QCOMPARE(adapter.openHandles(), 0);
     QCOMPARE(adapter.protocolFaults(), QStringList());

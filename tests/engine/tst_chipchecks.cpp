@@ -91,15 +91,6 @@ int dataTransfers(const TrafficLog &log)
     return n;
 }
 
-bool hasLineStarting(const QStringList &lines, const QString &prefix)
-{
-    for (const QString &line : lines) {
-        if (line.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
 void verifyClosed(const VirtualAdapter &adapter)
 {
     QCOMPARE(adapter.openHandles(), 0);
@@ -189,12 +180,12 @@ void TestChipChecks::wrongPairingFailsVerify()
     QCOMPARE(result.status, ChipStatus::IoFailure);
     QCOMPARE(result.differences, count);
     QCOMPARE(result.firstDifference, first);
-    const QString expected = QStringLiteral("Verify after write failed: %1 of %2 bytes differ, "
+    const QString expected = QStringLiteral("Verify after write failed:\n%1 of %2 bytes differ\n"
                                             "first at 0x%3")
                                  .arg(count)
                                  .arg(imageSize)
                                  .arg(first, 4, 16, QLatin1Char('0'));
-    QVERIFY2(hasLineStarting(lines, expected), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.join('\n').contains(expected), qPrintable(lines.join('\n')));
     verifyClosed(adapter);
 }
 
@@ -234,8 +225,9 @@ void TestChipChecks::emptySocketStopsBeforeData()
 
     QCOMPARE(result.status, ChipStatus::NoChip);
     QVERIFY(result.message.contains(QStringLiteral("address 0x50")));
-    QVERIFY2(lines.contains(QStringLiteral("No EEPROM answered at address 0x50 - check the chip, "
-                                           "its orientation and the clip")),
+    QVERIFY2(lines.join('\n').contains(QStringLiteral("No EEPROM answered at\naddress 0x50 - "
+                                                      "check the chip,\nits orientation and "
+                                                      "the clip")),
              qPrintable(lines.join('\n')));
     QCOMPARE(dataTransfers(adapter.traffic()), 0);
     QCOMPARE(adapter.protocolFaults(), QStringList());
@@ -391,8 +383,8 @@ void TestChipChecks::busyChipFailsInBoundedTime()
             options, &lines);
     QCOMPARE(result.status, ChipStatus::IoFailure);
     if (fast) {
-        QVERIFY2(hasLineStarting(lines, QStringLiteral("EEPROM still busy 50 ms after the page "
-                                                       "at 0x0000")),
+        QVERIFY2(lines.join('\n').contains(QStringLiteral("EEPROM still busy 50 ms\nafter the "
+                                                          "page at 0x0000:\nwrite failed")),
                  qPrintable(lines.join('\n')));
         // One page, then polls for at most the bound and one poll more.
         QVERIFY(adapter.simulatedSeconds() - start < 0.1);
