@@ -117,7 +117,7 @@ void MainWindow::showOptionsDialog()
 
 void MainWindow::showSearchDialog()
 {
-    searchDialog->show();
+    searchDialog->present();
 }
 
 // ---- document files -------------------------------------------------------------------
