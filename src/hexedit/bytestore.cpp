@@ -50,21 +50,52 @@ void ByteStore::reset(std::shared_ptr<ByteSource> source)
         m_blocks.front().len = m_size;
         m_blocks.front().pieces.push_back(Piece{0, m_size, false});
     }
+    rebuildIndex();
+}
+
+void ByteStore::rebuildIndex()
+{
+    const size_t n = m_blocks.size();
+    m_index.assign(n + 1, 0);
+    for (size_t i = 1; i <= n; ++i) {
+        m_index[i] += m_blocks[i - 1].len;
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= n)
+            m_index[parent] += m_index[i];
+    }
+}
+
+void ByteStore::addToIndex(size_t block, qint64 delta)
+{
+    if (delta == 0)
+        return;
+    for (size_t i = block + 1; i < m_index.size(); i += i & (~i + 1))
+        m_index[i] += delta;
 }
 
 size_t ByteStore::blockAt(qint64 pos, qint64 *blockStart, bool endInclusive) const
 {
+    // The number of blocks that end before pos (at or before it unless endInclusive) is the
+    // index of the block sought.
+    const qint64 target = endInclusive ? pos - 1 : pos;
+    const size_t n = m_blocks.size();
+    size_t step = 1;
+    while (step * 2 <= n)
+        step *= 2;
+    size_t k = 0;
     qint64 start = 0;
-    for (size_t b = 0; b < m_blocks.size(); ++b) {
-        const qint64 end = start + m_blocks[b].len;
-        if (end > pos || (endInclusive && end == pos)) {
-            *blockStart = start;
-            return b;
+    for (; step > 0; step /= 2) {
+        if (k + step <= n && start + m_index[k + step] <= target) {
+            k += step;
+            start += m_index[k];
         }
-        start = end;
     }
-    *blockStart = m_size - m_blocks.back().len;
-    return m_blocks.size() - 1;
+    if (k >= n) {
+        *blockStart = m_size - m_blocks.back().len;
+        return n - 1;
+    }
+    *blockStart = start;
+    return k;
 }
 
 void ByteStore::readPiece(const Piece &p, qint64 offset, qint64 len, char *out) const
@@ -153,7 +184,8 @@ const char *ByteStore::direct(qint64 pos, qint64 *len) const
     return nullptr;
 }
 
-ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces &insert)
+ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *insert,
+                                     size_t count)
 {
     pos = std::clamp<qint64>(pos, 0, m_size);
     removeLen = std::clamp<qint64>(removeLen, 0, m_size - pos);
@@ -162,6 +194,14 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
     qint64 unused = 0;
     const size_t b0 = blockAt(pos, &base, true);
     const size_t b1 = std::max(b0, blockAt(pos + removeLen, &unused, true));
+    // An edit within one block changes the lengths of it and its neighbours at most; one
+    // that adds or drops blocks rebuilds the index.
+    bool reshaped = b1 != b0;
+    const size_t firstTouched = b0 > 0 ? b0 - 1 : 0;
+    const size_t lastTouched = std::min(b0 + 1, m_blocks.size() - 1);
+    qint64 oldLen[3] = {};
+    for (size_t b = firstTouched; b <= lastTouched; ++b)
+        oldLen[b - firstTouched] = m_blocks[b].len;
 
     // Most edits touch one block and are done in place; wider ones gather their blocks.
     Pieces gathered;
@@ -179,10 +219,10 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
 
     qint64 inserted = 0;
     size_t k = i;
-    for (const Piece &p : insert) {
-        if (p.len > 0) {
-            v->insert(v->begin() + qint64(k++), p);
-            inserted += p.len;
+    for (size_t n = 0; n < count; ++n) {
+        if (insert[n].len > 0) {
+            v->insert(v->begin() + qint64(k++), insert[n]);
+            inserted += insert[n].len;
         }
     }
 
@@ -218,15 +258,20 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
         next->len -= next->pieces.front().len;
         next->pieces.erase(next->pieces.begin());
     }
-    if (next && next->pieces.empty())
+    if (next && next->pieces.empty()) {
         m_blocks.erase(m_blocks.begin() + qint64(b1) + 1);
+        reshaped = true;
+    }
 
     if (b0 == b1 && v->size() <= 2 * BlockPieces) {
         Block &block = m_blocks[b0];
         block.len = length(block.pieces);
-        if (block.pieces.empty() && m_blocks.size() > 1)
+        if (block.pieces.empty() && m_blocks.size() > 1) {
             m_blocks.erase(m_blocks.begin() + qint64(b0));
+            reshaped = true;
+        }
     } else {
+        reshaped = true;
         const Pieces all = std::move(*v);
         const size_t chunks = (all.size() + BlockPieces - 1) / BlockPieces;
         std::vector<Block> fresh(chunks);
@@ -243,6 +288,12 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
     }
 
     m_size += inserted - removeLen;
+    if (reshaped) {
+        rebuildIndex();
+    } else {
+        for (size_t b = firstTouched; b <= lastTouched; ++b)
+            addToIndex(b, m_blocks[b].len - oldLen[b - firstTouched]);
+    }
     return removed;
 }
 
@@ -253,11 +304,11 @@ ByteStore::Piece ByteStore::append(const char *bytes, qint64 len)
     return p;
 }
 
-qint64 ByteStore::length(const Pieces &pieces)
+qint64 ByteStore::length(const Piece *pieces, size_t count)
 {
     qint64 total = 0;
-    for (const Piece &p : pieces)
-        total += p.len;
+    for (size_t i = 0; i < count; ++i)
+        total += pieces[i].len;
     return total;
 }
 

@@ -2,7 +2,6 @@
 
 #include "bytesearch.h"
 #include "readabledump.h"
-#include "replacecommand.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +12,6 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QUndoStack>
 
 #include <algorithm>
 #include <climits>
@@ -52,7 +50,7 @@ int hexValue(QChar c)
 
 } // namespace
 
-QHexEdit::QHexEdit(QWidget *parent) : QAbstractScrollArea(parent), m_undoStack(new QUndoStack(this))
+QHexEdit::QHexEdit(QWidget *parent) : QAbstractScrollArea(parent), m_history(&m_store)
 {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -112,7 +110,7 @@ bool QHexEdit::setData(QIODevice &device)
 
 void QHexEdit::resetDocument()
 {
-    m_undoStack->clear();
+    m_history.clear();
     m_cursor = HexCursor();
     m_openNibbleByte = -1;
     m_topLine = 0;
@@ -182,15 +180,15 @@ qint64 QHexEdit::size() const
 
 bool QHexEdit::isModified() const
 {
-    return !m_undoStack->isClean();
+    return !m_history.isClean();
 }
 
 void QHexEdit::setModified(bool modified)
 {
     if (modified)
-        m_undoStack->resetClean();
+        m_history.resetClean();
     else
-        m_undoStack->setClean();
+        m_history.setClean();
 }
 
 // ---- Editing ------------------------------------------------------------------------------
@@ -198,8 +196,8 @@ void QHexEdit::setModified(bool modified)
 void QHexEdit::edit(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint64 cursorAfter,
                     int nibble)
 {
-    m_undoStack->push(new ReplaceCommand(&m_store, pos, removeLen, bytes, m_cursor.position(),
-                                         cursorAfter, ReplaceCommand::Nibble(nibble)));
+    m_history.apply(pos, removeLen, bytes, m_cursor.position(), cursorAfter,
+                    EditHistory::Nibble(nibble));
     if (m_cursor.setPosition(cursorAfter, m_store.size(), m_overwriteMode))
         emit currentAddressChanged(m_cursor.byte());
     afterEdit();
@@ -239,28 +237,24 @@ void QHexEdit::replace(qint64 pos, qint64 len, const QByteArray &ba)
 
 void QHexEdit::undo()
 {
-    if (!m_undoStack->canUndo())
+    if (!m_history.canUndo())
         return;
-    m_undoStack->undo();
-    const auto *cmd =
-        static_cast<const ReplaceCommand *>(m_undoStack->command(m_undoStack->index()));
+    const qint64 cursor = m_history.undo();
     m_openNibbleByte = -1;
     m_cursor.clearSelection();
-    if (m_cursor.setPosition(cmd->cursorBefore(), m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode))
         emit currentAddressChanged(m_cursor.byte());
     afterEdit();
 }
 
 void QHexEdit::redo()
 {
-    if (!m_undoStack->canRedo())
+    if (!m_history.canRedo())
         return;
-    m_undoStack->redo();
-    const auto *cmd =
-        static_cast<const ReplaceCommand *>(m_undoStack->command(m_undoStack->index() - 1));
+    const qint64 cursor = m_history.redo();
     m_openNibbleByte = -1;
     m_cursor.clearSelection();
-    if (m_cursor.setPosition(cmd->cursorAfter(), m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode))
         emit currentAddressChanged(m_cursor.byte());
     afterEdit();
 }
@@ -989,19 +983,19 @@ void QHexEdit::typeText(const QString &text)
         m_cursor.clearSelection();
         if (replaceSelection) {
             edit(selBegin, selLen, QByteArray(1, char(value << 4)), selBegin * 2 + 1,
-                 ReplaceCommand::OpensByte);
+                 EditHistory::OpensByte);
             m_openNibbleByte = selBegin;
         } else if (!m_cursor.isLowNibble()) {
             const bool over = m_overwriteMode && byte < size;
             const uchar old = over ? byteAt(byte) : 0;
             edit(byte, over ? 1 : 0, QByteArray(1, char((value << 4) | (old & 0x0f))), pos + 1,
-                 ReplaceCommand::OpensByte);
+                 EditHistory::OpensByte);
             m_openNibbleByte = byte;
         } else {
             const uchar old = byteAt(byte);
             const bool closes = m_openNibbleByte == byte;
             edit(byte, 1, QByteArray(1, char((old & 0xf0) | value)), pos + 1,
-                 closes ? ReplaceCommand::ClosesByte : ReplaceCommand::Whole);
+                 closes ? EditHistory::ClosesByte : EditHistory::Whole);
             m_openNibbleByte = -1;
         }
     }

@@ -11,12 +11,11 @@
 #include <QVector>
 
 #include "bytestore.h"
+#include "edithistory.h"
 #include "hexcursor.h"
 #include "hexgeometry.h"
 
 #include <vector>
-
-class QUndoStack;
 
 // A hex editor widget: an address area, a hex area and a character area over a byte
 // document that may be far larger than memory. Positions are byte offsets unless said
@@ -151,7 +150,7 @@ private:
     void paintCursor(QPainter &painter, int xOffset);
 
     ByteStore m_store;
-    QUndoStack *m_undoStack;
+    EditHistory m_history;
     HexCursor m_cursor;
     HexGeometry m_geometry;
 
