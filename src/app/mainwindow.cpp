@@ -79,7 +79,10 @@ void MainWindow::about()
 
 void MainWindow::dataChanged()
 {
-    setWindowModified(hexEdit->isModified());
+    // Setting the marker re-sets the title on the window system, at every edit otherwise.
+    const bool modified = hexEdit->isModified();
+    if (modified != isWindowModified())
+        setWindowModified(modified);
 }
 
 void MainWindow::optionsAccepted()

@@ -16,10 +16,12 @@ public:
     virtual ~ByteSource() = default;
     virtual qint64 size() const = 0;
     virtual void read(qint64 pos, qint64 len, char *out) const = 0;
-    // The bytes at pos in memory, or nullptr when the source has to copy them.
-    virtual const char *direct(qint64 pos) const
+    // The bytes from pos as they lie in memory, and how many (at least 1), or nullptr when
+    // the source has to copy them. Valid until the next call of the source.
+    virtual const char *direct(qint64 pos, qint64 *len) const
     {
         Q_UNUSED(pos);
+        Q_UNUSED(len);
         return nullptr;
     }
     // True when this source reads the file at path (same device and inode).
@@ -41,7 +43,7 @@ public:
     explicit ArraySource(const QByteArray &data) : m_data(data) {}
     qint64 size() const override { return m_data.size(); }
     void read(qint64 pos, qint64 len, char *out) const override;
-    const char *direct(qint64 pos) const override { return m_data.constData() + pos; }
+    const char *direct(qint64 pos, qint64 *len) const override;
 
 private:
     QByteArray m_data;
@@ -55,6 +57,8 @@ public:
     static std::unique_ptr<FileSource> open(const QString &path);
     qint64 size() const override { return m_size; }
     void read(qint64 pos, qint64 len, char *out) const override;
+    // The rest of the cached page that holds pos.
+    const char *direct(qint64 pos, qint64 *len) const override;
     bool isSameFile(const QString &path) const override;
     bool isSameFile(int fd) const override;
 

@@ -7,24 +7,28 @@
 namespace {
 
 // Splits the piece that straddles offset so that a piece starts there; returns its index.
-size_t splitAt(ByteStore::Pieces &v, qint64 offset)
+// The scan starts at piece *from, which starts at *acc, and leaves both at the result.
+size_t splitAt(ByteStore::Pieces &v, qint64 offset, size_t *from, qint64 *acc)
 {
-    qint64 acc = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (acc == offset)
-            return i;
-        if (offset < acc + v[i].len) {
+    size_t i = *from;
+    for (; i < v.size(); ++i) {
+        if (*acc == offset)
+            break;
+        if (offset < *acc + v[i].len) {
             ByteStore::Piece tail = v[i];
-            const qint64 head = offset - acc;
+            const qint64 head = offset - *acc;
             v[i].len = head;
             tail.start += head;
             tail.len -= head;
             v.insert(v.begin() + qint64(i) + 1, tail);
-            return i + 1;
+            *acc += head;
+            ++i;
+            break;
         }
-        acc += v[i].len;
+        *acc += v[i].len;
     }
-    return v.size();
+    *from = i;
+    return i;
 }
 
 bool adjacent(const ByteStore::Piece &a, const ByteStore::Piece &b)
@@ -173,10 +177,14 @@ const char *ByteStore::direct(qint64 pos, qint64 *len) const
     for (const Piece &p : block.pieces) {
         if (pos < start + p.len) {
             const qint64 offset = pos - start;
-            const char *ptr =
-                p.added ? m_added.data() + p.start + offset : m_source->direct(p.start + offset);
-            if (ptr)
+            if (p.added) {
                 *len = p.len - offset;
+                return m_added.data() + p.start + offset;
+            }
+            qint64 avail = 0;
+            const char *ptr = m_source->direct(p.start + offset, &avail);
+            if (ptr)
+                *len = std::min(p.len - offset, avail);
             return ptr;
         }
         start += p.len;
@@ -190,10 +198,13 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
     pos = std::clamp<qint64>(pos, 0, m_size);
     removeLen = std::clamp<qint64>(removeLen, 0, m_size - pos);
 
+    // The blocks holding the first and the last byte removed; an insertion at a block border
+    // goes to the end of the earlier block.
     qint64 base = 0;
     qint64 unused = 0;
-    const size_t b0 = blockAt(pos, &base, true);
-    const size_t b1 = std::max(b0, blockAt(pos + removeLen, &unused, true));
+    const size_t b0 = blockAt(pos, &base, removeLen == 0);
+    const size_t b1 =
+        removeLen == 0 ? b0 : std::max(b0, blockAt(pos + removeLen - 1, &unused, false));
     // An edit within one block changes the lengths of it and its neighbours at most; one
     // that adds or drops blocks rebuilds the index.
     bool reshaped = b1 != b0;
@@ -204,6 +215,7 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
         oldLen[b - firstTouched] = m_blocks[b].len;
 
     // Most edits touch one block and are done in place; wider ones gather their blocks.
+    qint64 vLen = m_blocks[b0].len; // kept while b0 == b1
     Pieces gathered;
     Pieces *v = &m_blocks[b0].pieces;
     if (b1 != b0) {
@@ -212,8 +224,10 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
         v = &gathered;
     }
 
-    const size_t i = splitAt(*v, pos - base);
-    const size_t j = splitAt(*v, pos + removeLen - base);
+    size_t scan = 0;
+    qint64 acc = 0;
+    const size_t i = splitAt(*v, pos - base, &scan, &acc);
+    const size_t j = splitAt(*v, pos + removeLen - base, &scan, &acc);
     Pieces removed(v->begin() + qint64(i), v->begin() + qint64(j));
     v->erase(v->begin() + qint64(i), v->begin() + qint64(j));
 
@@ -225,6 +239,7 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
             inserted += insert[n].len;
         }
     }
+    vLen += inserted - removeLen;
 
     // Rejoin neighbours that continue each other: undo puts back the exact pieces an edit
     // took out, so a typed-and-undone byte leaves the table as it was.
@@ -246,10 +261,12 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
     if (prev && !v->empty() && adjacent(prev->pieces.back(), v->front())) {
         prev->pieces.back().len += v->front().len;
         prev->len += v->front().len;
+        vLen -= v->front().len;
         v->erase(v->begin());
     }
     if (next && !v->empty() && adjacent(v->back(), next->pieces.front())) {
         v->back().len += next->pieces.front().len;
+        vLen += next->pieces.front().len;
         next->len -= next->pieces.front().len;
         next->pieces.erase(next->pieces.begin());
     } else if (next && prev && v->empty() && adjacent(prev->pieces.back(), next->pieces.front())) {
@@ -265,7 +282,8 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
 
     if (b0 == b1 && v->size() <= 2 * BlockPieces) {
         Block &block = m_blocks[b0];
-        block.len = length(block.pieces);
+        block.len = vLen;
+        Q_ASSERT(block.len == length(block.pieces));
         if (block.pieces.empty() && m_blocks.size() > 1) {
             m_blocks.erase(m_blocks.begin() + qint64(b0));
             reshaped = true;

@@ -32,7 +32,8 @@ public:
     void read(qint64 pos, qint64 len, char *out, uchar *changed = nullptr) const;
     QByteArray read(qint64 pos, qint64 len) const;
     bool isChanged(qint64 pos) const;
-    // The bytes from pos when they lie in memory in one piece: a pointer and how many.
+    // The bytes from pos when they lie in memory in one piece: a pointer and how many, valid
+    // until the next read.
     const char *direct(qint64 pos, qint64 *len) const;
 
     // The edit primitive. Replaces removeLen bytes at pos by the given pieces and returns

@@ -2,10 +2,8 @@
 
 void EditHistory::clear()
 {
-    m_steps.clear();
-    m_steps.shrink_to_fit();
-    m_removed.clear();
-    m_removed.shrink_to_fit();
+    m_steps = {};
+    m_removed = {};
     m_index = 0;
     m_clean = 0;
 }
@@ -51,8 +49,10 @@ void EditHistory::apply(qint64 pos, qint64 removeLen, const QByteArray &bytes, q
 
 qint64 EditHistory::undo()
 {
-    Step &s = m_steps[--m_index];
-    m_store->replace(s.pos, s.inserted.len, m_removed.data() + s.removedAt, s.removedCount);
+    const Step &s = m_steps[--m_index];
+    const auto first = m_removed.begin() + qint64(s.removedAt);
+    const ByteStore::Pieces removed(first, first + qint64(s.removedCount));
+    m_store->replace(s.pos, s.inserted.len, removed);
     return s.cursorBefore;
 }
 
@@ -60,7 +60,9 @@ qint64 EditHistory::redo()
 {
     // Undo put back exactly the pieces the step took out, so they are still those recorded.
     const Step &s = m_steps[m_index++];
-    const ByteStore::Piece *removed = m_removed.data() + s.removedAt;
-    m_store->replace(s.pos, ByteStore::length(removed, s.removedCount), &s.inserted, 1);
+    qint64 removedLen = 0;
+    for (size_t i = 0; i < s.removedCount; ++i)
+        removedLen += m_removed[s.removedAt + i].len;
+    m_store->replace(s.pos, removedLen, &s.inserted, 1);
     return s.cursorAfter;
 }

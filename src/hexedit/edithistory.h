@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-#include <vector>
+#include <deque>
 
 // The undo history of a byte store: every edit is one step that undo and redo take back and
 // put in again, remembering the cursor on both sides. A typed high nibble stays open until
@@ -63,8 +63,9 @@ private:
     size_t removedEnd(size_t steps) const;
 
     ByteStore *m_store;
-    std::vector<Step> m_steps;
-    std::vector<ByteStore::Piece> m_removed;
+    // Deques grow without copying everything, which would double the peak memory.
+    std::deque<Step> m_steps;
+    std::deque<ByteStore::Piece> m_removed;
     size_t m_index = 0;
     qint64 m_clean = 0;
 };

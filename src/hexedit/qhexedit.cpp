@@ -274,10 +274,11 @@ qint64 QHexEdit::indexOf(const QByteArray &ba, qint64 from)
     if (idx < 0)
         return -1;
     const qint64 end = idx + ba.size();
-    m_cursor.setPosition(end * 2, m_store.size(), m_overwriteMode);
+    const bool moved = m_cursor.setPosition(end * 2, m_store.size(), m_overwriteMode);
     m_cursor.setSelection(idx, end, m_store.size());
     m_openNibbleByte = -1;
-    emit currentAddressChanged(m_cursor.byte());
+    if (moved)
+        emit currentAddressChanged(m_cursor.byte());
     ensureVisible();
     ensureLineVisible(m_geometry.lineOf(idx));
     viewport()->update();
@@ -289,10 +290,12 @@ qint64 QHexEdit::lastIndexOf(const QByteArray &ba, qint64 from)
     const qint64 idx = ByteSearch::lastIndexOf(m_store, ba, from);
     if (idx < 0)
         return -1;
-    m_cursor.setPosition(idx > 0 ? idx * 2 - 1 : 0, m_store.size(), m_overwriteMode);
+    const bool moved =
+        m_cursor.setPosition(idx > 0 ? idx * 2 - 1 : 0, m_store.size(), m_overwriteMode);
     m_cursor.setSelection(idx, idx + ba.size(), m_store.size());
     m_openNibbleByte = -1;
-    emit currentAddressChanged(m_cursor.byte());
+    if (moved)
+        emit currentAddressChanged(m_cursor.byte());
     ensureVisible();
     ensureLineVisible(m_geometry.lineOf(idx + ba.size() - 1));
     viewport()->update();

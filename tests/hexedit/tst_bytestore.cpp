@@ -62,6 +62,22 @@ std::shared_ptr<ByteSource> makeSource(const QString &kind, const QByteArray &by
     return FileSource::open(path);
 }
 
+// A source that always copies its bytes out, as one that is not in memory would, so that the
+// searches go through their chunks.
+class CopyingSource : public ByteSource
+{
+public:
+    explicit CopyingSource(const QByteArray &bytes) : m_bytes(bytes) {}
+    qint64 size() const override { return m_bytes.size(); }
+    void read(qint64 pos, qint64 len, char *out) const override
+    {
+        ArraySource(m_bytes).read(pos, len, out);
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
 void compareWhole(const ByteStore &store, const Model &model)
 {
     QCOMPARE(store.size(), qint64(model.bytes.size()));
@@ -350,12 +366,11 @@ void TestByteStore::searchMatchAcrossChunkBorder_data()
 
 void TestByteStore::searchMatchAcrossChunkBorder()
 {
-    // Bytes read from a file are searched chunk by chunk; a match near or across a chunk
-    // border must be found from either side.
+    // Bytes that are not in memory are searched chunk by chunk; a match near or across a
+    // chunk border must be found from either side.
     const QByteArray pattern("NEEDLE!!");
     QFETCH(int, border);
     QFETCH(int, shift);
-    const QString path = m_dir.filePath(QStringLiteral("border.bin"));
     ByteStore store;
 
     // Forwards from 0, the chunks follow each other from the start.
@@ -364,9 +379,7 @@ void TestByteStore::searchMatchAcrossChunkBorder()
         at += ByteSearch::chunkLength(round);
     QByteArray bytes(int(at + ByteSearch::ChunkSize), '\0');
     bytes.replace(int(at + shift), pattern.size(), pattern);
-    auto source = makeSource(QStringLiteral("file"), bytes, path);
-    QVERIFY(source);
-    store.reset(source);
+    store.reset(std::make_shared<CopyingSource>(bytes));
     QCOMPARE(ByteSearch::indexOf(store, pattern, 0), at + shift);
 
     // Backwards, from the end.
@@ -375,9 +388,7 @@ void TestByteStore::searchMatchAcrossChunkBorder()
         end -= ByteSearch::chunkLength(round);
     QByteArray back(bytes.size(), '\0');
     back.replace(int(end + shift - pattern.size()), pattern.size(), pattern);
-    source = makeSource(QStringLiteral("file"), back, path);
-    QVERIFY(source);
-    store.reset(source);
+    store.reset(std::make_shared<CopyingSource>(back));
     QCOMPARE(ByteSearch::lastIndexOf(store, pattern, back.size()), end + shift - pattern.size());
 }
 
