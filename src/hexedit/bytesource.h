@@ -24,6 +24,9 @@ public:
         Q_UNUSED(len);
         return nullptr;
     }
+    // The descriptor of the file the bytes are read from, or -1: lets a save copy unchanged
+    // stretches inside the kernel.
+    virtual int fileHandle() const { return -1; }
     // True when this source reads the file at path (same device and inode).
     virtual bool isSameFile(const QString &path) const
     {
@@ -59,6 +62,7 @@ public:
     void read(qint64 pos, qint64 len, char *out) const override;
     // The rest of the cached page that holds pos.
     const char *direct(qint64 pos, qint64 *len) const override;
+    int fileHandle() const override { return m_file.handle(); }
     bool isSameFile(const QString &path) const override;
     bool isSameFile(int fd) const override;
 

@@ -1,8 +1,10 @@
 #include "bytestore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +31,23 @@ size_t splitAt(ByteStore::Pieces &v, qint64 offset, size_t *from, qint64 *acc)
     }
     *from = i;
     return i;
+}
+
+constexpr qint64 CopyChunk = 4 * 1024 * 1024;
+
+bool writeAll(int fd, qint64 fdPos, const char *bytes, qint64 len)
+{
+    while (len > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size_t(std::min(len, CopyChunk)), off_t(fdPos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        fdPos += n;
+        len -= n;
+    }
+    return true;
 }
 
 bool adjacent(const ByteStore::Piece &a, const ByteStore::Piece &b)
@@ -155,6 +174,62 @@ QByteArray ByteStore::read(qint64 pos, qint64 len) const
     QByteArray result(int(len), Qt::Uninitialized);
     read(pos, len, result.data());
     return result;
+}
+
+bool ByteStore::writeTo(int fd, qint64 fdPos, qint64 pos, qint64 len) const
+{
+    pos = std::clamp<qint64>(pos, 0, m_size);
+    len = std::clamp<qint64>(len, 0, m_size - pos);
+    const int sourceFd = m_source->fileHandle();
+    bool kernelCopy = sourceFd >= 0;
+    std::vector<char> buffer;
+    qint64 start = 0;
+    for (size_t b = blockAt(pos, &start, false); b < m_blocks.size() && len > 0; ++b) {
+        for (const Piece &p : m_blocks[b].pieces) {
+            if (start + p.len <= pos) {
+                start += p.len;
+                continue;
+            }
+            const qint64 offset = pos - start;
+            const qint64 n = std::min(len, p.len - offset);
+            qint64 done = 0;
+            if (p.added) {
+                if (!writeAll(fd, fdPos, m_added.data() + p.start + offset, n))
+                    return false;
+                done = n;
+            }
+            // The kernel copies between files on one file system without passing the bytes
+            // through here; where it cannot (or the source ends early), read and write.
+            while (kernelCopy && done < n) {
+                loff_t in = p.start + offset + done;
+                loff_t out = fdPos + done;
+                const ssize_t c = ::copy_file_range(sourceFd, &in, fd, &out,
+                                                    size_t(std::min(n - done, CopyChunk)), 0);
+                if (c < 0 && errno == EINTR)
+                    continue;
+                if (c <= 0) {
+                    kernelCopy = c == 0;
+                    break;
+                }
+                done += c;
+            }
+            while (done < n) {
+                const qint64 m = std::min(n - done, CopyChunk);
+                buffer.resize(size_t(m));
+                m_source->read(p.start + offset + done, m, buffer.data());
+                if (!writeAll(fd, fdPos + done, buffer.data(), m))
+                    return false;
+                done += m;
+            }
+            fdPos += n;
+            pos += n;
+            len -= n;
+            start += p.len;
+            if (len == 0)
+                return true;
+        }
+    }
+    return true;
 }
 
 bool ByteStore::isChanged(qint64 pos) const

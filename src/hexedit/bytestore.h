@@ -31,6 +31,9 @@ public:
     // Copies len bytes from pos; changed (when given) receives 1 for each changed byte.
     void read(qint64 pos, qint64 len, char *out, uchar *changed = nullptr) const;
     QByteArray read(qint64 pos, qint64 len) const;
+    // Writes len bytes from pos into the file descriptor fd at fdPos. Unchanged bytes of a
+    // source file are copied inside the kernel where it can; false on a write error.
+    bool writeTo(int fd, qint64 fdPos, qint64 pos, qint64 len) const;
     bool isChanged(qint64 pos) const;
     // The bytes from pos when they lie in memory in one piece: a pointer and how many, valid
     // until the next read.

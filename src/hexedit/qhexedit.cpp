@@ -151,12 +151,20 @@ bool QHexEdit::write(QIODevice &device, qint64 pos, qint64 count)
     if (opened && !device.open(QIODevice::WriteOnly))
         return false;
     bool ok = device.isWritable();
-    std::vector<char> buffer(size_t(std::min(count, WriteChunk)));
-    for (qint64 done = 0; ok && done < count;) {
-        const qint64 n = std::min(WriteChunk, count - done);
-        m_store.read(pos + done, n, buffer.data());
-        ok = device.write(buffer.data(), n) == n;
-        done += n;
+    auto *fileDevice = qobject_cast<QFileDevice *>(&device);
+    if (ok && fileDevice && fileDevice->handle() >= 0 && !fileDevice->isSequential() &&
+        !(fileDevice->openMode() & QIODevice::Append) && fileDevice->flush()) {
+        // Straight into the file, where unchanged stretches are copied inside the kernel.
+        const qint64 at = fileDevice->pos();
+        ok = m_store.writeTo(fileDevice->handle(), at, pos, count) && fileDevice->seek(at + count);
+    } else {
+        std::vector<char> buffer(size_t(std::min(count, WriteChunk)));
+        for (qint64 done = 0; ok && done < count;) {
+            const qint64 n = std::min(WriteChunk, count - done);
+            m_store.read(pos + done, n, buffer.data());
+            ok = device.write(buffer.data(), n) == n;
+            done += n;
+        }
     }
     if (auto *file = qobject_cast<QFileDevice *>(&device))
         ok = file->flush() && ok;
