@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
@@ -33,12 +34,14 @@ size_t splitAt(ByteStore::Pieces &v, qint64 offset, size_t *from, qint64 *acc)
     return i;
 }
 
-constexpr qint64 CopyChunk = 4 * 1024 * 1024;
+// Bytes per kernel copy, and per write through memory.
+constexpr qint64 CopyChunk = 32 * 1024 * 1024;
+constexpr qint64 BufferChunk = 4 * 1024 * 1024;
 
 bool writeAll(int fd, qint64 fdPos, const char *bytes, qint64 len)
 {
     while (len > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size_t(std::min(len, CopyChunk)), off_t(fdPos));
+        const ssize_t n = ::pwrite(fd, bytes, size_t(std::min(len, BufferChunk)), off_t(fdPos));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -211,10 +214,13 @@ bool ByteStore::writeTo(int fd, qint64 fdPos, qint64 pos, qint64 len) const
                     kernelCopy = c == 0;
                     break;
                 }
+                // Start writing the copy out now, so that the disk works while we copy on
+                // and a sync at the end has little left to wait for.
+                ::sync_file_range(fd, fdPos + done, c, SYNC_FILE_RANGE_WRITE);
                 done += c;
             }
             while (done < n) {
-                const qint64 m = std::min(n - done, CopyChunk);
+                const qint64 m = std::min(n - done, BufferChunk);
                 buffer.resize(size_t(m));
                 m_source->read(p.start + offset + done, m, buffer.data());
                 if (!writeAll(fd, fdPos + done, buffer.data(), m))
