@@ -1,10 +1,11 @@
 #include "bytestore.h"
 
+#include "hexchars.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -173,7 +174,7 @@ QByteArray ByteStore::read(qint64 pos, qint64 len) const
 {
     pos = std::clamp<qint64>(pos, 0, m_size);
     len = std::clamp<qint64>(len, 0, m_size - pos);
-    len = std::min<qint64>(len, std::numeric_limits<int>::max() - 64);
+    len = std::min<qint64>(len, HexChars::MaxArraySize);
     QByteArray result(int(len), Qt::Uninitialized);
     read(pos, len, result.data());
     return result;
@@ -422,7 +423,7 @@ qint64 ByteStore::pieceCount() const
 bool ByteStore::detachSource()
 {
     const qint64 n = m_source->size();
-    if (n > std::numeric_limits<int>::max() - 64)
+    if (n > HexChars::MaxArraySize)
         return false;
     QByteArray copy(int(n), Qt::Uninitialized);
     m_source->read(0, n, copy.data());

@@ -1,6 +1,7 @@
 #include "qhexedit.h"
 
 #include "bytesearch.h"
+#include "hexchars.h"
 #include "readabledump.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <limits>
 
 namespace {
 
@@ -33,19 +33,7 @@ enum CellState : uchar
 
 QChar hexDigit(int value)
 {
-    return QLatin1Char("0123456789abcdef"[value & 0xf]);
-}
-
-int hexValue(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
+    return QLatin1Char(HexChars::digit(value));
 }
 
 } // namespace
@@ -543,12 +531,12 @@ void QHexEdit::updateMetrics()
     const QFontMetrics metrics(font());
     // The widest hex digit sets the cell, so proportional fonts never overlap in the hex area.
     int charWidth = 1;
-    for (const QChar c : QStringLiteral("0123456789abcdef"))
-        charWidth = std::max(charWidth, metrics.horizontalAdvance(c));
+    for (int d = 0; d < 16; ++d)
+        charWidth = std::max(charWidth, metrics.horizontalAdvance(QLatin1Char(HexChars::digit(d))));
     m_rawFont = QRawFont::fromFont(font());
     QString ascii(128, QLatin1Char(' '));
     for (int c = 0; c < 128; ++c)
-        ascii[c] = QLatin1Char(char(c >= 0x20 && c <= 0x7e ? c : '.'));
+        ascii[c] = QLatin1Char(HexChars::shown(uchar(c)));
     const QVector<quint32> glyphs = m_rawFont.glyphIndexesForString(ascii);
     for (int c = 0; c < 128; ++c)
         m_glyphs[c] = c < glyphs.size() ? glyphs[c] : 0;
@@ -743,7 +731,7 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
             place(m_geometry.hexX(i), uchar(hexDigit(b >> 4).unicode()));
             place(m_geometry.hexX(i, 1), uchar(hexDigit(b).unicode()));
             if (m_asciiArea)
-                place(m_geometry.asciiX(i), (b >= 0x20 && b <= 0x7e) ? b : uchar('.'));
+                place(m_geometry.asciiX(i), uchar(HexChars::shown(b)));
         }
         if (m_runGlyphs.isEmpty())
             continue;
@@ -976,7 +964,7 @@ void QHexEdit::typeText(const QString &text)
         const qint64 selLen = m_cursor.selectionEnd() - selBegin;
 
         if (m_asciiFocus && m_asciiArea) {
-            if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            if (!HexChars::isPrintable(c.unicode()))
                 continue;
             const QByteArray one(1, char(c.unicode()));
             m_cursor.clearSelection();
@@ -988,7 +976,7 @@ void QHexEdit::typeText(const QString &text)
             continue;
         }
 
-        const int value = hexValue(c);
+        const int value = HexChars::value(c.unicode());
         if (value < 0)
             continue;
         m_cursor.clearSelection();
@@ -1038,7 +1026,7 @@ void QHexEdit::copy()
     const qint64 len = m_cursor.selectionEnd() - m_cursor.selectionBegin();
     if (len <= 0)
         return;
-    if (len > (std::numeric_limits<int>::max() - 64) / 3) {
+    if (len > HexChars::MaxArraySize / 3) {
         QApplication::beep();
         return;
     }

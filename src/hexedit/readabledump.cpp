@@ -1,5 +1,7 @@
 #include "readabledump.h"
 
+#include "hexchars.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -28,7 +30,6 @@ int addressWidth(qint64 documentSize, int minWidth)
 
 QString format(const char *data, qint64 len, qint64 documentSize, int minAddressWidth)
 {
-    static const char digits[] = "0123456789abcdef";
     const int width = addressWidth(documentSize, minAddressWidth);
     if (len <= 0)
         return QString();
@@ -50,14 +51,14 @@ QString format(const char *data, qint64 len, qint64 documentSize, int minAddress
         for (int i = 0; i < count; ++i) {
             const uchar b = uchar(data[row + i]);
             line += ' ';
-            line += digits[b >> 4];
-            line += digits[b & 0xf];
+            line += HexChars::digit(b >> 4);
+            line += HexChars::digit(b);
         }
         line += QByteArray(HexFieldWidth - 3 * count, ' ');
         line += "  ";
         for (int i = 0; i < count; ++i) {
             const uchar b = uchar(data[row + i]);
-            line += (b >= 0x20 && b <= 0x7e) ? char(b) : '.';
+            line += HexChars::shown(b);
         }
         line += QByteArray(CharFieldWidth - count, ' ');
         line += '\n';
