@@ -787,32 +787,13 @@ void QHexEdit::paintCursor(QPainter &painter, int xOffset)
 
 bool QHexEdit::navigate(QKeyEvent *event)
 {
-    const qint64 size = m_store.size();
-    const qint64 bpl = m_geometry.bytesPerLine();
-    const qint64 page = qint64(visibleLines()) * bpl;
-    const qint64 pos = m_cursor.position();
-    const qint64 byte = m_cursor.byte();
-    const bool ascii = m_asciiFocus && m_asciiArea;
-
-    struct Move
+    struct Key
     {
-        QKeySequence::StandardKey key;
+        QKeySequence::StandardKey move;
         QKeySequence::StandardKey select;
     };
-    enum Kind
-    {
-        NextChar,
-        PrevChar,
-        NextLine,
-        PrevLine,
-        NextPage,
-        PrevPage,
-        LineStart,
-        LineEnd,
-        DocStart,
-        DocEnd
-    };
-    static const Move moves[] = {
+    // In the order of HexCursor::Move.
+    static const Key keys[] = {
         {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
         {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
         {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
@@ -824,96 +805,29 @@ bool QHexEdit::navigate(QKeyEvent *event)
         {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
         {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
     };
-    for (int k = 0; k < int(std::size(moves)); ++k) {
-        const bool select = event->matches(moves[k].select);
-        if (!select && !event->matches(moves[k].key))
+    for (int k = 0; k < int(std::size(keys)); ++k) {
+        const bool select = event->matches(keys[k].select);
+        if (!select && !event->matches(keys[k].move))
             continue;
-        if (k == NextPage)
+        const auto move = HexCursor::Move(k);
+        HexCursor::Frame frame;
+        frame.size = m_store.size();
+        frame.bytesPerLine = m_geometry.bytesPerLine();
+        frame.pageBytes = qint64(visibleLines()) * frame.bytesPerLine;
+        frame.overwrite = m_overwriteMode;
+        frame.asciiArea = m_asciiFocus && m_asciiArea;
+        if (move == HexCursor::NextPage)
             setTopLine(m_topLine + visibleLines());
-        else if (k == PrevPage)
+        else if (move == HexCursor::PrevPage)
             setTopLine(m_topLine - visibleLines());
         if (select) {
             m_cursor.startSelection();
-            const qint64 head = m_cursor.head();
-            const qint64 lineStart = (head / bpl) * bpl;
-            qint64 target = head;
-            switch (k) {
-            case NextChar:
-                target = head + 1;
-                break;
-            case PrevChar:
-                target = head - 1;
-                break;
-            case NextLine:
-                target = head + bpl;
-                break;
-            case PrevLine:
-                target = head - bpl;
-                break;
-            case NextPage:
-                target = head + page;
-                break;
-            case PrevPage:
-                target = head - page;
-                break;
-            case LineStart:
-                target = lineStart;
-                break;
-            case LineEnd:
-                target = std::min(size, lineStart + bpl);
-                break;
-            case DocStart:
-                target = 0;
-                break;
-            case DocEnd:
-                target = size;
-                break;
-            }
-            moveSelectionHead(std::clamp<qint64>(target, 0, size));
-            return true;
+            moveSelectionHead(m_cursor.selectTarget(move, frame));
+        } else {
+            const qint64 target = m_cursor.moveTarget(move, frame);
+            m_cursor.clearSelection();
+            moveCursorTo(target);
         }
-        const qint64 lineStart = (byte / bpl) * bpl * 2;
-        qint64 target = pos;
-        switch (k) {
-        case NextChar:
-            target = ascii ? (byte + 1) * 2 : pos + 1;
-            break;
-        case PrevChar:
-            target = ascii ? (m_cursor.isLowNibble() ? byte : byte - 1) * 2 : pos - 1;
-            break;
-        case NextLine:
-            target = pos + 2 * bpl;
-            break;
-        case PrevLine:
-            target = pos - 2 * bpl;
-            break;
-        case NextPage:
-            target = pos + 2 * page;
-            break;
-        case PrevPage:
-            target = pos - 2 * page;
-            break;
-        case LineStart:
-            target = lineStart;
-            break;
-        case LineEnd:
-            target = lineStart + 2 * bpl - (ascii ? 2 : 1);
-            break;
-        case DocStart:
-            target = 0;
-            break;
-        case DocEnd:
-            target = HexCursor::maxPosition(size, m_overwriteMode);
-            break;
-        }
-        if (target < 0 && (k == PrevLine || k == PrevPage))
-            target = pos % (2 * bpl);
-        // Down from the last row stays; down into a short last row goes to its end.
-        const qint64 last = HexCursor::maxPosition(size, m_overwriteMode);
-        if (target > last && k == NextLine && byte / bpl == (last / 2) / bpl)
-            target = pos;
-        m_cursor.clearSelection();
-        moveCursorTo(std::max<qint64>(target, 0));
         return true;
     }
     return false;
