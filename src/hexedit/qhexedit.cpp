@@ -1,7 +1,11 @@
 #include "qhexedit.h"
 
 #include "bytesearch.h"
+#include "bytestore.h"
+#include "edithistory.h"
 #include "hexchars.h"
+#include "hexcursor.h"
+#include "hexgeometry.h"
 #include "readabledump.h"
 
 #include <QApplication>
@@ -38,7 +42,20 @@ QChar hexDigit(int value)
 
 } // namespace
 
-QHexEdit::QHexEdit(QWidget *parent) : QAbstractScrollArea(parent), m_history(&m_store)
+struct QHexEdit::Parts
+{
+    ByteStore store;
+    EditHistory history{&store};
+    HexCursor cursor;
+    HexGeometry geometry;
+};
+
+struct QHexEdit::Hit : HexGeometry::Hit
+{};
+
+QHexEdit::QHexEdit(QWidget *parent)
+    : QAbstractScrollArea(parent), m_parts(new Parts), m_store(m_parts->store),
+      m_history(m_parts->history), m_cursor(m_parts->cursor), m_geometry(m_parts->geometry)
 {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -963,11 +980,11 @@ void QHexEdit::paste()
     edit(pos, removeLen, bytes, (pos + bytes.size()) * 2);
 }
 
-HexGeometry::Hit QHexEdit::hitAt(const QPoint &point) const
+QHexEdit::Hit QHexEdit::hitAt(const QPoint &point) const
 {
     const int x = point.x() + horizontalScrollBar()->value();
     const qint64 line = m_topLine + (point.y() < 0 ? -1 : point.y() / m_geometry.lineHeight());
-    return m_geometry.hitTest(x, line, m_store.size(), !m_overwriteMode);
+    return Hit{m_geometry.hitTest(x, line, m_store.size(), !m_overwriteMode)};
 }
 
 void QHexEdit::mousePressEvent(QMouseEvent *event)
@@ -976,7 +993,7 @@ void QHexEdit::mousePressEvent(QMouseEvent *event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    const HexGeometry::Hit hit = hitAt(event->pos());
+    const Hit hit = hitAt(event->pos());
     if (hit.area != HexGeometry::AddressArea)
         m_asciiFocus = hit.area == HexGeometry::AsciiArea;
     if (event->modifiers() & Qt::ShiftModifier) {
@@ -997,7 +1014,7 @@ void QHexEdit::mouseMoveEvent(QMouseEvent *event)
         setTopLine(m_topLine - 1);
     else if (event->pos().y() >= viewport()->height())
         setTopLine(m_topLine + 1);
-    const HexGeometry::Hit hit = hitAt(event->pos());
+    const Hit hit = hitAt(event->pos());
     if (hit.byte == m_dragAnchor && !m_cursor.hasSelection())
         return;
     const qint64 size = m_store.size();

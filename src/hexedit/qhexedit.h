@@ -10,12 +10,13 @@
 #include <QString>
 #include <QVector>
 
-#include "bytestore.h"
-#include "edithistory.h"
-#include "hexcursor.h"
-#include "hexgeometry.h"
-
+#include <memory>
 #include <vector>
+
+class ByteStore;
+class EditHistory;
+class HexCursor;
+class HexGeometry;
 
 // A hex editor widget: an address area, a hex area and a character area over a byte
 // document that may be far larger than memory. Positions are byte offsets unless said
@@ -144,15 +145,19 @@ private:
     void paste();
     void selectAll();
     uchar byteAt(qint64 pos) const;
-    HexGeometry::Hit hitAt(const QPoint &point) const;
+    struct Hit;
+    Hit hitAt(const QPoint &point) const;
     void paintRow(QPainter &painter, int row, qint64 line, const char *bytes, const uchar *state,
                   int count, int xOffset);
     void paintCursor(QPainter &painter, int xOffset);
 
-    ByteStore m_store;
-    EditHistory m_history;
-    HexCursor m_cursor;
-    HexGeometry m_geometry;
+    // The byte store, its history, the cursor and the row layout live in the source file.
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+    ByteStore &m_store;
+    EditHistory &m_history;
+    HexCursor &m_cursor;
+    HexGeometry &m_geometry;
 
     bool m_overwriteMode = true;
     bool m_readOnly = false;
