@@ -244,18 +244,6 @@ void saveAfterInsert(QHexEdit &editor)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString path = QDir::temp().filePath(
-        QStringLiteral("chipquill-bench-%1.bin").arg(QCoreApplication::applicationPid()));
-    const QByteArray needle("CHIPQUIL");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(GiB) || !file.seek(GiB - 8) ||
-            file.write(needle) != 8) {
-            std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
-            return 1;
-        }
-    }
-
     QHexEdit editor;
     editor.resize(1920, 1080);
     editor.show();
@@ -271,6 +259,18 @@ int main(int argc, char **argv)
             saveAfterInsert(editor);
         return 0;
     }
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("chipquill-bench-%1.bin").arg(QCoreApplication::applicationPid()));
+    const QByteArray needle("CHIPQUIL");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(GiB) || !file.seek(GiB - 8) ||
+            file.write(needle) != 8) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+
     const qint64 baseKb = statusKb("VmRSS:");
     resetPeak();
 
