@@ -297,6 +297,9 @@ ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const Q
         result = probe(chip);
         if (!result.ok())
             return result;
+    } else {
+        // A stop during the read-back must not read as a stop of the write.
+        report(m_events, QStringLiteral("Verifying after write"));
     }
     QByteArray back;
     result = readQuietly(chip, offset, length, &back);

@@ -204,7 +204,9 @@ void TestChipTransfer::roundTripEveryChip()
         QCOMPARE(s.readBlocks, (size + 127) / 128); // the read-back of the verify
         QVERIFY2(
             statusText(*writer).endsWith(
-                QStringLiteral("\nWritting to EEPROM\nVerified %1 bytes\n").arg(size) + closeLines),
+                QStringLiteral("\nWritting to EEPROM\nVerifying after write\nVerified %1 bytes\n")
+                    .arg(size) +
+                closeLines),
             qPrintable(statusText(*writer)));
         QCOMPARE(bar(*writer)->value(), 100);
     }
@@ -498,7 +500,8 @@ void TestChipTransfer::verifyFindsWrongChip()
 
     QCOMPARE(w->writeActBt(), -1);
     const QString text = statusText(*w);
-    QVERIFY2(text.contains(QStringLiteral("\nWritting to EEPROM\nVerify after write failed:\n")),
+    QVERIFY2(text.contains(QStringLiteral("\nWritting to EEPROM\nVerifying after write\n"
+                                          "Verify after write failed:\n")),
              qPrintable(text));
     QVERIFY2(text.endsWith(closeLines), qPrintable(text));
     QVERIFY(w->editor()->cursorPosition() > 0 || image.at(0) != adapter.chip().bytes().at(0));
