@@ -364,6 +364,11 @@ void TestChipTransfer::readFailures()
     QCOMPARE(w->readActBt(), 0);
     QCOMPARE(w->editor()->data(), image);
     QCOMPARE(adapter.openHandles(), 0);
+    // The adapter answered: its picture again, not the question mark of the failure.
+    const QLabel *picture =
+        w->findChild<Programmer *>()->findChild<QLabel *>(QStringLiteral("label"));
+    QCOMPARE(picture->pixmap(Qt::ReturnByValue).toImage(),
+             QPixmap(QStringLiteral(":/images/ch341_to_form_150_150.png")).toImage());
 }
 
 void TestChipTransfer::writeFailures_data()
