@@ -10,6 +10,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -150,6 +151,7 @@ private slots:
     void verifyFindsWrongChip();
     void chipMenuActions();
     void chipOptionsReachTheWrite();
+    void closingStopsTheOperationFirst();
 
 private:
     std::unique_ptr<MainWindow> freshWindow(const QString &chip);
@@ -575,6 +577,28 @@ void TestChipTransfer::chipOptionsReachTheWrite()
     QVERIFY2(statusText(*w).contains(QStringLiteral("Set i2c bus speed to 100KHz\nSet i2c bus "
                                                     "speed to 400KHz\n")),
              qPrintable(statusText(*w)));
+}
+
+// Closing the window during a write: the write stops after its page, the adapter is closed,
+// then the window closes.
+void TestChipTransfer::closingStopsTheOperationFirst()
+{
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    auto w = freshWindow(QStringLiteral("24c64"));
+    w->editor()->setData(randomImage(8192, 26));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    MainWindow *window = w.get();
+    adapter.afterTransfers(
+        100, [window] { QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection); });
+
+    QCOMPARE(w->writeActBt(), -1);
+    QVERIFY(statusText(*w).contains(QStringLiteral("\nCancelled after\n")));
+    QVERIFY2(statusText(*w).endsWith(closeLines), qPrintable(statusText(*w)));
+    QCOMPARE(adapter.openHandles(), 0);
+    // The window deletes itself on close.
+    QPointer<MainWindow> alive(w.release());
+    QTRY_VERIFY(alive.isNull());
 }
 
 QTEST_MAIN(TestChipTransfer)
