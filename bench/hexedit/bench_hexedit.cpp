@@ -1,12 +1,21 @@
-// Prints the editor's figures next to their targets. Run with QT_QPA_PLATFORM=offscreen.
+// Prints the editor's figures next to their targets. Run with QT_QPA_PLATFORM=offscreen;
+// the arguments replace and save run only the Replace All or the save figures.
+#include "app/safesave.h"
+#include "app/searchdialog.h"
 #include "qhexedit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QStorageInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,11 +91,174 @@ void paint(QHexEdit &editor, QImage &image)
     editor.viewport()->render(&image);
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes, int times = 1)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 0; i < times; ++i) {
+        if (file.write(bytes) != bytes.size())
+            return false;
+    }
+    return file.flush();
+}
+
+double shellMs(const QString &command)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Replace All of 00 by ff through the find and replace dialog over a 16 MiB file of random
+// bytes whose values below 16 are 0, and its undo.
+void replaceAll(QHexEdit &editor, QImage &image)
+{
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("chipquill-bench-random-%1.bin").arg(QCoreApplication::applicationPid()));
+    QRandomGenerator rng(16);
+    QByteArray original(16 * 1024 * 1024, Qt::Uninitialized);
+    qint64 zeros = 0;
+    for (char &c : original) {
+        c = char(rng.bounded(256));
+        if (uchar(c) < 16) {
+            c = 0;
+            ++zeros;
+        }
+    }
+    if (!writeFile(path, original)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
+        return;
+    }
+
+    editor.setData(QByteArray());
+    QCoreApplication::processEvents();
+    resetPeak();
+    QFile file(path);
+    editor.setData(file);
+    editor.setCursorPosition(0);
+    paint(editor, image);
+    const qint64 loadedKb = statusKb("VmHWM:");
+
+    SearchDialog dialog(&editor);
+    dialog.findChild<QComboBox *>(QStringLiteral("cbFind"))->setEditText(QStringLiteral("00"));
+    dialog.findChild<QComboBox *>(QStringLiteral("cbReplace"))->setEditText(QStringLiteral("ff"));
+    Timer timer;
+    double replaceMs = 0;
+    double replaceCpu = 0;
+    QString told;
+    // The count box closes itself; the time runs until it shows.
+    QTimer::singleShot(0, [&] {
+        replaceMs = ms(timer);
+        replaceCpu = cpu(timer);
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            told = box->text();
+            box->accept();
+        }
+    });
+    timer.start();
+    dialog.findChild<QPushButton *>(QStringLiteral("pbReplaceAll"))->click();
+    paint(editor, image);
+    const qint64 replacedKb = statusKb("VmHWM:");
+    std::printf("Replace All 00 -> ff, 16 MiB file, %lld zero bytes (\"%s\"):\n", zeros,
+                qPrintable(told));
+    std::printf("%-52s %10.3f ms wall %10.3f ms cpu (target %s)\n", "  Replace All (dialog)",
+                replaceMs, replaceCpu, "<= 2000 ms");
+    report("  peak memory above the loaded file", double(replacedKb - loadedKb) / 1024.0, "MiB",
+           "<= 200 MB");
+    timer.restart();
+    qint64 undone = 0;
+    while (editor.isModified()) {
+        editor.undo();
+        ++undone;
+    }
+    paint(editor, image);
+    reportTimes("  undo of all", timer, 1, "<= 2000 ms");
+    std::printf("  %lld undo steps, data restored: %s\n", undone,
+                editor.data() == original ? "yes" : "NO");
+    editor.setData(QByteArray());
+    QFile::remove(path);
+}
+
+// Saving 1 GiB after an insert at 0, against cp and cp + sync of the same file.
+void saveAfterInsert(QHexEdit &editor)
+{
+    QRandomGenerator rng(1024);
+    Timer timer;
+    const QString big = QDir::temp().filePath(
+        QStringLiteral("chipquill-bench-save-%1.bin").arg(QCoreApplication::applicationPid()));
+    const qint64 free = QStorageInfo(QDir::tempPath()).bytesAvailable();
+    if (free < 4 * GiB) {
+        std::printf("save 1 GiB: skipped, %lld MiB free in %s\n", free >> 20,
+                    qPrintable(QDir::tempPath()));
+        return;
+    }
+    QByteArray block(1024 * 1024, Qt::Uninitialized);
+    for (char &c : block)
+        c = char(rng.bounded(256));
+    if (!writeFile(big, block, 1024)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(big));
+        QFile::remove(big);
+        return;
+    }
+    const QString copy = big + QStringLiteral(".cp");
+    const QString saved = big + QStringLiteral(".saved");
+    shellMs(QStringLiteral("sync"));
+    double cpMs = 1e30;
+    double cpSyncMs = 1e30;
+    double saveMs = 1e30;
+    bool savedOk = true;
+    for (int round = 0; round < 2; ++round) {
+        cpMs = std::min(cpMs, shellMs(QStringLiteral("cp '%1' '%2'").arg(big, copy)));
+        QFile::remove(copy);
+        shellMs(QStringLiteral("sync"));
+        cpSyncMs =
+            std::min(cpSyncMs, shellMs(QStringLiteral("cp '%1' '%2' && sync").arg(big, copy)));
+        QFile::remove(copy);
+        shellMs(QStringLiteral("sync"));
+
+        QFile source(big);
+        editor.setData(source);
+        editor.insert(0, QByteArray(1, 'x'));
+        timer.restart();
+        savedOk =
+            saveThroughTemporary(saved, [&editor](QFile &tmp) { return editor.write(tmp); }) &&
+            savedOk;
+        saveMs = std::min(saveMs, ms(timer));
+        editor.setData(QByteArray());
+        savedOk = savedOk && QFileInfo(saved).size() == GiB + 1;
+        QFile::remove(saved);
+        shellMs(QStringLiteral("sync"));
+    }
+    std::printf("save 1 GiB after an insert at 0 (best of 2, %s):\n", savedOk ? "ok" : "FAILED");
+    report("  cp", cpMs, "ms", "reference");
+    report("  cp + sync", cpSyncMs, "ms", "reference");
+    report("  save through the temporary file", saveMs, "ms", "<= 1.2x cp + sync");
+    std::printf("  ratio to cp + sync: %.2f\n", saveMs / cpSyncMs);
+    QFile::remove(big);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QHexEdit editor;
+    editor.resize(1920, 1080);
+    editor.show();
+    QImage image(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
+    paint(editor, image);
+    QCoreApplication::processEvents();
+    // "replace" or "save" runs only those figures.
+    const QStringList args = QCoreApplication::arguments();
+    if (args.contains(QStringLiteral("replace")) || args.contains(QStringLiteral("save"))) {
+        if (args.contains(QStringLiteral("replace")))
+            replaceAll(editor, image);
+        if (args.contains(QStringLiteral("save")))
+            saveAfterInsert(editor);
+        return 0;
+    }
     const QString path = QDir::temp().filePath(
         QStringLiteral("chipquill-bench-%1.bin").arg(QCoreApplication::applicationPid()));
     const QByteArray needle("CHIPQUIL");
@@ -99,12 +271,6 @@ int main(int argc, char **argv)
         }
     }
 
-    QHexEdit editor;
-    editor.resize(1920, 1080);
-    editor.show();
-    QImage image(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
-    paint(editor, image);
-    QCoreApplication::processEvents();
     const qint64 baseKb = statusKb("VmRSS:");
     resetPeak();
 
@@ -189,5 +355,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < Rounds; ++i)
         paint(editor, image);
     reportTimes("full-HD (1920x1080) repaint", timer, Rounds, "< 4 ms");
+
+    replaceAll(editor, image);
+    saveAfterInsert(editor);
     return 0;
 }

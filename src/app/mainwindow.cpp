@@ -122,7 +122,10 @@ void MainWindow::about()
 
 void MainWindow::dataChanged()
 {
-    setWindowModified(hexEdit->isModified());
+    // Setting the marker re-sets the title on the window system, at every edit otherwise.
+    const bool modified = hexEdit->isModified();
+    if (modified != isWindowModified())
+        setWindowModified(modified);
     // The document no longer comes from the changed file (a chip was read, say).
     if (sourceChangedBar && sourceChangedBar->isVisible() && hexEdit->sourceFileName().isEmpty())
         sourceChangedBar->hide();
@@ -163,7 +166,7 @@ void MainWindow::showOptionsDialog()
 
 void MainWindow::showSearchDialog()
 {
-    searchDialog->show();
+    searchDialog->present();
 }
 
 // ---- document files -------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "qhexedit.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -16,6 +17,7 @@ SearchDialog::SearchDialog(QHexEdit *hexEdit, QWidget *parent)
     : QDialog(parent), ui(new Ui::SearchDialog), _hexEdit(hexEdit)
 {
     ui->setupUi(this);
+    connect(_hexEdit, &QHexEdit::dataChanged, this, [this] { _resumeAt = -1; });
 }
 
 SearchDialog::~SearchDialog()
@@ -23,9 +25,25 @@ SearchDialog::~SearchDialog()
     delete ui;
 }
 
+void SearchDialog::present()
+{
+    show();
+    raise();
+    activateWindow();
+    ui->cbFind->setFocus(Qt::ShortcutFocusReason);
+    ui->cbFind->lineEdit()->selectAll();
+}
+
 qint64 SearchDialog::findNext()
 {
-    return findFrom(_hexEdit->cursorPosition() / 2);
+    const qint64 cursor = _hexEdit->cursorPosition();
+    // Backwards, a match may end where the cursor's byte ends once the cursor is past its
+    // first nibble: after a backward match the cursor sits on the low nibble of the byte
+    // before it, so the next search finds an adjacent match; in overwrite mode the last
+    // position is the low nibble of the last byte, so a match ending there is found.
+    if (ui->cbBackwards->isChecked())
+        return findFrom((cursor + 1) / 2);
+    return findFrom(_resumeAt >= 0 && cursor == _resumeCursor ? _resumeAt : cursor / 2);
 }
 
 qint64 SearchDialog::findFrom(qint64 from)
@@ -34,9 +52,29 @@ qint64 SearchDialog::findFrom(qint64 from)
     _findBa = getContent(ui->cbFindFormat->currentIndex(), ui->cbFind->currentText());
     if (_findBa.isEmpty())
         return -1;
-    if (ui->cbBackwards->isChecked())
-        return _hexEdit->lastIndexOf(_findBa, from);
-    return _hexEdit->indexOf(_findBa, from);
+    if (ui->cbBackwards->isChecked()) {
+        const qint64 idx = _hexEdit->lastIndexOf(_findBa, from);
+        if (idx >= 0)
+            _resumeAt = -1;
+        return idx;
+    }
+    const qint64 idx = _hexEdit->indexOf(_findBa, from);
+    if (idx >= 0) {
+        _resumeAt = idx + _findBa.size();
+        _resumeCursor = _hexEdit->cursorPosition();
+    }
+    return idx;
+}
+
+void SearchDialog::continueBehind(qint64 idx, const QByteArray &replaceBa)
+{
+    if (ui->cbBackwards->isChecked()) {
+        _hexEdit->setCursorPosition(_hexEdit->cursorPosition());
+        return;
+    }
+    _hexEdit->setCursorPosition(2 * (idx + replaceBa.size()));
+    _resumeAt = idx + replaceBa.size();
+    _resumeCursor = _hexEdit->cursorPosition();
 }
 
 QByteArray SearchDialog::getContent(int comboIndex, const QString &input)
@@ -78,28 +116,29 @@ void SearchDialog::on_pbReplace_clicked()
         return;
     const QByteArray replaceBa =
         getContent(ui->cbReplaceFormat->currentIndex(), ui->cbReplace->currentText());
-    replaceOccurrence(idx, replaceBa);
+    if (replaceOccurrence(idx, replaceBa) == QMessageBox::Yes)
+        continueBehind(idx, replaceBa);
 }
 
 void SearchDialog::on_pbReplaceAll_clicked()
 {
     int replaceCounter = 0;
-    qint64 idx = 0;
     qint64 goOn = QMessageBox::Yes;
-    qint64 from = _hexEdit->cursorPosition() / 2;
+    qint64 lastReplaced = -1;
+    QByteArray replaceBa;
     const bool backwards = ui->cbBackwards->isChecked();
 
+    qint64 idx = findNext();
     while (idx >= 0 && goOn == QMessageBox::Yes) {
-        idx = findFrom(from);
-        if (idx < 0)
-            break;
-        const QByteArray replaceBa =
-            getContent(ui->cbReplaceFormat->currentIndex(), ui->cbReplace->currentText());
+        replaceBa = getContent(ui->cbReplaceFormat->currentIndex(), ui->cbReplace->currentText());
         const qint64 result = replaceOccurrence(idx, replaceBa);
+        lastReplaced = result == QMessageBox::Yes ? idx : -1;
         if (result == QMessageBox::Yes)
             ++replaceCounter;
         else if (result != QMessageBox::No) // Cancel, or a box closed without an answer
             goOn = QMessageBox::Cancel;
+        if (goOn != QMessageBox::Yes)
+            break;
 
         // Go on from our own position rather than the editor's cursor: the cursor stays
         // where the search left it, and a replacement that holds the search bytes (or a
@@ -107,10 +146,12 @@ void SearchDialog::on_pbReplaceAll_clicked()
         // would be found again and again. Behind the bytes now in place nothing of our own
         // can be met; backwards, everything still to search lies before the match.
         if (backwards)
-            from = idx;
+            idx = findFrom(idx);
         else
-            from = idx + (result == QMessageBox::Yes ? replaceBa.size() : _findBa.size());
+            idx = findFrom(idx + (result == QMessageBox::Yes ? replaceBa.size() : _findBa.size()));
     }
+    if (lastReplaced >= 0)
+        continueBehind(lastReplaced, replaceBa);
 
     if (replaceCounter > 0)
         QMessageBox::information(this, tr("QHexEdit"),

@@ -24,6 +24,11 @@ public:
     // texts and options; returns the byte index of the match or -1.
     qint64 findNext();
 
+public slots:
+    // Shows the dialog, or brings it to the front when it is open already, with the focus and
+    // the selection in the find text so that typing replaces it.
+    void present();
+
 private slots:
     void on_pbFind_clicked();
     void on_pbReplace_clicked();
@@ -34,10 +39,17 @@ private:
     // Returns the answer as QMessageBox::Yes, No or Cancel (Yes when not prompting).
     qint64 replaceOccurrence(qint64 idx, const QByteArray &replaceBa);
     qint64 findFrom(qint64 from);
+    // Puts the cursor behind the bytes just put in place (before them backwards).
+    void continueBehind(qint64 idx, const QByteArray &replaceBa);
 
     Ui::SearchDialog *ui;
     QHexEdit *_hexEdit;
     QByteArray _findBa;
+    // Where a forward search goes on, valid while the editor's cursor stays at _resumeCursor
+    // and its data unchanged: in overwrite mode the cursor cannot pass the last byte, so
+    // after a match or replacement at the very end it cannot say "behind it" by itself.
+    qint64 _resumeAt = -1;
+    qint64 _resumeCursor = -1;
 };
 
 #endif // SEARCHDIALOG_H

@@ -5,31 +5,56 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string.h>
-#include <vector>
 
 namespace ByteSearch {
+
+static_assert(chunkLength(5) * 2 == ChunkSize, "chunks double up to ChunkSize");
+
+namespace {
+
+// A buffer that grows with the chunks and is never cleared: every byte is read into it first.
+class ChunkBuffer
+{
+public:
+    char *get(qint64 n)
+    {
+        if (n > m_capacity) {
+            m_bytes.reset(new char[size_t(n)]);
+            m_capacity = n;
+        }
+        return m_bytes.get();
+    }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    qint64 m_capacity = 0;
+};
+
+} // namespace
 
 qint64 indexOf(const ByteStore &store, const QByteArray &pattern, qint64 from)
 {
     const qint64 len = pattern.size();
     const qint64 size = store.size();
     from = std::max<qint64>(from, 0);
-    if (len == 0 || from + len > size)
+    if (len == 0 || from > size - len)
         return -1;
-    std::vector<char> buffer;
+    ChunkBuffer buffer;
     qint64 pos = from;
-    while (pos + len <= size) {
+    for (int round = 0; pos + len <= size; ++round) {
         qint64 avail = 0;
         const char *chunk = store.direct(pos, &avail);
         qint64 n = 0;
         if (chunk && avail >= len) {
+            // In place costs nothing to fetch; memmem stops at the first match anyway.
             n = std::min(avail, ChunkSize * 64);
         } else {
-            n = std::min(ChunkSize + len - 1, size - pos);
-            buffer.resize(size_t(n));
-            store.read(pos, n, buffer.data());
-            chunk = buffer.data();
+            n = std::min(chunkLength(round) + len - 1, size - pos);
+            char *bytes = buffer.get(n);
+            store.read(pos, n, bytes);
+            chunk = bytes;
         }
         const void *hit = memmem(chunk, size_t(n), pattern.constData(), size_t(len));
         if (hit)
@@ -48,15 +73,16 @@ qint64 lastIndexOf(const ByteStore &store, const QByteArray &pattern, qint64 end
     if (len == 0 || end < len)
         return -1;
     const std::boyer_moore_horspool_searcher searcher(pattern.crbegin(), pattern.crend());
-    std::vector<char> buffer;
-    while (end >= len) {
-        const qint64 start = std::max<qint64>(0, end - ChunkSize - (len - 1));
+    ChunkBuffer buffer;
+    for (int round = 0; end >= len; ++round) {
+        const qint64 start = std::max<qint64>(0, end - chunkLength(round) - (len - 1));
         const qint64 n = end - start;
-        buffer.resize(size_t(n));
-        store.read(start, n, buffer.data());
-        const auto rbegin = buffer.crbegin();
-        const auto hit = std::search(rbegin, buffer.crend(), searcher);
-        if (hit != buffer.crend())
+        char *bytes = buffer.get(n);
+        store.read(start, n, bytes);
+        const std::reverse_iterator<const char *> rbegin(bytes + n);
+        const std::reverse_iterator<const char *> rend(bytes);
+        const auto hit = std::search(rbegin, rend, searcher);
+        if (hit != rend)
             return start + n - (hit - rbegin) - len;
         if (start == 0)
             break;

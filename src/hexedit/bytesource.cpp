@@ -17,6 +17,14 @@ void ArraySource::read(qint64 pos, qint64 len, char *out) const
         std::memset(out + avail, 0, size_t(len - avail));
 }
 
+const char *ArraySource::direct(qint64 pos, qint64 *len) const
+{
+    if (pos < 0 || pos >= m_data.size())
+        return nullptr;
+    *len = m_data.size() - pos;
+    return m_data.constData() + pos;
+}
+
 std::unique_ptr<FileSource> FileSource::open(const QString &path, int *error)
 {
     // Without O_NONBLOCK opening a FIFO would wait for a writer for ever.
@@ -135,6 +143,15 @@ void FileSource::read(qint64 pos, qint64 len, char *out) const
         pos += n;
         len -= n;
     }
+}
+
+const char *FileSource::direct(qint64 pos, qint64 *len) const
+{
+    if (pos < 0 || pos >= m_size)
+        return nullptr;
+    const qint64 offset = pos % PageSize;
+    *len = std::min(PageSize - offset, m_size - pos);
+    return page(pos / PageSize) + offset;
 }
 
 bool FileSource::isSameFile(int fd) const

@@ -16,12 +16,17 @@ public:
     virtual ~ByteSource() = default;
     virtual qint64 size() const = 0;
     virtual void read(qint64 pos, qint64 len, char *out) const = 0;
-    // The bytes at pos in memory, or nullptr when the source has to copy them.
-    virtual const char *direct(qint64 pos) const
+    // The bytes from pos as they lie in memory, and how many (at least 1), or nullptr when
+    // the source has to copy them. Valid until the next call of the source.
+    virtual const char *direct(qint64 pos, qint64 *len) const
     {
         Q_UNUSED(pos);
+        Q_UNUSED(len);
         return nullptr;
     }
+    // The descriptor of the file the bytes are read from, or -1: lets a save copy unchanged
+    // stretches inside the kernel.
+    virtual int fileHandle() const { return -1; }
     // True when this source reads the file at path (same device and inode).
     virtual bool isSameFile(const QString &path) const
     {
@@ -44,7 +49,7 @@ public:
     explicit ArraySource(const QByteArray &data) : m_data(data) {}
     qint64 size() const override { return m_data.size(); }
     void read(qint64 pos, qint64 len, char *out) const override;
-    const char *direct(qint64 pos) const override { return m_data.constData() + pos; }
+    const char *direct(qint64 pos, qint64 *len) const override;
 
 private:
     QByteArray m_data;
@@ -64,11 +69,13 @@ public:
 
     qint64 size() const override { return m_size; }
     void read(qint64 pos, qint64 len, char *out) const override;
+    // The rest of the cached page that holds pos.
+    const char *direct(qint64 pos, qint64 *len) const override;
+    int fileHandle() const override { return m_fd; }
     bool isSameFile(const QString &path) const override;
     bool isSameFile(int fd) const override;
     // Size and nanosecond modification time of the open file still as they were at opening.
     bool isIntact() const override;
-    int handle() const { return m_fd; }
     ~FileSource() override;
     FileSource(const FileSource &) = delete;
     FileSource &operator=(const FileSource &) = delete;

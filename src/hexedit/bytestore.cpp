@@ -1,30 +1,57 @@
 #include "bytestore.h"
 
+#include "hexchars.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <limits>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 // Splits the piece that straddles offset so that a piece starts there; returns its index.
-size_t splitAt(ByteStore::Pieces &v, qint64 offset)
+// The scan starts at piece *from, which starts at *acc, and leaves both at the result.
+size_t splitAt(ByteStore::Pieces &v, qint64 offset, size_t *from, qint64 *acc)
 {
-    qint64 acc = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (acc == offset)
-            return i;
-        if (offset < acc + v[i].len) {
+    size_t i = *from;
+    for (; i < v.size(); ++i) {
+        if (*acc == offset)
+            break;
+        if (offset < *acc + v[i].len) {
             ByteStore::Piece tail = v[i];
-            const qint64 head = offset - acc;
+            const qint64 head = offset - *acc;
             v[i].len = head;
             tail.start += head;
             tail.len -= head;
             v.insert(v.begin() + qint64(i) + 1, tail);
-            return i + 1;
+            *acc += head;
+            ++i;
+            break;
         }
-        acc += v[i].len;
+        *acc += v[i].len;
     }
-    return v.size();
+    *from = i;
+    return i;
+}
+
+// Bytes per kernel copy, and per write through memory.
+constexpr qint64 CopyChunk = 32 * 1024 * 1024;
+constexpr qint64 BufferChunk = 4 * 1024 * 1024;
+
+bool writeAll(int fd, qint64 fdPos, const char *bytes, qint64 len)
+{
+    while (len > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size_t(std::min(len, BufferChunk)), off_t(fdPos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        fdPos += n;
+        len -= n;
+    }
+    return true;
 }
 
 bool adjacent(const ByteStore::Piece &a, const ByteStore::Piece &b)
@@ -50,21 +77,52 @@ void ByteStore::reset(std::shared_ptr<ByteSource> source)
         m_blocks.front().len = m_size;
         m_blocks.front().pieces.push_back(Piece{0, m_size, false});
     }
+    rebuildIndex();
+}
+
+void ByteStore::rebuildIndex()
+{
+    const size_t n = m_blocks.size();
+    m_index.assign(n + 1, 0);
+    for (size_t i = 1; i <= n; ++i) {
+        m_index[i] += m_blocks[i - 1].len;
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= n)
+            m_index[parent] += m_index[i];
+    }
+}
+
+void ByteStore::addToIndex(size_t block, qint64 delta)
+{
+    if (delta == 0)
+        return;
+    for (size_t i = block + 1; i < m_index.size(); i += i & (~i + 1))
+        m_index[i] += delta;
 }
 
 size_t ByteStore::blockAt(qint64 pos, qint64 *blockStart, bool endInclusive) const
 {
+    // The number of blocks that end before pos (at or before it unless endInclusive) is the
+    // index of the block sought.
+    const qint64 target = endInclusive ? pos - 1 : pos;
+    const size_t n = m_blocks.size();
+    size_t step = 1;
+    while (step * 2 <= n)
+        step *= 2;
+    size_t k = 0;
     qint64 start = 0;
-    for (size_t b = 0; b < m_blocks.size(); ++b) {
-        const qint64 end = start + m_blocks[b].len;
-        if (end > pos || (endInclusive && end == pos)) {
-            *blockStart = start;
-            return b;
+    for (; step > 0; step /= 2) {
+        if (k + step <= n && start + m_index[k + step] <= target) {
+            k += step;
+            start += m_index[k];
         }
-        start = end;
     }
-    *blockStart = m_size - m_blocks.back().len;
-    return m_blocks.size() - 1;
+    if (k >= n) {
+        *blockStart = m_size - m_blocks.back().len;
+        return n - 1;
+    }
+    *blockStart = start;
+    return k;
 }
 
 void ByteStore::readPiece(const Piece &p, qint64 offset, qint64 len, char *out) const
@@ -116,10 +174,69 @@ QByteArray ByteStore::read(qint64 pos, qint64 len) const
 {
     pos = std::clamp<qint64>(pos, 0, m_size);
     len = std::clamp<qint64>(len, 0, m_size - pos);
-    len = std::min<qint64>(len, std::numeric_limits<int>::max() - 64);
+    len = std::min<qint64>(len, HexChars::MaxArraySize);
     QByteArray result(int(len), Qt::Uninitialized);
     read(pos, len, result.data());
     return result;
+}
+
+bool ByteStore::writeTo(int fd, qint64 fdPos, qint64 pos, qint64 len) const
+{
+    pos = std::clamp<qint64>(pos, 0, m_size);
+    len = std::clamp<qint64>(len, 0, m_size - pos);
+    const int sourceFd = m_source->fileHandle();
+    bool kernelCopy = sourceFd >= 0;
+    std::vector<char> buffer;
+    qint64 start = 0;
+    for (size_t b = blockAt(pos, &start, false); b < m_blocks.size() && len > 0; ++b) {
+        for (const Piece &p : m_blocks[b].pieces) {
+            if (start + p.len <= pos) {
+                start += p.len;
+                continue;
+            }
+            const qint64 offset = pos - start;
+            const qint64 n = std::min(len, p.len - offset);
+            qint64 done = 0;
+            if (p.added) {
+                if (!writeAll(fd, fdPos, m_added.data() + p.start + offset, n))
+                    return false;
+                done = n;
+            }
+            // The kernel copies between files on one file system without passing the bytes
+            // through here; where it cannot (or the source ends early), read and write.
+            while (kernelCopy && done < n) {
+                loff_t in = p.start + offset + done;
+                loff_t out = fdPos + done;
+                const ssize_t c = ::copy_file_range(sourceFd, &in, fd, &out,
+                                                    size_t(std::min(n - done, CopyChunk)), 0);
+                if (c < 0 && errno == EINTR)
+                    continue;
+                if (c <= 0) {
+                    kernelCopy = c == 0;
+                    break;
+                }
+                // Start writing the copy out now, so that the disk works while we copy on
+                // and a sync at the end has little left to wait for.
+                ::sync_file_range(fd, fdPos + done, c, SYNC_FILE_RANGE_WRITE);
+                done += c;
+            }
+            while (done < n) {
+                const qint64 m = std::min(n - done, BufferChunk);
+                buffer.resize(size_t(m));
+                m_source->read(p.start + offset + done, m, buffer.data());
+                if (!writeAll(fd, fdPos + done, buffer.data(), m))
+                    return false;
+                done += m;
+            }
+            fdPos += n;
+            pos += n;
+            len -= n;
+            start += p.len;
+            if (len == 0)
+                return true;
+        }
+    }
+    return true;
 }
 
 bool ByteStore::isChanged(qint64 pos) const
@@ -142,10 +259,14 @@ const char *ByteStore::direct(qint64 pos, qint64 *len) const
     for (const Piece &p : block.pieces) {
         if (pos < start + p.len) {
             const qint64 offset = pos - start;
-            const char *ptr =
-                p.added ? m_added.data() + p.start + offset : m_source->direct(p.start + offset);
-            if (ptr)
+            if (p.added) {
                 *len = p.len - offset;
+                return m_added.data() + p.start + offset;
+            }
+            qint64 avail = 0;
+            const char *ptr = m_source->direct(p.start + offset, &avail);
+            if (ptr)
+                *len = std::min(p.len - offset, avail);
             return ptr;
         }
         start += p.len;
@@ -153,17 +274,30 @@ const char *ByteStore::direct(qint64 pos, qint64 *len) const
     return nullptr;
 }
 
-ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces &insert)
+ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *insert,
+                                     size_t count)
 {
     pos = std::clamp<qint64>(pos, 0, m_size);
     removeLen = std::clamp<qint64>(removeLen, 0, m_size - pos);
 
+    // The blocks holding the first and the last byte removed; an insertion at a block border
+    // goes to the end of the earlier block.
     qint64 base = 0;
     qint64 unused = 0;
-    const size_t b0 = blockAt(pos, &base, true);
-    const size_t b1 = std::max(b0, blockAt(pos + removeLen, &unused, true));
+    const size_t b0 = blockAt(pos, &base, removeLen == 0);
+    const size_t b1 =
+        removeLen == 0 ? b0 : std::max(b0, blockAt(pos + removeLen - 1, &unused, false));
+    // An edit within one block changes the lengths of it and its neighbours at most; one
+    // that adds or drops blocks rebuilds the index.
+    bool reshaped = b1 != b0;
+    const size_t firstTouched = b0 > 0 ? b0 - 1 : 0;
+    const size_t lastTouched = std::min(b0 + 1, m_blocks.size() - 1);
+    qint64 oldLen[3] = {};
+    for (size_t b = firstTouched; b <= lastTouched; ++b)
+        oldLen[b - firstTouched] = m_blocks[b].len;
 
     // Most edits touch one block and are done in place; wider ones gather their blocks.
+    qint64 vLen = m_blocks[b0].len; // kept while b0 == b1
     Pieces gathered;
     Pieces *v = &m_blocks[b0].pieces;
     if (b1 != b0) {
@@ -172,19 +306,22 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
         v = &gathered;
     }
 
-    const size_t i = splitAt(*v, pos - base);
-    const size_t j = splitAt(*v, pos + removeLen - base);
+    size_t scan = 0;
+    qint64 acc = 0;
+    const size_t i = splitAt(*v, pos - base, &scan, &acc);
+    const size_t j = splitAt(*v, pos + removeLen - base, &scan, &acc);
     Pieces removed(v->begin() + qint64(i), v->begin() + qint64(j));
     v->erase(v->begin() + qint64(i), v->begin() + qint64(j));
 
     qint64 inserted = 0;
     size_t k = i;
-    for (const Piece &p : insert) {
-        if (p.len > 0) {
-            v->insert(v->begin() + qint64(k++), p);
-            inserted += p.len;
+    for (size_t n = 0; n < count; ++n) {
+        if (insert[n].len > 0) {
+            v->insert(v->begin() + qint64(k++), insert[n]);
+            inserted += insert[n].len;
         }
     }
+    vLen += inserted - removeLen;
 
     // Rejoin neighbours that continue each other: undo puts back the exact pieces an edit
     // took out, so a typed-and-undone byte leaves the table as it was.
@@ -206,10 +343,12 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
     if (prev && !v->empty() && adjacent(prev->pieces.back(), v->front())) {
         prev->pieces.back().len += v->front().len;
         prev->len += v->front().len;
+        vLen -= v->front().len;
         v->erase(v->begin());
     }
     if (next && !v->empty() && adjacent(v->back(), next->pieces.front())) {
         v->back().len += next->pieces.front().len;
+        vLen += next->pieces.front().len;
         next->len -= next->pieces.front().len;
         next->pieces.erase(next->pieces.begin());
     } else if (next && prev && v->empty() && adjacent(prev->pieces.back(), next->pieces.front())) {
@@ -218,15 +357,21 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
         next->len -= next->pieces.front().len;
         next->pieces.erase(next->pieces.begin());
     }
-    if (next && next->pieces.empty())
+    if (next && next->pieces.empty()) {
         m_blocks.erase(m_blocks.begin() + qint64(b1) + 1);
+        reshaped = true;
+    }
 
     if (b0 == b1 && v->size() <= 2 * BlockPieces) {
         Block &block = m_blocks[b0];
-        block.len = length(block.pieces);
-        if (block.pieces.empty() && m_blocks.size() > 1)
+        block.len = vLen;
+        Q_ASSERT(block.len == length(block.pieces));
+        if (block.pieces.empty() && m_blocks.size() > 1) {
             m_blocks.erase(m_blocks.begin() + qint64(b0));
+            reshaped = true;
+        }
     } else {
+        reshaped = true;
         const Pieces all = std::move(*v);
         const size_t chunks = (all.size() + BlockPieces - 1) / BlockPieces;
         std::vector<Block> fresh(chunks);
@@ -243,6 +388,12 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Pieces 
     }
 
     m_size += inserted - removeLen;
+    if (reshaped) {
+        rebuildIndex();
+    } else {
+        for (size_t b = firstTouched; b <= lastTouched; ++b)
+            addToIndex(b, m_blocks[b].len - oldLen[b - firstTouched]);
+    }
     return removed;
 }
 
@@ -253,11 +404,11 @@ ByteStore::Piece ByteStore::append(const char *bytes, qint64 len)
     return p;
 }
 
-qint64 ByteStore::length(const Pieces &pieces)
+qint64 ByteStore::length(const Piece *pieces, size_t count)
 {
     qint64 total = 0;
-    for (const Piece &p : pieces)
-        total += p.len;
+    for (size_t i = 0; i < count; ++i)
+        total += pieces[i].len;
     return total;
 }
 
@@ -272,7 +423,7 @@ qint64 ByteStore::pieceCount() const
 bool ByteStore::detachSource()
 {
     const qint64 n = m_source->size();
-    if (n > std::numeric_limits<int>::max() - 64)
+    if (n > HexChars::MaxArraySize)
         return false;
     QByteArray copy(int(n), Qt::Uninitialized);
     m_source->read(0, n, copy.data());

@@ -31,18 +31,27 @@ public:
     // Copies len bytes from pos; changed (when given) receives 1 for each changed byte.
     void read(qint64 pos, qint64 len, char *out, uchar *changed = nullptr) const;
     QByteArray read(qint64 pos, qint64 len) const;
+    // Writes len bytes from pos into the file descriptor fd at fdPos. Unchanged bytes of a
+    // source file are copied inside the kernel where it can; false on a write error.
+    bool writeTo(int fd, qint64 fdPos, qint64 pos, qint64 len) const;
     bool isChanged(qint64 pos) const;
-    // The bytes from pos when they lie in memory in one piece: a pointer and how many.
+    // The bytes from pos when they lie in memory in one piece: a pointer and how many, valid
+    // until the next read.
     const char *direct(qint64 pos, qint64 *len) const;
 
     // The edit primitive. Replaces removeLen bytes at pos by the given pieces and returns
     // the pieces it took out, so that undo can put exactly them back.
-    Pieces replace(qint64 pos, qint64 removeLen, const Pieces &insert);
+    Pieces replace(qint64 pos, qint64 removeLen, const Piece *insert, size_t count);
+    Pieces replace(qint64 pos, qint64 removeLen, const Pieces &insert)
+    {
+        return replace(pos, removeLen, insert.data(), insert.size());
+    }
     // Stores bytes in the append buffer and returns the piece that refers to them.
     Piece append(const char *bytes, qint64 len);
     Piece append(const QByteArray &bytes) { return append(bytes.constData(), bytes.size()); }
 
-    static qint64 length(const Pieces &pieces);
+    static qint64 length(const Piece *pieces, size_t count);
+    static qint64 length(const Pieces &pieces) { return length(pieces.data(), pieces.size()); }
     qint64 pieceCount() const;
     const ByteSource &source() const { return *m_source; }
     // Swaps the source for an in-memory copy of it; needed before the source file is
@@ -57,12 +66,18 @@ private:
     };
     static constexpr size_t BlockPieces = 256;
 
+    // The block holding pos (or ending at pos, when endInclusive) and where it starts.
     size_t blockAt(qint64 pos, qint64 *blockStart, bool endInclusive) const;
+    void rebuildIndex();
+    void addToIndex(size_t block, qint64 delta);
     void readPiece(const Piece &p, qint64 offset, qint64 len, char *out) const;
 
     std::shared_ptr<ByteSource> m_source;
     std::vector<char> m_added;
     std::vector<Block> m_blocks;
+    // A Fenwick tree over the block lengths: a position is found in log(blocks) steps, so
+    // the store stays fast after a million edits.
+    std::vector<qint64> m_index;
     qint64 m_size = 0;
 };
 

@@ -9,7 +9,35 @@
 class HexCursor
 {
 public:
+    enum Move
+    {
+        NextChar,
+        PrevChar,
+        NextLine,
+        PrevLine,
+        NextPage,
+        PrevPage,
+        LineStart,
+        LineEnd,
+        DocStart,
+        DocEnd
+    };
+    // What a move depends on besides the cursor.
+    struct Frame
+    {
+        qint64 size = 0;
+        qint64 bytesPerLine = 16;
+        qint64 pageBytes = 16; // the bytes of the rows on screen
+        bool overwrite = true;
+        bool asciiArea = false; // the cursor is in the character area, which steps whole bytes
+    };
+
     static qint64 maxPosition(qint64 size, bool overwrite);
+
+    // Where a move puts the cursor (in nibbles), and where it puts the selection's head
+    // (a byte boundary) when it extends the selection.
+    qint64 moveTarget(Move move, const Frame &frame) const;
+    qint64 selectTarget(Move move, const Frame &frame) const;
 
     qint64 position() const { return m_position; }
     qint64 byte() const { return m_position / 2; }

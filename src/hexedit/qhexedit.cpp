@@ -1,8 +1,12 @@
 #include "qhexedit.h"
 
 #include "bytesearch.h"
+#include "bytestore.h"
+#include "edithistory.h"
+#include "hexchars.h"
+#include "hexcursor.h"
+#include "hexgeometry.h"
 #include "readabledump.h"
-#include "replacecommand.h"
 #include "sourcewatcher.h"
 
 #include <QApplication>
@@ -15,11 +19,9 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QUndoStack>
 
 #include <algorithm>
 #include <climits>
-#include <limits>
 
 namespace {
 
@@ -37,25 +39,27 @@ enum CellState : uchar
 
 QChar hexDigit(int value)
 {
-    return QLatin1Char("0123456789abcdef"[value & 0xf]);
-}
-
-int hexValue(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
+    return QLatin1Char(HexChars::digit(value));
 }
 
 } // namespace
 
+static_assert(QHexEdit::MaxDataSize == HexChars::MaxArraySize);
+
+struct QHexEdit::Parts
+{
+    ByteStore store;
+    EditHistory history{&store};
+    HexCursor cursor;
+    HexGeometry geometry;
+};
+
+struct QHexEdit::Hit : HexGeometry::Hit
+{};
+
 QHexEdit::QHexEdit(QWidget *parent)
-    : QAbstractScrollArea(parent), m_undoStack(new QUndoStack(this)),
+    : QAbstractScrollArea(parent), m_parts(new Parts), m_store(m_parts->store),
+      m_history(m_parts->history), m_cursor(m_parts->cursor), m_geometry(m_parts->geometry),
       m_watcher(new SourceWatcher(this))
 {
     connect(m_watcher, &SourceWatcher::changed, this, &QHexEdit::sourceFileChanged);
@@ -104,7 +108,7 @@ bool QHexEdit::setData(QIODevice &device)
                 file->close();
         }
         if (fileSource)
-            m_watcher->watch(file->fileName(), fileSource->handle());
+            m_watcher->watch(file->fileName(), fileSource->fileHandle());
         source = fileSource;
     } else {
         const bool wasOpen = device.isOpen();
@@ -126,8 +130,7 @@ bool QHexEdit::setData(QIODevice &device)
 
 void QHexEdit::resetDocument()
 {
-    m_undoStack->clear();
-    m_undoStack->setClean();
+    m_history.clear();
     m_cursor = HexCursor();
     m_openNibbleByte = -1;
     m_topLine = 0;
@@ -172,11 +175,10 @@ void QHexEdit::sourceSaved(const QString &path)
         std::shared_ptr<FileSource> saved = FileSource::open(path, &error);
         if (saved && saved->size() == m_store.size()) {
             const QString watched = m_watcher->path();
-            m_watcher->watch(watched.isEmpty() ? path : watched, saved->handle());
+            m_watcher->watch(watched.isEmpty() ? path : watched, saved->fileHandle());
             const qint64 cursor = m_cursor.position();
             m_store.reset(saved);
-            m_undoStack->clear();
-            m_undoStack->setClean();
+            m_history.clear();
             m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode);
             m_openNibbleByte = -1;
             viewport()->update();
@@ -213,12 +215,20 @@ bool QHexEdit::write(QIODevice &device, qint64 pos, qint64 count)
     if (opened && !device.open(QIODevice::WriteOnly))
         return false;
     bool ok = device.isWritable();
-    std::vector<char> buffer(size_t(std::min(count, WriteChunk)));
-    for (qint64 done = 0; ok && done < count;) {
-        const qint64 n = std::min(WriteChunk, count - done);
-        m_store.read(pos + done, n, buffer.data());
-        ok = device.write(buffer.data(), n) == n;
-        done += n;
+    auto *fileDevice = qobject_cast<QFileDevice *>(&device);
+    if (ok && fileDevice && fileDevice->handle() >= 0 && !fileDevice->isSequential() &&
+        !(fileDevice->openMode() & QIODevice::Append) && fileDevice->flush()) {
+        // Straight into the file, where unchanged stretches are copied inside the kernel.
+        const qint64 at = fileDevice->pos();
+        ok = m_store.writeTo(fileDevice->handle(), at, pos, count) && fileDevice->seek(at + count);
+    } else {
+        std::vector<char> buffer(size_t(std::min(count, WriteChunk)));
+        for (qint64 done = 0; ok && done < count;) {
+            const qint64 n = std::min(WriteChunk, count - done);
+            m_store.read(pos + done, n, buffer.data());
+            ok = device.write(buffer.data(), n) == n;
+            done += n;
+        }
     }
     if (auto *file = qobject_cast<QFileDevice *>(&device))
         ok = file->flush() && ok;
@@ -242,15 +252,15 @@ qint64 QHexEdit::size() const
 
 bool QHexEdit::isModified() const
 {
-    return !m_undoStack->isClean();
+    return !m_history.isClean();
 }
 
 void QHexEdit::setModified(bool modified)
 {
     if (modified)
-        m_undoStack->resetClean();
+        m_history.resetClean();
     else
-        m_undoStack->setClean();
+        m_history.setClean();
 }
 
 // ---- Editing ------------------------------------------------------------------------------
@@ -258,8 +268,8 @@ void QHexEdit::setModified(bool modified)
 void QHexEdit::edit(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint64 cursorAfter,
                     int nibble)
 {
-    m_undoStack->push(new ReplaceCommand(&m_store, pos, removeLen, bytes, m_cursor.position(),
-                                         cursorAfter, ReplaceCommand::Nibble(nibble)));
+    m_history.apply(pos, removeLen, bytes, m_cursor.position(), cursorAfter,
+                    EditHistory::Nibble(nibble));
     if (m_cursor.setPosition(cursorAfter, m_store.size(), m_overwriteMode))
         emit currentAddressChanged(m_cursor.byte());
     afterEdit();
@@ -299,28 +309,24 @@ void QHexEdit::replace(qint64 pos, qint64 len, const QByteArray &ba)
 
 void QHexEdit::undo()
 {
-    if (!m_undoStack->canUndo())
+    if (!m_history.canUndo())
         return;
-    m_undoStack->undo();
-    const auto *cmd =
-        static_cast<const ReplaceCommand *>(m_undoStack->command(m_undoStack->index()));
+    const qint64 cursor = m_history.undo();
     m_openNibbleByte = -1;
     m_cursor.clearSelection();
-    if (m_cursor.setPosition(cmd->cursorBefore(), m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode))
         emit currentAddressChanged(m_cursor.byte());
     afterEdit();
 }
 
 void QHexEdit::redo()
 {
-    if (!m_undoStack->canRedo())
+    if (!m_history.canRedo())
         return;
-    m_undoStack->redo();
-    const auto *cmd =
-        static_cast<const ReplaceCommand *>(m_undoStack->command(m_undoStack->index() - 1));
+    const qint64 cursor = m_history.redo();
     m_openNibbleByte = -1;
     m_cursor.clearSelection();
-    if (m_cursor.setPosition(cmd->cursorAfter(), m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode))
         emit currentAddressChanged(m_cursor.byte());
     afterEdit();
 }
@@ -342,10 +348,11 @@ qint64 QHexEdit::indexOf(const QByteArray &ba, qint64 from)
     if (idx < 0)
         return -1;
     const qint64 end = idx + ba.size();
-    m_cursor.setPosition(end * 2, m_store.size(), m_overwriteMode);
+    const bool moved = m_cursor.setPosition(end * 2, m_store.size(), m_overwriteMode);
     m_cursor.setSelection(idx, end, m_store.size());
     m_openNibbleByte = -1;
-    emit currentAddressChanged(m_cursor.byte());
+    if (moved)
+        emit currentAddressChanged(m_cursor.byte());
     ensureVisible();
     ensureLineVisible(m_geometry.lineOf(idx));
     viewport()->update();
@@ -357,10 +364,12 @@ qint64 QHexEdit::lastIndexOf(const QByteArray &ba, qint64 from)
     const qint64 idx = ByteSearch::lastIndexOf(m_store, ba, from);
     if (idx < 0)
         return -1;
-    m_cursor.setPosition(idx > 0 ? idx * 2 - 1 : 0, m_store.size(), m_overwriteMode);
+    const bool moved =
+        m_cursor.setPosition(idx > 0 ? idx * 2 - 1 : 0, m_store.size(), m_overwriteMode);
     m_cursor.setSelection(idx, idx + ba.size(), m_store.size());
     m_openNibbleByte = -1;
-    emit currentAddressChanged(m_cursor.byte());
+    if (moved)
+        emit currentAddressChanged(m_cursor.byte());
     ensureVisible();
     ensureLineVisible(m_geometry.lineOf(idx + ba.size() - 1));
     viewport()->update();
@@ -623,12 +632,12 @@ void QHexEdit::updateMetrics()
     const QFontMetrics metrics(font());
     // The widest hex digit sets the cell, so proportional fonts never overlap in the hex area.
     int charWidth = 1;
-    for (const QChar c : QStringLiteral("0123456789abcdef"))
-        charWidth = std::max(charWidth, metrics.horizontalAdvance(c));
+    for (int d = 0; d < 16; ++d)
+        charWidth = std::max(charWidth, metrics.horizontalAdvance(QLatin1Char(HexChars::digit(d))));
     m_rawFont = QRawFont::fromFont(font());
     QString ascii(128, QLatin1Char(' '));
     for (int c = 0; c < 128; ++c)
-        ascii[c] = QLatin1Char(char(c >= 0x20 && c <= 0x7e ? c : '.'));
+        ascii[c] = QLatin1Char(HexChars::shown(uchar(c)));
     const QVector<quint32> glyphs = m_rawFont.glyphIndexesForString(ascii);
     for (int c = 0; c < 128; ++c)
         m_glyphs[c] = c < glyphs.size() ? glyphs[c] : 0;
@@ -823,7 +832,7 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
             place(m_geometry.hexX(i), uchar(hexDigit(b >> 4).unicode()));
             place(m_geometry.hexX(i, 1), uchar(hexDigit(b).unicode()));
             if (m_asciiArea)
-                place(m_geometry.asciiX(i), (b >= 0x20 && b <= 0x7e) ? b : uchar('.'));
+                place(m_geometry.asciiX(i), uchar(HexChars::shown(b)));
         }
         if (m_runGlyphs.isEmpty())
             continue;
@@ -879,32 +888,13 @@ void QHexEdit::paintCursor(QPainter &painter, int xOffset)
 
 bool QHexEdit::navigate(QKeyEvent *event)
 {
-    const qint64 size = m_store.size();
-    const qint64 bpl = m_geometry.bytesPerLine();
-    const qint64 page = qint64(visibleLines()) * bpl;
-    const qint64 pos = m_cursor.position();
-    const qint64 byte = m_cursor.byte();
-    const bool ascii = m_asciiFocus && m_asciiArea;
-
-    struct Move
+    struct Key
     {
-        QKeySequence::StandardKey key;
+        QKeySequence::StandardKey move;
         QKeySequence::StandardKey select;
     };
-    enum Kind
-    {
-        NextChar,
-        PrevChar,
-        NextLine,
-        PrevLine,
-        NextPage,
-        PrevPage,
-        LineStart,
-        LineEnd,
-        DocStart,
-        DocEnd
-    };
-    static const Move moves[] = {
+    // In the order of HexCursor::Move.
+    static const Key keys[] = {
         {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
         {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
         {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
@@ -916,96 +906,29 @@ bool QHexEdit::navigate(QKeyEvent *event)
         {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
         {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
     };
-    for (int k = 0; k < int(std::size(moves)); ++k) {
-        const bool select = event->matches(moves[k].select);
-        if (!select && !event->matches(moves[k].key))
+    for (int k = 0; k < int(std::size(keys)); ++k) {
+        const bool select = event->matches(keys[k].select);
+        if (!select && !event->matches(keys[k].move))
             continue;
-        if (k == NextPage)
+        const auto move = HexCursor::Move(k);
+        HexCursor::Frame frame;
+        frame.size = m_store.size();
+        frame.bytesPerLine = m_geometry.bytesPerLine();
+        frame.pageBytes = qint64(visibleLines()) * frame.bytesPerLine;
+        frame.overwrite = m_overwriteMode;
+        frame.asciiArea = m_asciiFocus && m_asciiArea;
+        if (move == HexCursor::NextPage)
             setTopLine(m_topLine + visibleLines());
-        else if (k == PrevPage)
+        else if (move == HexCursor::PrevPage)
             setTopLine(m_topLine - visibleLines());
         if (select) {
             m_cursor.startSelection();
-            const qint64 head = m_cursor.head();
-            const qint64 lineStart = (head / bpl) * bpl;
-            qint64 target = head;
-            switch (k) {
-            case NextChar:
-                target = head + 1;
-                break;
-            case PrevChar:
-                target = head - 1;
-                break;
-            case NextLine:
-                target = head + bpl;
-                break;
-            case PrevLine:
-                target = head - bpl;
-                break;
-            case NextPage:
-                target = head + page;
-                break;
-            case PrevPage:
-                target = head - page;
-                break;
-            case LineStart:
-                target = lineStart;
-                break;
-            case LineEnd:
-                target = std::min(size, lineStart + bpl);
-                break;
-            case DocStart:
-                target = 0;
-                break;
-            case DocEnd:
-                target = size;
-                break;
-            }
-            moveSelectionHead(std::clamp<qint64>(target, 0, size));
-            return true;
+            moveSelectionHead(m_cursor.selectTarget(move, frame));
+        } else {
+            const qint64 target = m_cursor.moveTarget(move, frame);
+            m_cursor.clearSelection();
+            moveCursorTo(target);
         }
-        const qint64 lineStart = (byte / bpl) * bpl * 2;
-        qint64 target = pos;
-        switch (k) {
-        case NextChar:
-            target = ascii ? (byte + 1) * 2 : pos + 1;
-            break;
-        case PrevChar:
-            target = ascii ? (m_cursor.isLowNibble() ? byte : byte - 1) * 2 : pos - 1;
-            break;
-        case NextLine:
-            target = pos + 2 * bpl;
-            break;
-        case PrevLine:
-            target = pos - 2 * bpl;
-            break;
-        case NextPage:
-            target = pos + 2 * page;
-            break;
-        case PrevPage:
-            target = pos - 2 * page;
-            break;
-        case LineStart:
-            target = lineStart;
-            break;
-        case LineEnd:
-            target = lineStart + 2 * bpl - (ascii ? 2 : 1);
-            break;
-        case DocStart:
-            target = 0;
-            break;
-        case DocEnd:
-            target = HexCursor::maxPosition(size, m_overwriteMode);
-            break;
-        }
-        if (target < 0 && (k == PrevLine || k == PrevPage))
-            target = pos % (2 * bpl);
-        // Down from the last row stays; down into a short last row goes to its end.
-        const qint64 last = HexCursor::maxPosition(size, m_overwriteMode);
-        if (target > last && k == NextLine && byte / bpl == (last / 2) / bpl)
-            target = pos;
-        m_cursor.clearSelection();
-        moveCursorTo(std::max<qint64>(target, 0));
         return true;
     }
     return false;
@@ -1056,7 +979,7 @@ void QHexEdit::typeText(const QString &text)
         const qint64 selLen = m_cursor.selectionEnd() - selBegin;
 
         if (m_asciiFocus && m_asciiArea) {
-            if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            if (!HexChars::isPrintable(c.unicode()))
                 continue;
             const QByteArray one(1, char(c.unicode()));
             m_cursor.clearSelection();
@@ -1068,25 +991,25 @@ void QHexEdit::typeText(const QString &text)
             continue;
         }
 
-        const int value = hexValue(c);
+        const int value = HexChars::value(c.unicode());
         if (value < 0)
             continue;
         m_cursor.clearSelection();
         if (replaceSelection) {
             edit(selBegin, selLen, QByteArray(1, char(value << 4)), selBegin * 2 + 1,
-                 ReplaceCommand::OpensByte);
+                 EditHistory::OpensByte);
             m_openNibbleByte = selBegin;
         } else if (!m_cursor.isLowNibble()) {
             const bool over = m_overwriteMode && byte < size;
             const uchar old = over ? byteAt(byte) : 0;
             edit(byte, over ? 1 : 0, QByteArray(1, char((value << 4) | (old & 0x0f))), pos + 1,
-                 ReplaceCommand::OpensByte);
+                 EditHistory::OpensByte);
             m_openNibbleByte = byte;
         } else {
             const uchar old = byteAt(byte);
             const bool closes = m_openNibbleByte == byte;
             edit(byte, 1, QByteArray(1, char((old & 0xf0) | value)), pos + 1,
-                 closes ? ReplaceCommand::ClosesByte : ReplaceCommand::Whole);
+                 closes ? EditHistory::ClosesByte : EditHistory::Whole);
             m_openNibbleByte = -1;
         }
     }
@@ -1118,7 +1041,7 @@ void QHexEdit::copy()
     const qint64 len = m_cursor.selectionEnd() - m_cursor.selectionBegin();
     if (len <= 0)
         return;
-    if (len > (std::numeric_limits<int>::max() - 64) / 3 || !isSourceTrusted()) {
+    if (len > HexChars::MaxArraySize / 3 || !isSourceTrusted()) {
         QApplication::beep();
         return;
     }
@@ -1141,11 +1064,11 @@ void QHexEdit::paste()
     edit(pos, removeLen, bytes, (pos + bytes.size()) * 2);
 }
 
-HexGeometry::Hit QHexEdit::hitAt(const QPoint &point) const
+QHexEdit::Hit QHexEdit::hitAt(const QPoint &point) const
 {
     const int x = point.x() + horizontalScrollBar()->value();
     const qint64 line = m_topLine + (point.y() < 0 ? -1 : point.y() / m_geometry.lineHeight());
-    return m_geometry.hitTest(x, line, m_store.size(), !m_overwriteMode);
+    return Hit{m_geometry.hitTest(x, line, m_store.size(), !m_overwriteMode)};
 }
 
 void QHexEdit::mousePressEvent(QMouseEvent *event)
@@ -1154,7 +1077,7 @@ void QHexEdit::mousePressEvent(QMouseEvent *event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    const HexGeometry::Hit hit = hitAt(event->pos());
+    const Hit hit = hitAt(event->pos());
     if (hit.area != HexGeometry::AddressArea)
         m_asciiFocus = hit.area == HexGeometry::AsciiArea;
     if (event->modifiers() & Qt::ShiftModifier) {
@@ -1175,7 +1098,7 @@ void QHexEdit::mouseMoveEvent(QMouseEvent *event)
         setTopLine(m_topLine - 1);
     else if (event->pos().y() >= viewport()->height())
         setTopLine(m_topLine + 1);
-    const HexGeometry::Hit hit = hitAt(event->pos());
+    const Hit hit = hitAt(event->pos());
     if (hit.byte == m_dragAnchor && !m_cursor.hasSelection())
         return;
     const qint64 size = m_store.size();

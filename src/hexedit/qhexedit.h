@@ -10,13 +10,13 @@
 #include <QString>
 #include <QVector>
 
-#include "bytestore.h"
-#include "hexcursor.h"
-#include "hexgeometry.h"
-
+#include <memory>
 #include <vector>
 
-class QUndoStack;
+class ByteStore;
+class EditHistory;
+class HexCursor;
+class HexGeometry;
 class SourceWatcher;
 
 // A hex editor widget: an address area, a hex area and a character area over a byte
@@ -179,16 +179,20 @@ private:
     void paste();
     void selectAll();
     uchar byteAt(qint64 pos) const;
-    HexGeometry::Hit hitAt(const QPoint &point) const;
+    struct Hit;
+    Hit hitAt(const QPoint &point) const;
     void paintRow(QPainter &painter, int row, qint64 line, const char *bytes, const uchar *state,
                   int count, int xOffset);
     void paintCursor(QPainter &painter, int xOffset);
 
-    ByteStore m_store;
-    QUndoStack *m_undoStack;
+    // The byte store, its history, the cursor and the row layout live in the source file.
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+    ByteStore &m_store;
+    EditHistory &m_history;
+    HexCursor &m_cursor;
+    HexGeometry &m_geometry;
     SourceWatcher *m_watcher;
-    HexCursor m_cursor;
-    HexGeometry m_geometry;
 
     bool m_overwriteMode = true;
     bool m_readOnly = false;

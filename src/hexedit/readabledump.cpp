@@ -1,5 +1,7 @@
 #include "readabledump.h"
 
+#include "hexchars.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -41,7 +43,6 @@ QString format(const char *data, qint64 len, qint64 documentSize, int minAddress
 
 QByteArray formatRows(const char *data, qint64 len, qint64 firstAddress, int width)
 {
-    static const char digits[] = "0123456789abcdef";
     if (len <= 0)
         return QByteArray();
     width = std::max(width, 1);
@@ -57,7 +58,7 @@ QByteArray formatRows(const char *data, qint64 len, qint64 firstAddress, int wid
         char number[20];
         int n = 0;
         do {
-            number[n++] = digits[address & 0xf];
+            number[n++] = HexChars::digit(int(address & 0xf));
             address >>= 4;
         } while (address != 0);
         for (int pad = width - n; pad > 0; --pad)
@@ -68,12 +69,12 @@ QByteArray formatRows(const char *data, qint64 len, qint64 firstAddress, int wid
         const uchar *bytes = reinterpret_cast<const uchar *>(data + row);
         for (int i = 0; i < count; ++i) {
             *p++ = ' ';
-            *p++ = digits[bytes[i] >> 4];
-            *p++ = digits[bytes[i] & 0xf];
+            *p++ = HexChars::digit(bytes[i] >> 4);
+            *p++ = HexChars::digit(bytes[i]);
         }
         p = std::fill_n(p, HexFieldWidth - 3 * count + 2, ' ');
         for (int i = 0; i < count; ++i)
-            *p++ = (bytes[i] >= 0x20 && bytes[i] <= 0x7e) ? char(bytes[i]) : '.';
+            *p++ = HexChars::shown(bytes[i]);
         p = std::fill_n(p, CharFieldWidth - count, ' ');
         *p++ = '\n';
     }

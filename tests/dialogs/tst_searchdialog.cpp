@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -16,6 +17,126 @@ constexpr int Hex = 0;
 constexpr int Utf8 = 1;
 const QString countBox = QStringLiteral("QHexEdit|%1 occurrences replaced.");
 const QString question = QStringLiteral("QHexEdit|Replace occurrence?");
+
+// What Find, Replace and Replace All do, written as plainly as possible over a byte array:
+// the cursor in nibbles as the editor keeps it, the selection, and the boxes shown.
+struct Reference
+{
+    QByteArray data;
+    QByteArray find;
+    QByteArray replacement;
+    bool backwards = false;
+    bool overwrite = true;
+    bool prompt = false;
+    QString answers; // Y, N, C or E (Escape) for each question in turn; Yes when used up
+    int answered = 0;
+
+    qint64 cursor = 0;
+    qint64 selBegin = 0;
+    qint64 selEnd = 0;
+    // Forwards, the next search starts behind what the dialog last found or put in place,
+    // as long as the cursor is still where the dialog left it.
+    qint64 resumeAt = -1;
+    qint64 resumeCursor = -1;
+    QStringList seen;
+
+    qint64 size() const { return data.size(); }
+    qint64 lastNibble() const { return size() == 0 ? 0 : overwrite ? size() * 2 - 1 : size() * 2; }
+    bool matchesAt(qint64 i) const { return data.mid(int(i), find.size()) == find; }
+
+    qint64 findFrom(qint64 from)
+    {
+        const qint64 len = find.size();
+        if (!backwards) {
+            for (qint64 i = std::max<qint64>(from, 0); i + len <= size(); ++i) {
+                if (matchesAt(i)) {
+                    cursor = std::min(2 * (i + len), lastNibble());
+                    selBegin = i;
+                    selEnd = i + len;
+                    resumeAt = i + len;
+                    resumeCursor = cursor;
+                    return i;
+                }
+            }
+            return -1;
+        }
+        for (qint64 i = std::min(from, size()) - len; i >= 0; --i) {
+            if (matchesAt(i)) {
+                cursor = i > 0 ? 2 * i - 1 : 0;
+                selBegin = i;
+                selEnd = i + len;
+                resumeAt = -1;
+                return i;
+            }
+        }
+        return -1;
+    }
+    qint64 findNext()
+    {
+        if (find.isEmpty())
+            return -1;
+        if (backwards)
+            return findFrom((cursor + 1) / 2);
+        return findFrom(resumeAt >= 0 && cursor == resumeCursor ? resumeAt : cursor / 2);
+    }
+    QChar ask()
+    {
+        if (!prompt)
+            return 'Y';
+        seen << question;
+        const QChar answer = answered < answers.size() ? answers.at(answered) : QChar('Y');
+        ++answered;
+        return answer == 'E' ? QChar('C') : answer;
+    }
+    void replaceAt(qint64 idx)
+    {
+        data.replace(int(idx), find.size(), replacement);
+        cursor = std::min(cursor, lastNibble());
+        if (selEnd > size()) {
+            selBegin = std::min(selBegin, size());
+            selEnd = size();
+        }
+        resumeAt = -1;
+    }
+    // Behind the new bytes forwards, before them backwards; nothing stays selected.
+    void placeAfter(qint64 idx)
+    {
+        selBegin = selEnd = 0;
+        if (backwards)
+            return;
+        cursor = std::min(2 * (idx + replacement.size()), lastNibble());
+        resumeAt = idx + replacement.size();
+        resumeCursor = cursor;
+    }
+    void replaceOnce()
+    {
+        const qint64 idx = findNext();
+        if (idx >= 0 && ask() == 'Y') {
+            replaceAt(idx);
+            placeAfter(idx);
+        }
+    }
+    void replaceAll()
+    {
+        int count = 0;
+        qint64 lastReplaced = -1;
+        for (qint64 idx = findNext(); idx >= 0;) {
+            const QChar answer = ask();
+            lastReplaced = answer == 'Y' ? idx : -1;
+            if (answer == 'C')
+                break;
+            if (answer == 'Y') {
+                replaceAt(idx);
+                ++count;
+            }
+            idx = findFrom(backwards ? idx : idx + (answer == 'Y' ? replacement : find).size());
+        }
+        if (lastReplaced >= 0)
+            placeAfter(lastReplaced);
+        if (count > 0)
+            seen << countBox.arg(count);
+    }
+};
 
 } // namespace
 
@@ -31,14 +152,17 @@ private slots:
     void patternDecoding();
     void findForwardsNeverOverlaps();
     void findBackwards();
-    void replaceFindsNextFromCursorAndKeepsCursor();
+    void replaceFindsNextFromCursorAndGoesOnBehindIt();
     void replaceWithPromptAnsweredNoMovesOn();
     void replaceAll_data();
     void replaceAll();
     void replaceAllWithPrompt_data();
     void replaceAllWithPrompt();
+    void matchesReference_data();
+    void matchesReference();
     void textWithoutHexDigitsDoesNothing();
     void returnAndF3FindAndCloseHides();
+    void presentingAnOpenDialogFocusesTheFindText();
 
 private:
     template <typename T> T *child(const char *name)
@@ -153,7 +277,7 @@ void tst_SearchDialog::findBackwards()
     QCOMPARE(editor->selectionBegin(), qint64(1));
 }
 
-void tst_SearchDialog::replaceFindsNextFromCursorAndKeepsCursor()
+void tst_SearchDialog::replaceFindsNextFromCursorAndGoesOnBehindIt()
 {
     editor->setData(QByteArray::fromHex("aa00aa00aa"));
     editor->setCursorPosition(2 * 1);
@@ -163,7 +287,7 @@ void tst_SearchDialog::replaceFindsNextFromCursorAndKeepsCursor()
 
     click("pbReplace");
     QCOMPARE(editor->data(), QByteArray::fromHex("aa00bbcc00aa"));
-    QCOMPARE(cursorByte(), qint64(3));
+    QCOMPARE(cursorByte(), qint64(4));
 
     // Shorter than the match: the data shrinks.
     setReplace(Utf8, "");
@@ -327,6 +451,156 @@ void tst_SearchDialog::replaceAllWithPrompt()
     QCOMPARE(editor->data(), expected);
 }
 
+void tst_SearchDialog::matchesReference_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("find");
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("prompt");
+    QTest::addColumn<qint64>("start");    // cursor nibble; -1: the last position
+    QTest::addColumn<QString>("actions"); // F Find, R Replace, A Replace All
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<bool>("known"); // the final data is also given, not only the reference's
+    QTest::addColumn<QByteArray>("expected");
+
+    const auto h = [](const char *digits) { return QByteArray::fromHex(digits); };
+    // Cases that once went wrong, with the data they must end with.
+    QTest::newRow("backwards, match at the last byte, overwrite")
+        << h("41004141") << h("41") << h("42") << true << true << false << qint64(-1) << "FFFF"
+        << "" << true << h("41004141");
+    QTest::newRow("replace all backwards from the end, overwrite")
+        << h("41004141") << h("41") << h("42") << true << true << false << qint64(-1) << "A"
+        << "" << true << h("42004242");
+    QTest::newRow("replace backwards, adjacent matches")
+        << h("4141") << h("41") << h("") << true << false << false << qint64(-1) << "RRR"
+        << "" << true << h("");
+    QTest::newRow("replace with shorter bytes goes on behind them")
+        << h("aaaaaa00") << h("aa") << h("") << false << true << false << qint64(0) << "RRR"
+        << "" << true << h("00");
+    QTest::newRow("replace with longer bytes goes on behind them")
+        << h("aaaa00") << h("aa") << h("aaaa") << false << false << false << qint64(0) << "RR"
+        << "" << true << h("aaaaaaaa00");
+    QTest::newRow("replace the last byte by itself, overwrite")
+        << h("00aa") << h("aa") << h("aa") << false << true << false << qint64(0) << "RRF"
+        << "" << true << h("00aa");
+    QTest::newRow("overlapping matches forwards")
+        << h("414141") << h("4141") << h("42") << false << false << false << qint64(0) << "A"
+        << "" << true << h("4241");
+    QTest::newRow("overlapping matches backwards")
+        << h("414141") << h("4141") << h("42") << true << false << false << qint64(-1) << "A"
+        << "" << true << h("4142");
+    QTest::newRow("prompted backwards: no, yes, cancel")
+        << h("41414141") << h("41") << h("4242") << true << true << true << qint64(-1) << "A"
+        << "NYC" << true << h("4141424241");
+    QTest::newRow("prompted forwards, no at the end")
+        << h("004141") << h("41") << h("") << false << true << true << qint64(0) << "RRR"
+        << "NYY" << true << h("0041");
+
+    // Small random documents over two byte values, so that matches touch and overlap.
+    QRandomGenerator rng(20261216);
+    const auto bytes = [&rng](int count) {
+        QByteArray b;
+        for (int i = 0; i < count; ++i)
+            b += rng.bounded(3) ? '\x41' : '\x00';
+        return b;
+    };
+    for (int row = 0; row < 120; ++row) {
+        const QByteArray data = bytes(int(rng.bounded(11)));
+        const QByteArray find = bytes(1 + int(rng.bounded(3)));
+        const QByteArray replacement = bytes(int(rng.bounded(5)));
+        const bool prompt = rng.bounded(4) == 0;
+        QString actions;
+        QString answers;
+        for (int i = 1 + int(rng.bounded(4)); i > 0; --i)
+            actions += QLatin1Char("FRA"[rng.bounded(3)]);
+        for (int i = 0; i < 8; ++i)
+            answers += QLatin1Char("YYNNCE"[rng.bounded(6)]);
+        const qint64 start = rng.bounded(3) == 0 ? -1 : qint64(rng.bounded(2 * data.size() + 1));
+        QTest::addRow("random %d", row)
+            << data << find << replacement << bool(rng.bounded(2)) << bool(rng.bounded(2)) << prompt
+            << start << actions << answers << false << QByteArray();
+    }
+}
+
+void tst_SearchDialog::matchesReference()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, find);
+    QFETCH(QByteArray, replacement);
+    QFETCH(bool, backwards);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, prompt);
+    QFETCH(qint64, start);
+    QFETCH(QString, actions);
+    QFETCH(QString, answers);
+    QFETCH(bool, known);
+    QFETCH(QByteArray, expected);
+
+    Reference ref;
+    ref.data = data;
+    ref.find = find;
+    ref.replacement = replacement;
+    ref.backwards = backwards;
+    ref.overwrite = overwrite;
+    ref.prompt = prompt;
+    ref.answers = answers;
+
+    editor->setData(data);
+    editor->setOverwriteMode(overwrite);
+    editor->setCursorPosition(start < 0 ? 4 * data.size() : start);
+    ref.cursor = editor->cursorPosition();
+    QCOMPARE(ref.cursor, start < 0 ? ref.lastNibble() : std::min(start, ref.lastNibble()));
+    setFind(Hex, QString::fromLatin1(find.toHex()));
+    setReplace(Hex, QString::fromLatin1(replacement.toHex()));
+    child<QCheckBox>("cbBackwards")->setChecked(backwards);
+    child<QCheckBox>("cbPrompt")->setChecked(prompt);
+
+    const QMap<QChar, ModalAnswerer::Answer> reply = {
+        {'Y', ModalAnswerer::press(QMessageBox::Yes)},
+        {'N', ModalAnswerer::press(QMessageBox::No)},
+        {'C', ModalAnswerer::press(QMessageBox::Cancel)},
+        {'E', ModalAnswerer::escape()}};
+    for (const QChar action : actions) {
+        const int answeredBefore = ref.answered;
+        ref.seen.clear();
+        qint64 refFound = -2;
+        if (action == 'F')
+            refFound = ref.findNext();
+        else if (action == 'R')
+            ref.replaceOnce();
+        else
+            ref.replaceAll();
+
+        // The same answers, in the same order, for the dialog's boxes.
+        QList<ModalAnswerer::Answer> script;
+        for (int i = answeredBefore; i < ref.answered; ++i)
+            script << reply.value(i < answers.size() ? answers.at(i) : QChar('Y'));
+        script << ModalAnswerer::press(QMessageBox::Ok);
+        ModalAnswerer answerer(script);
+        qint64 found = -2;
+        if (action == 'F')
+            found = dialog->findNext();
+        else
+            click(action == 'R' ? "pbReplace" : "pbReplaceAll");
+
+        const QByteArray step = QByteArray(1, char(action.unicode()));
+        QVERIFY2(found == refFound, step);
+        QVERIFY2(editor->data() == ref.data,
+                 step + ": " + editor->data().toHex() + " instead of " + ref.data.toHex());
+        QVERIFY2(answerer.seen == ref.seen, step + ": " + answerer.seen.join('/').toUtf8());
+        QVERIFY2(editor->cursorPosition() == ref.cursor,
+                 step + ": cursor " + QByteArray::number(editor->cursorPosition()) +
+                     " instead of " + QByteArray::number(ref.cursor));
+        QVERIFY2(editor->selectionBegin() == ref.selBegin && editor->selectionEnd() == ref.selEnd,
+                 step + ": selection " + QByteArray::number(editor->selectionBegin()) + "-" +
+                     QByteArray::number(editor->selectionEnd()));
+    }
+    if (known)
+        QCOMPARE(editor->data(), expected);
+}
+
 void tst_SearchDialog::textWithoutHexDigitsDoesNothing()
 {
     const QByteArray data = QByteArray::fromHex("00aa00");
@@ -367,6 +641,30 @@ void tst_SearchDialog::returnAndF3FindAndCloseHides()
 
     click("pbCancel");
     QVERIFY(!dialog->isVisible());
+}
+
+void tst_SearchDialog::presentingAnOpenDialogFocusesTheFindText()
+{
+    editor->setData(QByteArray::fromHex("00aa00aa"));
+    setFind(Utf8, QStringLiteral("abc"));
+    dialog->present();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+
+    // The user goes back to the editor and deselects the text; Ctrl+F comes again.
+    auto *findText = child<QComboBox>("cbFind");
+    findText->lineEdit()->deselect();
+    editor->show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(dialog->isVisible());
+
+    dialog->present();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QCOMPARE(QApplication::focusWidget(), findText);
+    QCOMPARE(findText->lineEdit()->selectedText(), QStringLiteral("abc"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("aa"));
+    QCOMPARE(findText->currentText(), QStringLiteral("aa"));
+    QCOMPARE(editor->data(), QByteArray::fromHex("00aa00aa"));
 }
 
 CHIPQUILL_TEST_MAIN(tst_SearchDialog)

@@ -1,10 +1,9 @@
 #include "bytesearch.h"
 #include "bytestore.h"
-#include "replacecommand.h"
+#include "edithistory.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QUndoStack>
 #include <QtTest>
 
 #include <memory>
@@ -19,9 +18,13 @@ private slots:
     void editsMatchReferenceModel();
     void undoingEverythingRestoresOnePiece();
     void nibbleCommandsMergeIntoOneStep();
+    void historyCleanState_data();
+    void historyCleanState();
     void searchMatchesNaiveSearch_data();
     void searchMatchesNaiveSearch();
     void searchAcrossPiecesAndChunks();
+    void searchMatchAcrossChunkBorder_data();
+    void searchMatchAcrossChunkBorder();
     void fileSourceReadsThroughItsCache();
     void fileSourceSurvivesChangesToItsFile_data();
     void fileSourceSurvivesChangesToItsFile();
@@ -59,6 +62,22 @@ std::shared_ptr<ByteSource> makeSource(const QString &kind, const QByteArray &by
     return FileSource::open(path);
 }
 
+// A source that always copies its bytes out, as one that is not in memory would, so that the
+// searches go through their chunks.
+class CopyingSource : public ByteSource
+{
+public:
+    explicit CopyingSource(const QByteArray &bytes) : m_bytes(bytes) {}
+    qint64 size() const override { return m_bytes.size(); }
+    void read(qint64 pos, qint64 len, char *out) const override
+    {
+        ArraySource(m_bytes).read(pos, len, out);
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
 void compareWhole(const ByteStore &store, const Model &model)
 {
     QCOMPARE(store.size(), qint64(model.bytes.size()));
@@ -93,7 +112,7 @@ void TestByteStore::editsMatchReferenceModel()
 
     ByteStore store;
     store.reset(src);
-    QUndoStack stack;
+    EditHistory stack(&store);
     Model model{initial, QByteArray(initial.size(), '\0')};
     // The model's own history: what each edit took out and put in.
     struct Step
@@ -128,7 +147,7 @@ void TestByteStore::editsMatchReferenceModel()
             Step s{pos,
                    {model.bytes.mid(pos, removeLen), model.changed.mid(pos, removeLen)},
                    {bytes, QByteArray(bytes.size(), '\1')}};
-            stack.push(new ReplaceCommand(&store, pos, removeLen, bytes, 0, 0));
+            stack.apply(pos, removeLen, bytes, 0, 0);
             apply(pos, s.removed, s.inserted);
             history.resize(done);
             history.push_back(s);
@@ -153,10 +172,10 @@ void TestByteStore::undoingEverythingRestoresOnePiece()
     // Undo must put back the exact pieces, or a long session would fragment the table.
     ByteStore store;
     store.reset(std::make_shared<ArraySource>(QByteArray(4096, 'x')));
-    QUndoStack stack;
+    EditHistory stack(&store);
     QRandomGenerator rng(7);
     for (int i = 0; i < 2000; ++i)
-        stack.push(new ReplaceCommand(&store, rng.bounded(4096), 1, QByteArray(1, 'y'), 0, 0));
+        stack.apply(rng.bounded(4096), 1, QByteArray(1, 'y'), 0, 0);
     QVERIFY(store.pieceCount() > 100);
     while (stack.canUndo())
         stack.undo();
@@ -175,28 +194,89 @@ void TestByteStore::nibbleCommandsMergeIntoOneStep()
     for (const Row &row : {Row{"overwrite", 1}, Row{"insert", 0}}) {
         ByteStore store;
         store.reset(std::make_shared<ArraySource>(QByteArray::fromHex("1122")));
-        QUndoStack stack;
-        stack.push(new ReplaceCommand(&store, 0, row.firstRemove, QByteArray::fromHex("a0"), 0, 1,
-                                      ReplaceCommand::OpensByte));
-        stack.push(new ReplaceCommand(&store, 0, 1, QByteArray::fromHex("a5"), 1, 2,
-                                      ReplaceCommand::ClosesByte));
+        EditHistory stack(&store);
+        stack.apply(0, row.firstRemove, QByteArray::fromHex("a0"), 0, 1, EditHistory::OpensByte);
+        stack.apply(0, 1, QByteArray::fromHex("a5"), 1, 2, EditHistory::ClosesByte);
         QVERIFY2(stack.count() == 1, row.name);
         const QByteArray typed = row.firstRemove ? "a522" : "a51122";
         QCOMPARE(store.read(0, 8).toHex(), QByteArray(typed));
-        const auto *cmd = static_cast<const ReplaceCommand *>(stack.command(0));
-        QCOMPARE(cmd->cursorBefore(), qint64(0));
-        QCOMPARE(cmd->cursorAfter(), qint64(2));
+        QCOMPARE(stack.cursorBefore(0), qint64(0));
+        QCOMPARE(stack.cursorAfter(0), qint64(2));
         stack.undo();
         QCOMPARE(store.read(0, 8).toHex(), QByteArray("1122"));
         stack.redo();
         QCOMPARE(store.read(0, 8).toHex(), QByteArray(typed));
 
         // A high nibble followed by an unrelated edit stays its own step.
-        stack.push(new ReplaceCommand(&store, 1, 1, QByteArray::fromHex("b0"), 2, 3,
-                                      ReplaceCommand::OpensByte));
-        stack.push(new ReplaceCommand(&store, 0, 1, QByteArray::fromHex("ff"), 3, 3));
-        QCOMPARE(stack.count(), 3);
+        stack.apply(1, 1, QByteArray::fromHex("b0"), 2, 3, EditHistory::OpensByte);
+        stack.apply(0, 1, QByteArray::fromHex("ff"), 3, 3);
+        QCOMPARE(stack.count(), size_t(3));
     }
+}
+
+void TestByteStore::historyCleanState_data()
+{
+    // Script: a apply, u undo, r redo, s set clean, x reset clean, o open a nibble, c close
+    // it; then whether the history is clean, and how many steps it has.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("clean");
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("fresh") << "" << true << 0;
+    QTest::newRow("one edit") << "a" << false << 1;
+    QTest::newRow("edit undone") << "au" << true << 1;
+    QTest::newRow("saved, then undone") << "asu" << false << 1;
+    QTest::newRow("saved, undone, redone") << "asur" << true << 1;
+    QTest::newRow("saved state dropped by a new edit") << "aasuua" << false << 1;
+    QTest::newRow("dropped saved state stays unreachable") << "aasuuau" << false << 1;
+    QTest::newRow("reset clean") << "x" << false << 0;
+    QTest::newRow("edits before the saved state stay") << "asa" << false << 2;
+    QTest::newRow("nibbles merge") << "oc" << false << 1;
+    QTest::newRow("nibbles merged and undone") << "ocu" << true << 1;
+    QTest::newRow("no merge across the saved state") << "oscu" << true << 2;
+}
+
+void TestByteStore::historyCleanState()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, clean);
+    QFETCH(int, steps);
+    ByteStore store;
+    store.reset(std::make_shared<ArraySource>(QByteArray(16, 'x')));
+    EditHistory history(&store);
+    for (const QChar op : script) {
+        switch (op.toLatin1()) {
+        case 'a':
+            history.apply(history.count() % 8, 1, "a", 0, 0);
+            break;
+        case 'u':
+            QVERIFY(history.canUndo());
+            history.undo();
+            break;
+        case 'r':
+            QVERIFY(history.canRedo());
+            history.redo();
+            break;
+        case 's':
+            history.setClean();
+            break;
+        case 'x':
+            history.resetClean();
+            break;
+        case 'o':
+            history.apply(3, 1, "\xa0", 6, 7, EditHistory::OpensByte);
+            break;
+        case 'c':
+            history.apply(3, 1, "\xa5", 7, 8, EditHistory::ClosesByte);
+            break;
+        }
+    }
+    QCOMPARE(history.isClean(), clean);
+    QCOMPARE(history.count(), size_t(steps));
+    // Undoing everything there is gives back the original bytes.
+    while (history.canUndo())
+        history.undo();
+    QCOMPARE(store.read(0, 16), QByteArray(16, 'x'));
 }
 
 void TestByteStore::searchMatchesNaiveSearch_data()
@@ -272,6 +352,44 @@ void TestByteStore::searchAcrossPiecesAndChunks()
         QCOMPARE(ByteSearch::lastIndexOf(store, pattern, end), expected);
         end = expected < 0 ? -1 : expected + pattern.size() - 1;
     }
+}
+
+void TestByteStore::searchMatchAcrossChunkBorder_data()
+{
+    QTest::addColumn<int>("border"); // which chunk border
+    QTest::addColumn<int>("shift");  // where the match starts (forwards) or ends, from it
+    for (const int border : {1, 2, 7}) {
+        for (const int shift : {-8, -7, -4, -1, 0, 1, 4, 7})
+            QTest::addRow("border %d, shifted %d", border, shift) << border << shift;
+    }
+}
+
+void TestByteStore::searchMatchAcrossChunkBorder()
+{
+    // Bytes that are not in memory are searched chunk by chunk; a match near or across a
+    // chunk border must be found from either side.
+    const QByteArray pattern("NEEDLE!!");
+    QFETCH(int, border);
+    QFETCH(int, shift);
+    ByteStore store;
+
+    // Forwards from 0, the chunks follow each other from the start.
+    qint64 at = 0;
+    for (int round = 0; round < border; ++round)
+        at += ByteSearch::chunkLength(round);
+    QByteArray bytes(int(at + ByteSearch::ChunkSize), '\0');
+    bytes.replace(int(at + shift), pattern.size(), pattern);
+    store.reset(std::make_shared<CopyingSource>(bytes));
+    QCOMPARE(ByteSearch::indexOf(store, pattern, 0), at + shift);
+
+    // Backwards, from the end.
+    qint64 end = bytes.size();
+    for (int round = 0; round < border; ++round)
+        end -= ByteSearch::chunkLength(round);
+    QByteArray back(bytes.size(), '\0');
+    back.replace(int(end + shift - pattern.size()), pattern.size(), pattern);
+    store.reset(std::make_shared<CopyingSource>(back));
+    QCOMPARE(ByteSearch::lastIndexOf(store, pattern, back.size()), end + shift - pattern.size());
 }
 
 void TestByteStore::fileSourceReadsThroughItsCache()

@@ -14,6 +14,8 @@ private slots:
     void cursorStaysInsideTheData_data();
     void cursorStaysInsideTheData();
     void keyboardSelectionFollowsTheHead();
+    void cursorMoves_data();
+    void cursorMoves();
     void hitTestMapsPointsToBytes_data();
     void hitTestMapsPointsToBytes();
     void lineCountCountsAppendRow();
@@ -76,6 +78,92 @@ void TestHexLayout::keyboardSelectionFollowsTheHead()
     cursor.clearSelection();
     QVERIFY(!cursor.hasSelection());
     QVERIFY(!cursor.isSelected(2));
+}
+
+void TestHexLayout::cursorMoves_data()
+{
+    // 100 bytes, 16 a row (the last row holds 4), 4 rows on screen. Positions in nibbles;
+    // when selecting, in bytes of the selection's head.
+    QTest::addColumn<int>("move");
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("ascii");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+
+    using C = HexCursor;
+    const auto row = [](const char *name, C::Move move, bool ascii, bool overwrite, qint64 from,
+                        qint64 to) {
+        QTest::newRow(name) << int(move) << false << ascii << overwrite << from << to;
+    };
+    row("right, hex", C::NextChar, false, true, 0, 1);
+    row("right, characters: a whole byte", C::NextChar, true, true, 0, 2);
+    row("right, characters, from a low nibble", C::NextChar, true, true, 1, 2);
+    row("right at the end, overwrite", C::NextChar, false, true, 199, 199);
+    row("right at the end, insert: append position", C::NextChar, false, false, 199, 200);
+    row("right at the end, characters, insert", C::NextChar, true, false, 198, 200);
+    row("left, hex", C::PrevChar, false, true, 5, 4);
+    row("left, characters, from a low nibble: its own byte", C::PrevChar, true, true, 5, 4);
+    row("left, characters", C::PrevChar, true, true, 4, 2);
+    row("left at the start", C::PrevChar, false, true, 0, 0);
+    row("down", C::NextLine, false, true, 3, 35);
+    row("down from the last row stays", C::NextLine, false, true, 194, 194);
+    row("down into the short last row, overwrite", C::NextLine, false, true, 180, 199);
+    row("down into the short last row, insert", C::NextLine, true, false, 180, 200);
+    row("up from the first row keeps the column", C::PrevLine, false, true, 3, 3);
+    row("up", C::PrevLine, true, false, 40, 8);
+    row("page down", C::NextPage, false, true, 0, 128);
+    row("page up", C::PrevPage, false, true, 130, 2);
+    row("page up near the top keeps the column", C::PrevPage, false, false, 20, 20);
+    row("home", C::LineStart, true, true, 45, 32);
+    row("end, hex: the last nibble of the row", C::LineEnd, false, true, 45, 63);
+    row("end, characters: the last byte of the row", C::LineEnd, true, true, 45, 62);
+    row("end of the short last row, overwrite", C::LineEnd, true, true, 194, 199);
+    row("end of the short last row, insert", C::LineEnd, false, false, 194, 200);
+    row("document start", C::DocStart, true, false, 77, 0);
+    row("document end, overwrite", C::DocEnd, false, true, 3, 199);
+    row("document end, insert", C::DocEnd, true, false, 3, 200);
+
+    const auto sel = [](const char *name, C::Move move, qint64 from, qint64 to) {
+        QTest::newRow(name) << int(move) << true << false << true << from << to;
+    };
+    sel("select right", C::NextChar, 5, 6);
+    sel("select left at the start", C::PrevChar, 0, 0);
+    sel("select down", C::NextLine, 5, 21);
+    sel("select up past the start", C::PrevLine, 5, 0);
+    sel("select a page down", C::NextPage, 5, 69);
+    sel("select a page up", C::PrevPage, 70, 6);
+    sel("select to the row start", C::LineStart, 21, 16);
+    sel("select to the row end", C::LineEnd, 21, 32);
+    sel("select to the end of the short last row", C::LineEnd, 97, 100);
+    sel("select to the start", C::DocStart, 50, 0);
+    sel("select to the end, past the last nibble", C::DocEnd, 50, 100);
+}
+
+void TestHexLayout::cursorMoves()
+{
+    QFETCH(int, move);
+    QFETCH(bool, select);
+    QFETCH(bool, ascii);
+    QFETCH(bool, overwrite);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    HexCursor::Frame frame;
+    frame.size = 100;
+    frame.bytesPerLine = 16;
+    frame.pageBytes = 64;
+    frame.overwrite = overwrite;
+    frame.asciiArea = ascii;
+    HexCursor cursor;
+    if (select) {
+        cursor.setPosition(from * 2, frame.size, overwrite);
+        cursor.startSelection();
+        QCOMPARE(cursor.selectTarget(HexCursor::Move(move), frame), to);
+    } else {
+        cursor.setPosition(from, frame.size, overwrite);
+        QCOMPARE(cursor.position(), from);
+        QCOMPARE(cursor.moveTarget(HexCursor::Move(move), frame), to);
+    }
 }
 
 void TestHexLayout::hitTestMapsPointsToBytes_data()

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -37,6 +38,8 @@ private slots:
     void sizeReportedOnRepaint();
     void paintedBackgrounds();
     void writeToDevices();
+    void writeFileDocument_data();
+    void writeFileDocument();
     void fileDocumentSurvivesItsFile();
     void writingOverTooLargeSourceRefuses();
     void loadingUnreadableFileLeavesEmptyDocument();
@@ -629,6 +632,53 @@ void TestQHexEdit::writeToDevices()
         QFile full(QStringLiteral("/dev/full"));
         QVERIFY2(!e.write(full), "a full disk must be reported");
     }
+}
+
+void TestQHexEdit::writeFileDocument_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("whole, into a closed file") << QStringLiteral("whole");
+    QTest::newRow("a part, behind a header the caller wrote") << QStringLiteral("part");
+}
+
+void TestQHexEdit::writeFileDocument()
+{
+    // Unchanged stretches of the file go straight from file to file; typed bytes, removed
+    // stretches and the position in the target must come out as if copied byte by byte.
+    QFETCH(QString, how);
+    QHexEdit &e = *m_editor;
+    QByteArray model(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    QRandomGenerator rng(5);
+    for (char &c : model)
+        c = char(rng.bounded(256));
+    writeFile(QStringLiteral("source.bin"), model);
+    QFile source(m_dir.filePath(QStringLiteral("source.bin")));
+    QVERIFY(e.setData(source));
+    e.insert(0, "head");
+    model.insert(0, "head");
+    e.replace(1000000, 3, "XY");
+    model.replace(1000000, 3, "XY");
+    e.remove(2500000, 70000);
+    model.remove(2500000, 70000);
+    e.insert(e.size(), "tail");
+    model.append("tail");
+
+    QFile target(m_dir.filePath(QStringLiteral("target.bin")));
+    if (how == QLatin1String("part")) {
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        QCOMPARE(target.write("header"), qint64(6));
+        QVERIFY(e.write(target, 999990, 2000000));
+        QCOMPARE(target.pos(), qint64(6 + 2000000));
+        QCOMPARE(target.write("end"), qint64(3));
+        target.close();
+        model = "header" + model.mid(999990, 2000000) + "end";
+    } else {
+        QVERIFY(e.write(target));
+    }
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    const QByteArray written = target.readAll();
+    QCOMPARE(written.size(), model.size());
+    QVERIFY(written == model);
 }
 
 void TestQHexEdit::fileDocumentSurvivesItsFile()
