@@ -204,6 +204,7 @@ void TestChipChecks::emptySocketStopsBeforeData()
     const EEPROM &chip = type(QStringLiteral("24c64"));
     const QByteArray image = randomImage(8192, 1);
     adapter.clearRecords();
+    const double charged = adapter.transferSeconds();
 
     QStringList lines;
     const ChipResult result = run(
@@ -230,6 +231,8 @@ void TestChipChecks::emptySocketStopsBeforeData()
                                                       "the clip")),
              qPrintable(lines.join('\n')));
     QCOMPARE(dataTransfers(adapter.traffic()), 0);
+    // Every transfer, control, OUT and IN, costs its millisecond of simulated time.
+    QCOMPARE(qRound((adapter.transferSeconds() - charged) * 1000), adapter.traffic().size());
     QCOMPARE(adapter.protocolFaults(), QStringList());
     verifyClosed(adapter);
 }
