@@ -4,7 +4,8 @@
 //                     -- <program> [args...]
 //
 // Each --chip after the first adds another adapter on the next port (1-1, 1-2, ...); --image,
-// --save-image, --release and --interrupt-after belong to the adapter named last. The adapters
+// --save-image, --release, --interrupt-after, --empty-socket, --write-protect, --write-cycle-ms
+// and --transfer-cost-ms belong to the adapter named last. The adapters
 // live in this process (umockdev's ioctl handlers); the child runs with the umockdev preload
 // library and this testbed, as umockdev-run would start it.
 
@@ -40,8 +41,9 @@ int usage(const char *self)
 {
     fprintf(stderr,
             "usage: %s [--chip <24c01..24c1024>] [--image file.bin] [--release 0x0304]\n"
-            "          [--save-image out.bin] [--interrupt-after N] [--chip ... for another\n"
-            "          adapter] [--traffic] -- <program> [args...]\n",
+            "          [--save-image out.bin] [--interrupt-after N] [--empty-socket]\n"
+            "          [--write-protect] [--write-cycle-ms MS] [--transfer-cost-ms MS]\n"
+            "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n",
             self);
     return 2;
 }
@@ -53,7 +55,11 @@ struct AdapterSetup
     QString image;
     QString saveImage;
     uint16_t release = 0x0304;
-    int interruptAfter = -1; // SIGINT to the program when URB number N is submitted
+    int interruptAfter = -1; // SIGINT to the program after N transfers
+    bool emptySocket = false;
+    bool writeProtect = false;
+    double writeCycleMs = -1;
+    double transferCostMs = -1;
 };
 
 } // namespace
@@ -83,6 +89,14 @@ int main(int argc, char **argv)
             current.release = uint16_t(strtoul(argv[++i], nullptr, 0));
         } else if (a == "--interrupt-after" && hasValue) {
             current.interruptAfter = int(strtol(argv[++i], nullptr, 10));
+        } else if (a == "--empty-socket") {
+            current.emptySocket = true;
+        } else if (a == "--write-protect") {
+            current.writeProtect = true;
+        } else if (a == "--write-cycle-ms" && hasValue) {
+            current.writeCycleMs = strtod(argv[++i], nullptr);
+        } else if (a == "--transfer-cost-ms" && hasValue) {
+            current.transferCostMs = strtod(argv[++i], nullptr);
         } else if (a == "--traffic") {
             showTraffic = true;
         } else {
@@ -119,8 +133,14 @@ int main(int argc, char **argv)
                         adapter.chip().size());
             adapter.chip().setBytes(data);
         }
+        adapter.setSocketEmpty(setup.emptySocket);
+        adapter.setWriteProtected(setup.writeProtect);
+        if (setup.writeCycleMs >= 0)
+            adapter.setWriteCycle(setup.writeCycleMs / 1000);
+        if (setup.transferCostMs >= 0)
+            adapter.setTransferCost(setup.transferCostMs / 1000);
         if (setup.interruptAfter >= 0) {
-            adapter.setTransferHook(setup.interruptAfter, [] {
+            adapter.afterTransfers(setup.interruptAfter, [] {
                 if (childPid > 0)
                     kill(childPid, SIGINT);
             });

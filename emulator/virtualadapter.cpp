@@ -108,8 +108,6 @@ struct VirtualAdapter::Handler
     QByteArray devNode;
     QByteArray sysPath;
     AdapterFaults faults;
-    int hookAt = -1;
-    std::function<void()> hook;
 
     bool present = false; // in sysfs
     bool gone = false;    // vanished (unplugged, or by fault while still in sysfs)
@@ -498,10 +496,6 @@ struct VirtualAdapter::Handler
         auto *buf = u.buf ? reinterpret_cast<uint8_t *>(u.buf->data) : nullptr;
 
         ++urbCount;
-        if (hook && urbCount == hookAt) {
-            hook();
-            hook = nullptr;
-        }
         if (faults.unplugAfterTransfers >= 0 && urbCount > faults.unplugAfterTransfers) {
             vanish();
             release(u);
@@ -583,6 +577,7 @@ struct VirtualAdapter::Handler
         memcpy(buf + 8, reply.constData(), size_t(n));
         log(TrafficEntry::Control, 0, QByteArray(reinterpret_cast<const char *>(buf), 8 + n), 0);
         finish(u, 0, n);
+        model.chargeTransfer();
     }
 
     // Hands IN packets to waiting IN URBs. A URB completes on a short packet or when full, as
@@ -617,6 +612,7 @@ struct VirtualAdapter::Handler
                     QByteArray(reinterpret_cast<const char *>(u.buf->data), u.filled), 0);
                 finish(u, 0, u.filled);
                 pendingIn.erase(it);
+                model.chargeTransfer();
             }
         }
     }
@@ -848,9 +844,50 @@ QString VirtualAdapter::nodePath() const
     return QString::fromLatin1(d->devNode);
 }
 
-void VirtualAdapter::setTransferHook(int n, std::function<void()> hook)
+void VirtualAdapter::afterTransfers(int n, std::function<void()> action)
 {
     std::lock_guard<std::mutex> lock(d->mu);
-    d->hookAt = n;
-    d->hook = std::move(hook);
+    d->model.afterTransfers(n, std::move(action));
+}
+
+void VirtualAdapter::clearTriggers()
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->model.clearTriggers();
+}
+
+void VirtualAdapter::setSocketEmpty(bool empty)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->model.setSocketEmpty(empty);
+}
+
+void VirtualAdapter::setWriteProtected(bool wpHigh)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->model.chip().setWriteProtected(wpHigh);
+}
+
+void VirtualAdapter::setWriteCycle(double seconds)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->model.chip().setWriteCycle(seconds);
+}
+
+void VirtualAdapter::setTransferCost(double seconds)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->model.setTransferCost(seconds);
+}
+
+double VirtualAdapter::busSeconds() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->model.busSeconds();
+}
+
+double VirtualAdapter::transferSeconds() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->model.transferSeconds();
 }

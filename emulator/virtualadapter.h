@@ -115,10 +115,23 @@ public:
     QString portPath() const; // "1-<port>", as libusb reports it
     QString nodePath() const; // "/dev/bus/usb/001/00<port + 1>"
 
-    // Calls hook once, on umockdev's thread, when URB number n (counted like the faults'
-    // transfers) is submitted: to interrupt or cancel a program at a chosen point of its
-    // traffic without timing. The hook must not call back into this adapter.
-    void setTransferHook(int n, std::function<void()> hook);
+    // Runs action once, right after the n-th transfer from now (control, OUT or IN) was
+    // served and charged: to interrupt or cancel a program at a chosen point of its traffic
+    // without timing. It runs on umockdev's thread with the adapter's lock held, so it may only
+    // set an atomic flag or send a signal, never call back into this adapter.
+    void afterTransfers(int n, std::function<void()> action);
+    void clearTriggers();
+
+    // The socket: no chip in it (nothing acknowledges, reads see 0xFF), a chip whose write
+    // protection is on (it acknowledges data but keeps its bytes), its write cycle in seconds.
+    void setSocketEmpty(bool empty);
+    void setWriteProtected(bool wpHigh);
+    void setWriteCycle(double seconds);
+    // Simulated cost of each USB transfer (1 ms by default, about a full-speed frame), and the
+    // split of simulatedSeconds() into bus time (with waits) and transfer charges.
+    void setTransferCost(double seconds);
+    double busSeconds() const;
+    double transferSeconds() const;
 
     // The umockdev ioctl handler, internal.
     struct Handler;

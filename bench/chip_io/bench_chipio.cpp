@@ -2,9 +2,13 @@
 // Read actions and prints, for each, the program's wall and CPU time, the bus time the
 // adapter model simulated, and the physical floor at 100 kHz. Then runs chipquill-cli read
 // of the same chip as its own process: its wall and CPU time, the simulated bus time, and
-// the time from the process start to its first USB transfer.
+// the time from the process start to its first USB transfer. Last, the simulated time of a
+// 24c512 write in each mode: the fixed 10 ms wait, acknowledge polling at 100 and 400 kHz, each
+// with and without the read-back, with and without the 1 ms each USB transfer costs.
 #include "app/mainwindow.h"
 #include "programmer/ch341a.h"
+#include "programmer/chipsession.h"
+#include "programmer/eeprom.h"
 #include "virtualadapter.h"
 
 #include <QApplication>
@@ -137,6 +141,80 @@ ProcessFigures cliRead(VirtualAdapter &adapter, const QString &outFile, const QB
     return f;
 }
 
+struct ModeFigures
+{
+    double simulated = 0;
+    double transfers = 0; // the transfer charges' share of simulated
+    bool ok = false;
+};
+
+ModeFigures writeMode(VirtualAdapter &adapter, const QByteArray &image, bool fast, int kHz,
+                      bool verify, double transferCost)
+{
+    adapter.setTransferCost(transferCost);
+    adapter.chip().fill(0xFF);
+    adapter.clearRecords();
+    const double sim0 = adapter.simulatedSeconds();
+    const double tr0 = adapter.transferSeconds();
+    ChipSession session;
+    session.setFastWrite(fast);
+    session.setBusSpeed(kHz);
+    session.setVerifyAfterWrite(verify);
+    ModeFigures f;
+    f.ok = session.prepare().ok() && session.open().ok() &&
+           session.write(*findChipType(QStringLiteral("24c512")), 0, image).ok();
+    session.close();
+    f.simulated = adapter.simulatedSeconds() - sim0;
+    f.transfers = adapter.transferSeconds() - tr0;
+    f.ok = f.ok && adapter.chip().bytes() == image && adapter.lostWrites().isEmpty() &&
+           adapter.protocolFaults().isEmpty();
+    return f;
+}
+
+void printWriteModes(VirtualAdapter &adapter, const QByteArray &image)
+{
+    constexpr double writeCycle = 0.005; // the virtual chip's tWR
+    const int pages = chipBytes / pageBytes;
+    std::printf("\n24c512 write, simulated time (s); the chip's write cycle is %.0f ms\n",
+                writeCycle * 1e3);
+    std::printf("%-22s %-7s %10s %10s %10s %8s\n", "mode", "verify", "1 ms/xfer", "of it xfer",
+                "no charge", "floor");
+    struct Mode
+    {
+        const char *name;
+        bool fast;
+        int kHz;
+    };
+    const Mode modes[] = {{"fixed 10 ms, 100 kHz", false, 100},
+                          {"ack polling, 100 kHz", true, 100},
+                          {"ack polling, 400 kHz", true, 400}};
+    double fixedCharged[2] = {};
+    double fixedFree[2] = {};
+    for (const Mode &m : modes) {
+        for (int verify = 0; verify < 2; ++verify) {
+            const ModeFigures charged =
+                writeMode(adapter, image, m.fast, m.kHz, verify != 0, 0.001);
+            const ModeFigures free = writeMode(adapter, image, m.fast, m.kHz, verify != 0, 0);
+            const double bus = chipBytes * clocksPerByte / (m.kHz * 1e3);
+            const double floor = pages * (m.fast ? writeCycle : pageWait) + bus * (1 + verify);
+            if (!m.fast) {
+                fixedCharged[verify] = charged.simulated;
+                fixedFree[verify] = free.simulated;
+            }
+            std::printf("%-22s %-7s %10.3f %10.3f %10.3f %8.3f", m.name, verify ? "yes" : "no",
+                        charged.simulated, charged.transfers, free.simulated, floor);
+            if (m.fast) {
+                std::printf("   %.2fx / %.2fx of fixed", charged.simulated / fixedCharged[verify],
+                            free.simulated / fixedFree[verify]);
+            }
+            std::printf("%s\n", charged.ok && free.ok ? "" : "  (FAILED)");
+        }
+    }
+    std::printf("floor: fixed = 2,048 x 10 ms + bus time; polling = 2,048 x tWR + bus time; the\n"
+                "verify adds the bus time of reading the chip once more\n");
+    adapter.setTransferCost(0.001);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -191,5 +269,7 @@ int main(int argc, char **argv)
     std::printf("  simulated bus time       %8.3f s\n", cli.simulated);
     std::printf("  physical floor           %8.3f s\n", readFloor);
     std::printf("  start to first transfer  %8.3f s\n", cli.toFirstTransfer);
+
+    printWriteModes(adapter, image);
     return write.ok && read.ok && cli.ok ? 0 : 1;
 }

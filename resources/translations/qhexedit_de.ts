@@ -279,6 +279,54 @@
         <translation>Bereit</translation>
     </message>
     <message>
+        <source>&amp;Verify</source>
+        <translation>&amp;Verifizieren</translation>
+    </message>
+    <message>
+        <source>Compare the EEPROM with the editor</source>
+        <translation>EEPROM mit dem Editor vergleichen</translation>
+    </message>
+    <message>
+        <source>&amp;Compare with File...</source>
+        <translation>Mit Datei verMit Datei &amp;vergleichen...amp;gleichen...</translation>
+    </message>
+    <message>
+        <source>Compare the EEPROM with a file</source>
+        <translation>EEPROM mit einer Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>&amp;Erase...</source>
+        <translation>&amp;Löschen...</translation>
+    </message>
+    <message>
+        <source>Fill the EEPROM with 0xFF</source>
+        <translation>EEPROM mit 0xFF füllen</translation>
+    </message>
+    <message>
+        <source>&amp;Blank Check</source>
+        <translation>&amp;Leerprüfung</translation>
+    </message>
+    <message>
+        <source>Check that every byte of the EEPROM is 0xFF</source>
+        <translation>Prüfen, ob jedes Byte des EEPROM 0xFF ist</translation>
+    </message>
+    <message>
+        <source>&amp;Chip</source>
+        <translation>&amp;Chip</translation>
+    </message>
+    <message>
+        <source>Compare with File</source>
+        <translation>Mit Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>Erase</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Erase the whole %1? Every byte becomes 0xFF and its contents are lost.</source>
+        <translation>Den ganzen %1 löschen? Jedes Byte wird 0xFF, sein Inhalt geht verloren.</translation>
+    </message>
+    <message>
         <source>Not a regular file</source>
         <translation>Keine reguläre Datei</translation>
     </message>
@@ -384,6 +432,22 @@ Die Datei %1 des Dokuments wurde von einem anderen Programm geändert, daher sin
     <message>
         <source>Bytes per Line</source>
         <translation>Bytes pro Zeile</translation>
+    </message>
+    <message>
+        <source>Chip</source>
+        <translation>Chip</translation>
+    </message>
+    <message>
+        <source>Verify after write</source>
+        <translation>Nach dem Schreiben verifizieren</translation>
+    </message>
+    <message>
+        <source>Fast write (poll the chip instead of waiting 10 ms a page)</source>
+        <translation>Schnell schreiben (Chip abfragen statt 10 ms je Seite warten)</translation>
+    </message>
+    <message>
+        <source>Bus speed 400 kHz (instead of 100 kHz)</source>
+        <translation>Busgeschwindigkeit 400 kHz (statt 100 kHz)</translation>
     </message>
 </context>
 <context>

@@ -93,6 +93,14 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A chip operation stops first (after its block or page) and closes the adapter; the
+    // window closes once it has.
+    if (chipBusy) {
+        cancelRequested = true;
+        closeAfterChipWork = true;
+        event->ignore();
+        return;
+    }
     writeSettings();
     event->accept();
 }
@@ -373,6 +381,7 @@ void MainWindow::init()
     eepromSize = new EepromSize(this);
     programmer = new Programmer(this);
     connect(&a, SIGNAL(valueChanged(int)), this, SLOT(setValue(int)));
+    connect(programmer, &Programmer::cancelRequested, this, [this] { cancelRequested = true; });
 
     createActions();
     createMenus();
@@ -473,6 +482,26 @@ void MainWindow::createActions()
     optionsAct->setStatusTip(tr("Show the Dialog to select applications options"));
     connect(optionsAct, SIGNAL(triggered()), this, SLOT(showOptionsDialog()));
 
+    verifyAct = makeAction(this, "verifyAct", QString(), tr("&Verify"));
+    verifyAct->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    verifyAct->setStatusTip(tr("Compare the EEPROM with the editor"));
+    connect(verifyAct, &QAction::triggered, this, &MainWindow::verifyActBt);
+
+    compareAct = makeAction(this, "compareAct", QString(), tr("&Compare with File..."));
+    compareAct->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    compareAct->setStatusTip(tr("Compare the EEPROM with a file"));
+    connect(compareAct, &QAction::triggered, this, &MainWindow::compareActBt);
+
+    eraseAct = makeAction(this, "eraseAct", QString(), tr("&Erase..."));
+    eraseAct->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    eraseAct->setStatusTip(tr("Fill the EEPROM with 0xFF"));
+    connect(eraseAct, &QAction::triggered, this, &MainWindow::eraseActBt);
+
+    blankAct = makeAction(this, "blankAct", QString(), tr("&Blank Check"));
+    blankAct->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+    blankAct->setStatusTip(tr("Check that every byte of the EEPROM is 0xFF"));
+    connect(blankAct, &QAction::triggered, this, &MainWindow::blankActBt);
+
     programmerAct = makeAction(this, "programmerAct", QString(), tr("&Programmer"));
     programmerAct->setStatusTip(tr("Progmammer connecting info"));
     connect(programmerAct, SIGNAL(triggered()), this, SLOT(programmerActBt()));
@@ -504,6 +533,14 @@ void MainWindow::createMenus()
     editMenu->addSeparator();
     editMenu->addAction(optionsAct);
     editMenu->addAction(programmerAct);
+
+    chipMenu = menuBar()->addMenu(tr("&Chip"));
+    chipMenu->setObjectName(QStringLiteral("chipMenu"));
+    chipMenu->addAction(verifyAct);
+    chipMenu->addAction(compareAct);
+    chipMenu->addSeparator();
+    chipMenu->addAction(eraseAct);
+    chipMenu->addAction(blankAct);
 
     helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -623,8 +660,10 @@ void MainWindow::readSettings()
     move(geometry.topLeft());
     resize(geometry.size());
 
-    for (const EditorSetting &setting : editorSettings())
-        setting.apply(*hexEdit, readEditorSetting(settings, setting, optionsDialog->palette()));
+    for (const EditorSetting &setting : editorSettings()) {
+        if (setting.apply)
+            setting.apply(*hexEdit, readEditorSetting(settings, setting, optionsDialog->palette()));
+    }
 }
 
 void MainWindow::writeSettings()

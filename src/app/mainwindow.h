@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QCloseEvent;
@@ -21,7 +22,9 @@ class SearchDialog;
 class EepromSize;
 class Programmer;
 class Counter;
+class ChipSession;
 struct ChipEvents;
+struct ChipResult;
 struct EEPROM;
 
 // State shared by the window and the chip code, as the application keeps it.
@@ -39,6 +42,7 @@ public:
     MainWindow();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -73,6 +77,11 @@ public slots:
     int writeActBt();
     void programmerActBt();
     void setValue(int);
+    // The Chip menu: compare the chip with the editor or a file, erase it, check it is blank.
+    int verifyActBt();
+    int compareActBt();
+    int eraseActBt();
+    int blankActBt();
 
 public:
     // Used by the chip actions and by tests that drive the window; every action and
@@ -100,6 +109,20 @@ private:
     ChipEvents chipEvents();
     // The chip named by the label, or false with the reason in pr_error.
     bool lookUpChip(const QByteArray &name, EEPROM *eeprom_info);
+    // The chip options of the settings (verify, fast write, bus speed) applied to a session.
+    static void configureSession(ChipSession &session);
+    // While a chip operation runs the window repaints but takes no input; the status
+    // window's Cancel and closing the window ask the operation to stop.
+    void beginChipWork();
+    void endChipWork();
+    // The frame of the Chip menu's actions: status window, connection, op, close.
+    ChipResult runChipAction(const std::function<ChipResult(ChipSession &)> &op);
+    // The selectable chip of the label, or null with the reason in the status window.
+    const EEPROM *chosenChip();
+
+    bool chipBusy = false;
+    bool cancelRequested = false;
+    bool closeAfterChipWork = false;
     void createSourceChangedBar();
     // Warns and returns false when the document's bytes cannot be trusted for writing target.
     bool checkSourceFor(const QString &target);
@@ -132,6 +155,11 @@ private:
     QAction *optionsAct = nullptr;
     QAction *findAct = nullptr;
     QAction *findNextAct = nullptr;
+    QAction *verifyAct = nullptr;
+    QAction *compareAct = nullptr;
+    QAction *eraseAct = nullptr;
+    QAction *blankAct = nullptr;
+    QMenu *chipMenu = nullptr;
     QAction *reloadAct = nullptr;
 
     // Shown without a modal box when the loaded file changes underneath.

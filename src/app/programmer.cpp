@@ -2,6 +2,8 @@
 
 #include "ui_programmer.h"
 
+#include <QPushButton>
+
 namespace {
 const QString adapterPicturePath = QStringLiteral(":/images/ch341_to_form_150_150.png");
 const QString notFoundPicturePath = QStringLiteral(":/images/not_found.png");
@@ -50,4 +52,20 @@ void Programmer::barShowing()
 void Programmer::barNotshowing()
 {
     ui->progressBar->hide();
+}
+
+void Programmer::setBusy(bool busy)
+{
+    _busy = busy;
+    if (QPushButton *ok = ui->buttonBox->button(QDialogButtonBox::Ok))
+        ok->setEnabled(!busy);
+}
+
+void Programmer::reject()
+{
+    // The window stays open during a stop, to show how far the operation got.
+    if (_busy)
+        emit cancelRequested();
+    else
+        QDialog::reject();
 }

@@ -9,7 +9,8 @@ class Programmer;
 }
 
 // Status window of the chip actions: a picture telling whether the adapter answered, the
-// accumulated status text and a 0-100 progress bar.
+// accumulated status text and a 0-100 progress bar. While an operation runs (busy), Cancel,
+// Escape and the close button ask it to stop instead of hiding the window.
 class Programmer : public QDialog
 {
     Q_OBJECT
@@ -26,8 +27,14 @@ public slots:
     void setImg(bool img);
     void barShowing();
     void barNotshowing();
+    void setBusy(bool busy);
+    void reject() override;
+
+signals:
+    void cancelRequested();
 
 private:
+    bool _busy = false;
     QPixmap _adapterPicture;
     QPixmap _notFoundPicture;
     Ui::Programmer *ui;

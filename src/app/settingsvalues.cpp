@@ -13,7 +13,7 @@ namespace {
 using S = EditorSetting;
 constexpr auto NoRole = QPalette::NoRole;
 
-const std::array<EditorSetting, 11> table = {{
+const std::array<EditorSetting, 14> table = {{
     {"AddressArea", S::Bool, "cbAddressArea",
      [](QHexEdit &e, const QVariant &v) { e.setAddressArea(v.toBool()); }, true, 0, NoRole, 0, 0,
      0},
@@ -45,6 +45,9 @@ const std::array<EditorSetting, 11> table = {{
     {"BytesPerLine", S::Int, "sbBytesPerLine",
      [](QHexEdit &e, const QVariant &v) { e.setBytesPerLine(v.toInt()); }, false, 0, NoRole, 1, 32,
      16},
+    {"VerifyAfterWrite", S::Bool, "cbVerifyAfterWrite", nullptr, true, 0, NoRole, 0, 0, 0},
+    {"FastWrite", S::Bool, "cbFastWrite", nullptr, false, 0, NoRole, 0, 0, 0},
+    {"FastBus", S::Bool, "cbFastBus", nullptr, false, 0, NoRole, 0, 0, 0},
 }};
 
 // The colour model a stored colour says it has, learnt from its serialised form: a damaged
@@ -101,7 +104,7 @@ QFont checkedFont(const QVariant &stored)
 
 } // namespace
 
-const std::array<EditorSetting, 11> &editorSettings()
+const std::array<EditorSetting, 14> &editorSettings()
 {
     return table;
 }

@@ -34,7 +34,7 @@ struct EditorSetting
     const char *key;
     Type type;
     const char *control; // object name of the options dialog's control
-    void (*apply)(QHexEdit &editor, const QVariant &value);
+    void (*apply)(QHexEdit &editor, const QVariant &value); // null for the chip options
     bool boolDefault;
     QRgb colorDefault;                  // when paletteDefault is NoRole
     QPalette::ColorRole paletteDefault; // the colour of the dialog's palette in this role
@@ -43,7 +43,9 @@ struct EditorSetting
     int intDefault; // when absent or not a number
 };
 
-const std::array<EditorSetting, 11> &editorSettings();
+// The editor's display options, then the chip options (verify after write, fast write, bus at
+// 400 kHz), which have no apply: the chip actions read them when they start.
+const std::array<EditorSetting, 14> &editorSettings();
 const EditorSetting &editorSetting(const char *key);
 
 // Font limits: a longer family name or a size outside these gives the default font.

@@ -1,5 +1,5 @@
-// chipquill-cli: list, info, read and write on the chip engine. Errors are one line on the
-// standard error stream; the exit code is the engine's ChipStatus.
+// chipquill-cli: list, info, read, write, verify, compare, erase and blank on the chip engine.
+// Errors are one line on the standard error stream; the exit code is the engine's ChipStatus.
 #include "cli/cli.h"
 
 #include "cli/terminalprogress.h"
@@ -107,6 +107,15 @@ struct Options
                               QStringLiteral("path")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("No progress and no summary; errors only.")};
+    QCommandLineOption noVerify{QStringLiteral("no-verify"),
+                                QStringLiteral("write, erase: do not read the chip back and "
+                                               "compare afterwards.")};
+    QCommandLineOption fast{QStringLiteral("fast"),
+                            QStringLiteral("write, erase: poll the chip's acknowledge after each "
+                                           "page instead of waiting a fixed 10 ms.")};
+    QCommandLineOption speed{QStringLiteral("speed"),
+                             QStringLiteral("I2C bus speed in kHz: 20, 100 (default), 400 or 750."),
+                             QStringLiteral("kHz")};
 };
 
 QString helpEpilogue()
@@ -116,7 +125,15 @@ QString helpEpilogue()
         "  list                          the chip types with size, page size, address bytes\n"
         "  info [--device PATH]          one report per CH341A adapter, headed by its port\n"
         "  read  -c TYPE -o FILE|-       read the chip (or --offset/--length) into a file\n"
-        "  write -c TYPE -i FILE|-       write an image into the chip, page by page\n"
+        "  write -c TYPE -i FILE|-       write an image into the chip, page by page, then\n"
+        "                                read it back and compare (unless --no-verify)\n"
+        "  verify -c TYPE -i FILE|-      compare the chip with an image (exit code 1: differs)\n"
+        "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file\n"
+        "  erase -c TYPE                 fill the whole chip with 0xFF\n"
+        "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not blank)\n"
+        "  info -c TYPE                  also check that a chip answers at address 0x50\n"
+        "\nEvery command on a chip first checks that a chip answers; an empty socket stops it\n"
+        "before any data moves (exit code 5).\n"
         "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
         "is given. Progress is shown on standard error when it is a terminal. Ctrl+C stops\n"
         "after the current block or page, closes the adapter and says how far it got.\n"
@@ -140,7 +157,7 @@ int listChips()
     return 0;
 }
 
-int info(const QString &device)
+int info(const QString &device, const EEPROM *chip)
 {
     const QStringList ports = device.isEmpty() ? ch341PortPaths() : QStringList{device};
     if (ports.isEmpty()) {
@@ -155,7 +172,12 @@ int info(const QString &device)
         events.line = [](const QString &line) { std::printf("%s\n", qPrintable(line)); };
         ChipSession session(events);
         session.setDevice(port);
-        const ChipResult opened = session.open();
+        ChipResult opened = session.open();
+        if (opened.ok() && chip != nullptr) {
+            opened = session.probe(*chip);
+            if (opened.ok())
+                std::printf("EEPROM answered at address 0x50\n");
+        }
         session.close();
         std::printf("\n");
         if (!opened.ok() && worst.ok())
@@ -168,9 +190,9 @@ int info(const QString &device)
 // Runs op on an open session of the chosen adapter, with progress on a terminal and Ctrl+C
 // stopping it between blocks or pages. The adapter is closed before anything is reported.
 template <typename Op>
-ChipResult runOnChip(const QString &device, bool quiet, const QString &what, Op op)
+ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const QString &what, Op op)
 {
-    const bool terminal = !quiet && isatty(STDERR_FILENO);
+    const bool terminal = !parser.isSet(o.quiet) && isatty(STDERR_FILENO);
     TerminalProgress progress(terminal, what);
     ChipEvents events;
     events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
@@ -178,7 +200,11 @@ ChipResult runOnChip(const QString &device, bool quiet, const QString &what, Op 
     ChipResult result;
     {
         ChipSession session(events);
-        session.setDevice(device);
+        session.setDevice(parser.value(o.device));
+        if (parser.isSet(o.speed))
+            session.setBusSpeed(parser.value(o.speed).toInt());
+        session.setFastWrite(parser.isSet(o.fast));
+        session.setVerifyAfterWrite(!parser.isSet(o.noVerify));
         result = session.prepare();
         if (result.ok())
             result = session.open();
@@ -248,7 +274,7 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
     const bool quiet = parser.isSet(o.quiet);
     QByteArray image;
     const ChipResult result =
-        runOnChip(parser.value(o.device), quiet, QStringLiteral("read"), [&](ChipSession &session) {
+        runOnChip(parser, o, QStringLiteral("read"), [&](ChipSession &session) {
             return session.read(chip, range.offset, range.length, &image);
         });
     if (result.status == ChipStatus::Interrupted) {
@@ -286,11 +312,16 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
     return 0;
 }
 
-int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
-              const Range &range)
+// The image of -i fitted to the range (--pad, --truncate), or the exit code in *error.
+std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Options &o,
+                                    const QString &command, const EEPROM &chip, const Range &range,
+                                    QString *name, int *error)
 {
-    if (!parser.isSet(o.input))
-        return usageError(QStringLiteral("write needs -i FILE (or -i - for standard input)"));
+    if (!parser.isSet(o.input)) {
+        *error = usageError(
+            QStringLiteral("%1 needs -i FILE (or -i - for standard input)").arg(command));
+        return std::nullopt;
+    }
     const QString source = parser.value(o.input);
     QFile file;
     const bool fromStdin = source == QLatin1String("-");
@@ -299,42 +330,56 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
     // Never more than one byte past the largest range: enough to tell it is too long.
     QByteArray image = opened ? file.read(qint64(chip.size) + 1) : QByteArray();
     if (!opened || (image.isEmpty() && file.error() != QFileDevice::NoError)) {
-        return fail(ChipResult::failure(
+        *error = fail(ChipResult::failure(
             ChipStatus::FileError,
             QStringLiteral("cannot read %1: %2")
                 .arg(fromStdin ? QStringLiteral("standard input") : source, file.errorString())));
+        return std::nullopt;
     }
-    const QString name = fromStdin ? QStringLiteral("standard input") : source;
+    *name = fromStdin ? QStringLiteral("standard input") : source;
 
     const auto have = static_cast<uint32_t>(image.size());
     if (have < range.length && !parser.isSet(o.pad)) {
-        return refuse(
+        *error = refuse(
             QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add --pad "
                            "to fill the rest with 0xFF")
-                .arg(name)
+                .arg(*name)
                 .arg(have)
                 .arg(hex(range.offset), hex(range.offset + range.length - 1),
                      QLatin1String(chip.name))
                 .arg(range.length));
+        return std::nullopt;
     }
     if (have > range.length && !parser.isSet(o.truncate)) {
-        return refuse(QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
-                                     "--truncate to leave the rest out")
-                          .arg(name)
-                          .arg(!fromStdin         ? QString::number(file.size())
-                               : have > chip.size ? QStringLiteral("more than %1").arg(chip.size)
-                                                  : QString::number(have))
-                          .arg(hex(range.offset), hex(range.offset + range.length - 1),
-                               QLatin1String(chip.name))
-                          .arg(range.length));
+        *error = refuse(QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
+                                       "--truncate to leave the rest out")
+                            .arg(*name)
+                            .arg(!fromStdin         ? QString::number(file.size())
+                                 : have > chip.size ? QStringLiteral("more than %1").arg(chip.size)
+                                                    : QString::number(have))
+                            .arg(hex(range.offset), hex(range.offset + range.length - 1),
+                                 QLatin1String(chip.name))
+                            .arg(range.length));
+        return std::nullopt;
     }
     image = image.left(int(range.length));
     image.append(QByteArray(int(range.length) - image.size(), erasedByte));
+    return image;
+}
 
+int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+              const Range &range)
+{
+    QString name;
+    int error = 0;
+    const std::optional<QByteArray> image =
+        loadImage(parser, o, QStringLiteral("write"), chip, range, &name, &error);
+    if (!image)
+        return error;
     const bool quiet = parser.isSet(o.quiet);
     const ChipResult result =
-        runOnChip(parser.value(o.device), quiet, QStringLiteral("write"),
-                  [&](ChipSession &session) { return session.write(chip, range.offset, image); });
+        runOnChip(parser, o, QStringLiteral("write"),
+                  [&](ChipSession &session) { return session.write(chip, range.offset, *image); });
     if (result.status == ChipStatus::Interrupted) {
         return fail(ChipResult::failure(
             ChipStatus::Interrupted,
@@ -349,6 +394,72 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
                      qPrintable(hex(range.offset)),
                      qPrintable(hex(range.offset + range.length - 1)), chip.name, qPrintable(name));
     }
+    return 0;
+}
+
+int interrupted(const ChipResult &result)
+{
+    return fail(ChipResult::failure(
+        ChipStatus::Interrupted,
+        QStringLiteral("interrupted: %1; the adapter is closed").arg(result.message)));
+}
+
+// verify and compare: the chip's range against an image file.
+int compareChip(const QCommandLineParser &parser, const Options &o, const QString &command,
+                const EEPROM &chip, const Range &range)
+{
+    QString name;
+    int error = 0;
+    const std::optional<QByteArray> image =
+        loadImage(parser, o, command, chip, range, &name, &error);
+    if (!image)
+        return error;
+    const bool verifying = command == QLatin1String("verify");
+    const ChipResult result = runOnChip(parser, o, command, [&](ChipSession &session) {
+        return verifying ? session.verify(chip, range.offset, *image)
+                         : session.compare(chip, range.offset, *image);
+    });
+    if (result.status == ChipStatus::Interrupted)
+        return interrupted(result);
+    if (!result.ok())
+        return fail(result);
+    if (!parser.isSet(o.quiet)) {
+        std::printf("The %s (%s-%s) matches %s: %u bytes.\n", chip.name,
+                    qPrintable(hex(range.offset)), qPrintable(hex(range.offset + range.length - 1)),
+                    qPrintable(name), range.length);
+    }
+    return 0;
+}
+
+int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip)
+{
+    const ChipResult result = runOnChip(parser, o, QStringLiteral("erase"),
+                                        [&](ChipSession &session) { return session.erase(chip); });
+    if (result.status == ChipStatus::Interrupted) {
+        return fail(ChipResult::failure(
+            ChipStatus::Interrupted,
+            QStringLiteral("interrupted: %1; every page sent was erased whole, the adapter is "
+                           "closed")
+                .arg(result.message)));
+    }
+    if (!result.ok())
+        return fail(result);
+    if (!parser.isSet(o.quiet))
+        std::printf("Erased the %s: %u bytes of 0xFF.\n", chip.name, chip.size);
+    return 0;
+}
+
+int blankCheck(const QCommandLineParser &parser, const Options &o, const EEPROM &chip)
+{
+    const ChipResult result =
+        runOnChip(parser, o, QStringLiteral("blank"),
+                  [&](ChipSession &session) { return session.blankCheck(chip); });
+    if (result.status == ChipStatus::Interrupted)
+        return interrupted(result);
+    if (!result.ok())
+        return fail(result);
+    if (!parser.isSet(o.quiet))
+        std::printf("The %s is blank: all %u bytes are 0xFF.\n", chip.name, chip.size);
     return 0;
 }
 
@@ -371,10 +482,11 @@ int runCli(const QStringList &arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("list, info, read or write (see below)."));
+                                 QStringLiteral("list, info, read, write, verify, compare, "
+                                                "erase or blank (see below)."));
     const Options o;
-    parser.addOptions(
-        {o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device, o.quiet});
+    parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
+                       o.quiet, o.noVerify, o.fast, o.speed});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -393,23 +505,41 @@ int runCli(const QStringList &arguments)
     const QString command = positional.first();
     if (command == QLatin1String("list"))
         return listChips();
-    if (command == QLatin1String("info"))
-        return info(parser.value(o.device));
-    if (command != QLatin1String("read") && command != QLatin1String("write"))
+    const QStringList chipCommands = {QStringLiteral("read"),   QStringLiteral("write"),
+                                      QStringLiteral("verify"), QStringLiteral("compare"),
+                                      QStringLiteral("erase"),  QStringLiteral("blank")};
+    if (command != QLatin1String("info") && !chipCommands.contains(command))
         return usageError(QStringLiteral("unknown command '%1'").arg(command));
+    if (parser.isSet(o.speed)) {
+        const QString kHz = parser.value(o.speed);
+        if (!ChipSession().setBusSpeed(kHz.toInt())) {
+            return usageError(
+                QStringLiteral("unknown bus speed '%1'; choose 20, 100, 400 or 750 (kHz)")
+                    .arg(kHz));
+        }
+    }
 
-    if (!parser.isSet(o.chip))
+    if (command != QLatin1String("info") && !parser.isSet(o.chip))
         return usageError(QStringLiteral("%1 needs the chip type: -c TYPE").arg(command));
-    const EEPROM *chip = findChipType(parser.value(o.chip));
-    if (chip == nullptr) {
+    const EEPROM *chip = parser.isSet(o.chip) ? findChipType(parser.value(o.chip)) : nullptr;
+    if (parser.isSet(o.chip) && chip == nullptr) {
         return usageError(
             QStringLiteral("unknown chip type '%1'; chipquill-cli list shows the known types")
                 .arg(parser.value(o.chip)));
     }
+    if (command == QLatin1String("info"))
+        return info(parser.value(o.device), chip);
+    if (command == QLatin1String("erase"))
+        return eraseChip(parser, o, *chip);
+    if (command == QLatin1String("blank"))
+        return blankCheck(parser, o, *chip);
     int error = 0;
     const std::optional<Range> range = parseRange(parser, o, *chip, &error);
     if (!range)
         return error;
-    return command == QLatin1String("read") ? readChip(parser, o, *chip, *range)
-                                            : writeChip(parser, o, *chip, *range);
+    if (command == QLatin1String("read"))
+        return readChip(parser, o, *chip, *range);
+    if (command == QLatin1String("write"))
+        return writeChip(parser, o, *chip, *range);
+    return compareChip(parser, o, command, *chip, *range);
 }

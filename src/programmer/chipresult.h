@@ -24,12 +24,19 @@ struct ChipResult
 {
     ChipStatus status = ChipStatus::Ok;
     QString message; // one line saying what failed and what to do; empty on success
+    // Verify, compare and blank check: the bytes that differ (or are not 0xFF) and the chip
+    // address of the first of them, -1 when none.
+    uint32_t differences = 0;
+    qint64 firstDifference = -1;
 
     bool ok() const { return status == ChipStatus::Ok; }
     static ChipResult success() { return {}; }
     static ChipResult failure(ChipStatus status, const QString &message)
     {
-        return {status, message};
+        ChipResult result;
+        result.status = status;
+        result.message = message;
+        return result;
     }
 };
 

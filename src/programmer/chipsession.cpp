@@ -1,15 +1,62 @@
 #include "programmer/chipsession.h"
 
 #include "programmer/ch341a.h"
+#include "programmer/chipack.h"
 #include "programmer/chipcommands.h"
 #include "programmer/chipread.h"
 #include "programmer/chipwrite.h"
 
 #include <QStringList>
 
+#include <libusb.h>
+
 #include <cstring>
 
 namespace {
+
+// Device select of address 0 in write direction: the chip's I2C address 0x50.
+constexpr uint8_t probeSelect = 0xA0;
+constexpr int probeAddress = probeSelect >> 1;
+// Differences named in a report line; the count says how many there are in all.
+constexpr int listedDifferences = 3;
+constexpr char erased = static_cast<char>(0xFF);
+
+void report(const ChipEvents &events, const QString &line)
+{
+    if (events.line)
+        events.line(line);
+}
+
+QString hexAddress(qint64 at)
+{
+    return QStringLiteral("0x%1").arg(at, 4, 16, QLatin1Char('0'));
+}
+
+// Counts the bytes of got that differ from want; lists the first few addresses into *where.
+uint32_t countDifferences(const QByteArray &got, const QByteArray &want, uint32_t offset,
+                          ChipResult *result, QStringList *where)
+{
+    uint32_t count = 0;
+    for (int i = 0; i < want.size(); ++i) {
+        if (got.at(i) == want.at(i))
+            continue;
+        if (count == 0)
+            result->firstDifference = offset + static_cast<uint32_t>(i);
+        if (where->size() < listedDifferences)
+            *where << hexAddress(offset + static_cast<uint32_t>(i));
+        ++count;
+    }
+    result->differences = count;
+    return count;
+}
+
+// A check's read runs without the read's own lines; a failure still needs one.
+ChipResult readBackFailed(const ChipEvents &events, const ChipResult &result)
+{
+    if (result.status != ChipStatus::Interrupted)
+        report(events, QStringLiteral("Failed to read from EEPROM"));
+    return result;
+}
 
 int speedCode(int kHz)
 {
@@ -138,6 +185,36 @@ ChipResult ChipSession::checkRange(const EEPROM &chip, uint32_t offset, uint32_t
     return ChipResult::success();
 }
 
+ChipResult ChipSession::probe(const EEPROM &chip)
+{
+    if (chip.size == 0)
+        return ChipResult::failure(ChipStatus::Usage, QStringLiteral("no chip type chosen"));
+    int rc = 0;
+    switch (pollAck(probeSelect, 0, &rc)) {
+    case AckAnswer::Acknowledged:
+        return ChipResult::success();
+    case AckAnswer::Silent:
+        // Short lines: the status window is narrow and does not wrap.
+        report(m_events, QStringLiteral("No EEPROM answered at"));
+        report(m_events, QStringLiteral("address 0x%1 - check the chip,")
+                             .arg(probeAddress, 2, 16, QLatin1Char('0')));
+        report(m_events, QStringLiteral("its orientation and the clip"));
+        return ChipResult::failure(
+            ChipStatus::NoChip,
+            QStringLiteral("no EEPROM answered at address 0x%1; check the chip, its orientation "
+                           "and the clip")
+                .arg(probeAddress, 2, 16, QLatin1Char('0')));
+    case AckAnswer::TransferFailed:
+        break;
+    }
+    report(m_events, QStringLiteral("Failed to probe EEPROM at 0x%1")
+                         .arg(probeAddress, 2, 16, QLatin1Char('0')));
+    return ChipResult::failure(ChipStatus::IoFailure,
+                               QStringLiteral("asking the chip for its acknowledge failed (%1); "
+                                              "check the USB cable, then try again")
+                                   .arg(QString::fromUtf8(libusb_strerror(rc))));
+}
+
 ChipResult ChipSession::read(const EEPROM &chip, uint32_t offset, uint32_t length,
                              QByteArray *image)
 {
@@ -148,11 +225,28 @@ ChipResult ChipSession::read(const EEPROM &chip, uint32_t offset, uint32_t lengt
     ChipResult result = checkRange(chip, offset, length);
     if (!result.ok())
         return result;
+    result = probe(chip);
+    if (!result.ok())
+        return result;
+    return readBlocks(chip, offset, length, image, m_events);
+}
+
+ChipResult ChipSession::readQuietly(const EEPROM &chip, uint32_t offset, uint32_t length,
+                                    QByteArray *image)
+{
+    ChipEvents quiet = m_events;
+    quiet.line = nullptr;
+    return readBlocks(chip, offset, length, image, quiet);
+}
+
+ChipResult ChipSession::readBlocks(const EEPROM &chip, uint32_t offset, uint32_t length,
+                                   QByteArray *image, const ChipEvents &events)
+{
     // Whole blocks only: a block never starts inside another, so no read crosses a
     // 256-byte block of the small chips.
     const uint32_t start = offset / readBlockBytes * readBlockBytes;
     const uint32_t end = (offset + length + readBlockBytes - 1) / readBlockBytes * readBlockBytes;
-    result = readIntoStaging(chip, start, end - start, m_events);
+    const ChipResult result = readIntoStaging(chip, start, end - start, events);
     if (result.ok())
         *image = QByteArray(reinterpret_cast<const char *>(readbuf) + (offset - start),
                             static_cast<int>(length));
@@ -161,12 +255,125 @@ ChipResult ChipSession::read(const EEPROM &chip, uint32_t offset, uint32_t lengt
 
 ChipResult ChipSession::write(const EEPROM &chip, uint32_t offset, const QByteArray &image)
 {
+    if (image.isEmpty())
+        return writeFromStaging(chip, offset, 0, m_events);
+    ChipResult result = checkRange(chip, offset, static_cast<uint32_t>(image.size()));
+    if (result.ok())
+        result = probe(chip);
+    if (result.ok())
+        result = writePages(chip, offset, image, "Writting to EEPROM");
+    if (result.ok() && m_verifyAfterWrite)
+        result = compareWith(chip, offset, image, true, QString());
+    return result;
+}
+
+ChipResult ChipSession::writePages(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                                   const char *title)
+{
     const auto length = static_cast<uint32_t>(image.size());
-    if (length != 0) {
-        const ChipResult range = checkRange(chip, offset, length);
-        if (!range.ok())
-            return range;
-        std::memcpy(readbuf, image.constData(), length);
+    std::memcpy(readbuf, image.constData(), length);
+    WriteMode mode;
+    mode.fast = m_fastWrite;
+    mode.title = title;
+    return writeFromStaging(chip, offset, length, m_events, mode);
+}
+
+ChipResult ChipSession::verify(const EEPROM &chip, uint32_t offset, const QByteArray &image)
+{
+    return compareWith(chip, offset, image, false, QStringLiteral("Verifying EEPROM"));
+}
+
+ChipResult ChipSession::compare(const EEPROM &chip, uint32_t offset, const QByteArray &image)
+{
+    return compareWith(chip, offset, image, false, QStringLiteral("Comparing EEPROM with file"));
+}
+
+ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                                    bool afterWrite, const QString &what)
+{
+    const auto length = static_cast<uint32_t>(image.size());
+    ChipResult result = checkRange(chip, offset, length);
+    if (!result.ok())
+        return result;
+    if (!afterWrite) {
+        report(m_events, QString());
+        report(m_events, what);
+        result = probe(chip);
+        if (!result.ok())
+            return result;
+    } else {
+        // A stop during the read-back must not read as a stop of the write.
+        report(m_events, QStringLiteral("Verifying after write"));
     }
-    return writeFromStaging(chip, offset, length, m_events);
+    QByteArray back;
+    result = readQuietly(chip, offset, length, &back);
+    if (!result.ok())
+        return readBackFailed(m_events, result);
+    QStringList where;
+    const uint32_t count = countDifferences(back, image, offset, &result, &where);
+    if (count == 0) {
+        report(m_events, QStringLiteral("Verified %1 bytes").arg(length));
+        return result;
+    }
+    report(m_events, afterWrite ? QStringLiteral("Verify after write failed:")
+                                : QStringLiteral("Differences found:"));
+    report(m_events, QStringLiteral("%1 of %2 bytes differ").arg(count).arg(length));
+    report(m_events, QStringLiteral("first at %1").arg(where.join(QLatin1Char(' '))));
+    result.status = ChipStatus::Differs;
+    result.message = QStringLiteral("%1 of %2 bytes differ from the image, the first at %3")
+                         .arg(count)
+                         .arg(length)
+                         .arg(hexAddress(result.firstDifference));
+    if (afterWrite) {
+        result.status = ChipStatus::IoFailure;
+        result.message = QStringLiteral("verify after write failed: ") + result.message +
+                         QStringLiteral("; check the chip type, the write protection and the clip");
+    }
+    return result;
+}
+
+ChipResult ChipSession::erase(const EEPROM &chip)
+{
+    const QByteArray blank(static_cast<int>(chip.size), erased);
+    ChipResult result = checkRange(chip, 0, chip.size);
+    if (result.ok())
+        result = probe(chip);
+    if (result.ok())
+        result = writePages(chip, 0, blank, "Erasing EEPROM");
+    if (result.ok() && m_verifyAfterWrite)
+        result = compareWith(chip, 0, blank, true, QString());
+    return result;
+}
+
+ChipResult ChipSession::blankCheck(const EEPROM &chip)
+{
+    ChipResult result = checkRange(chip, 0, chip.size);
+    if (!result.ok())
+        return result;
+    report(m_events, QString());
+    report(m_events, QStringLiteral("Blank check"));
+    result = probe(chip);
+    if (!result.ok())
+        return result;
+    QByteArray back;
+    result = readQuietly(chip, 0, chip.size, &back);
+    if (!result.ok())
+        return readBackFailed(m_events, result);
+    QStringList where;
+    const uint32_t count =
+        countDifferences(back, QByteArray(back.size(), erased), 0, &result, &where);
+    if (count == 0) {
+        report(m_events, QStringLiteral("Blank: all %1 bytes are 0xFF").arg(chip.size));
+        return result;
+    }
+    report(m_events, QStringLiteral("Not blank:"));
+    report(m_events, QStringLiteral("%1 of %2 bytes are not 0xFF").arg(count).arg(chip.size));
+    report(m_events, QStringLiteral("first at %1").arg(where.join(QLatin1Char(' '))));
+    result.status = ChipStatus::NotBlank;
+    result.message = QStringLiteral("the chip is not blank: %1 of %2 bytes are not 0xFF, the first "
+                                    "at %3")
+                         .arg(count)
+                         .arg(chip.size)
+                         .arg(hexAddress(result.firstDifference));
+    return result;
 }

@@ -13,9 +13,9 @@
 // Everything runs on the caller's thread and blocks until the operation ends. Status lines
 // reach events.line as they happen, progress reaches events.progress, and events.cancelled is
 // asked between read blocks and between write pages, so a stop never leaves a page half sent.
-// Further operations (verify, erase, blank check, compare, an acknowledge probe) belong here as
-// methods on the same open connection, with the same events and a ChipResult whose status is
-// chipquill-cli's exit code.
+// Every operation on the chip first checks that the chip acknowledges its address, so an empty
+// socket stops it before data moves. Each returns a ChipResult whose status is chipquill-cli's
+// exit code.
 
 #include "programmer/chipresult.h"
 #include "programmer/eeprom.h"
@@ -64,17 +64,44 @@ public:
     // Ends the connection (an empty line and the close report); harmless when not open.
     void close();
 
+    // Fast write: acknowledge polling after each page instead of the fixed 10 ms wait.
+    void setFastWrite(bool on) { m_fastWrite = on; }
+    // Read back and compare after write and erase; on by default.
+    void setVerifyAfterWrite(bool on) { m_verifyAfterWrite = on; }
+
+    // Whether the chip acknowledges its device-select address (0x50), polling within the
+    // bound of a write cycle. Silent on success; a line on failure.
+    ChipResult probe(const EEPROM &chip);
     // Reads length bytes from chip address offset into *image.
     ChipResult read(const EEPROM &chip, uint32_t offset, uint32_t length, QByteArray *image);
     // Writes image to chip address offset, one page message (split at page borders) and one
-    // 10 ms wait at a time.
+    // 10 ms wait (or acknowledge polls) at a time, then reads it back unless verify is off.
     ChipResult write(const EEPROM &chip, uint32_t offset, const QByteArray &image);
+    // Compares the chip from offset with image: Differs with the count and the first address.
+    ChipResult verify(const EEPROM &chip, uint32_t offset, const QByteArray &image);
+    // The same comparison, reported as a comparison with a file.
+    ChipResult compare(const EEPROM &chip, uint32_t offset, const QByteArray &image);
+    // Fills the whole chip with 0xFF (then checks it is blank unless verify is off).
+    ChipResult erase(const EEPROM &chip);
+    // Whether every byte is 0xFF: NotBlank with the count and the first address otherwise.
+    ChipResult blankCheck(const EEPROM &chip);
 
     // Checks that [offset, offset + length) lies inside the chip and the staging buffer.
     static ChipResult checkRange(const EEPROM &chip, uint32_t offset, uint32_t length);
 
 private:
+    // The read without its status lines (a read-back or a check), and the read itself.
+    ChipResult readQuietly(const EEPROM &chip, uint32_t offset, uint32_t length, QByteArray *image);
+    ChipResult readBlocks(const EEPROM &chip, uint32_t offset, uint32_t length, QByteArray *image,
+                          const ChipEvents &events);
+    ChipResult writePages(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                          const char *title);
+    ChipResult compareWith(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                           bool afterWrite, const QString &what);
+
     ChipEvents m_events;
+    bool m_fastWrite = false;
+    bool m_verifyAfterWrite = true;
     QString m_device;
     int m_speedKHz = defaultBusSpeedKHz;
     bool m_open = false;

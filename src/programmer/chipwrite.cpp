@@ -1,7 +1,9 @@
-// Writing the chip: one page message and one 10 ms wait at a time.
+// Writing the chip: one page message and one 10 ms wait at a time, or in fast mode one page
+// message and the acknowledge polls that show the chip has stored it.
 #include "programmer/chipwrite.h"
 
 #include "programmer/ch341a.h"
+#include "programmer/chipack.h"
 #include "programmer/chipcommands.h"
 #include "programmer/chipread.h"
 #include "programmer/chipsession.h"
@@ -38,13 +40,31 @@ ChipResult writeFailed(const ChipEvents &events, uint32_t page, int rc)
             .arg(QString::fromUtf8(libusb_strerror(rc))));
 }
 
+ChipResult stillBusy(const EEPROM &chip, const ChipEvents &events, uint32_t page)
+{
+    report(events, QStringLiteral("EEPROM still busy %1 ms").arg(ackPollBoundMs));
+    report(events, QStringLiteral("after the page at 0x%1:").arg(page, 4, 16, QLatin1Char('0')));
+    report(events, QStringLiteral("write failed"));
+    return ChipResult::failure(
+        ChipStatus::IoFailure,
+        QStringLiteral("the %1 did not finish storing the page at 0x%2 within %3 ms; check the "
+                       "chip type and the clip, or write without --fast")
+            .arg(QLatin1String(chip.name))
+            .arg(page, 4, 16, QLatin1Char('0'))
+            .arg(ackPollBoundMs));
+}
+
 } // namespace
 
 ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length,
-                            const ChipEvents &events)
+                            const ChipEvents &events, const WriteMode &mode)
 {
     report(events, QString());
-    report(events, QStringLiteral("Writting to EEPROM"));
+    report(events, QString::fromLatin1(mode.title));
+    // Fast mode: the wait sent with each page before its first poll. It grows by 1 ms each time
+    // that poll finds the chip still busy, so it settles at the chip's own write cycle and most
+    // pages need a single round trip.
+    int pollWaitMs = 0;
 
     uint8_t i2cCmdBuffer[i2cCmdBufferSize];
     uint8_t ch341outBuffer[ch341outBufferSize];
@@ -72,11 +92,31 @@ ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length
         bytes -= chunk;
         if (events.progress)
             events.progress(pageoffset - offset, length);
-        const size_t payload_size = packPageMessage(ch341outBuffer, i2cCmdBuffer, len);
+        size_t payload_size = packPageMessage(ch341outBuffer, i2cCmdBuffer, len);
+        if (mode.fast) {
+            while (payload_size % ch341::packetLength != 0)
+                ch341outBuffer[payload_size++] = ch341::staEnd;
+            payload_size = appendAckPoll(ch341outBuffer, payload_size, i2cCmdBuffer[0], pollWaitMs);
+        }
 
         const int sent = sendOut(ch341outBuffer, payload_size);
         if (sent < 0)
             return writeFailed(events, page, sent);
+        if (mode.fast) {
+            int rc = 0;
+            if (readAckStatus(&rc))
+                continue;
+            if (rc < 0)
+                return writeFailed(events, page, rc);
+            const int spent = pollWaitMs + ackPollCostMs;
+            pollWaitMs = std::min(pollWaitMs + 1, maxWaitCommandMs);
+            const AckAnswer answer = pollAck(i2cCmdBuffer[0], spent, &rc);
+            if (answer == AckAnswer::TransferFailed)
+                return writeFailed(events, page, rc);
+            if (answer == AckAnswer::Silent)
+                return stillBusy(chip, events, page);
+            continue;
+        }
         // Without this wait the chip would still be storing the page and ignore the next.
         const int rc = sendOut(waitCmd, waitCmdSize);
         if (rc < 0) {

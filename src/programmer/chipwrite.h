@@ -8,10 +8,19 @@
 struct ChipEvents;
 struct EEPROM;
 
+struct WriteMode
+{
+    // Poll the chip's acknowledge after each page instead of the fixed 10 ms wait.
+    bool fast = false;
+    // The line that opens the write ("Writting to EEPROM", or the erase's).
+    const char *title = "Writting to EEPROM";
+};
+
 // Writes readbuf[0, length) to chip address offset: one page message per page (the first and
-// last split at page borders), each followed by a 10 ms wait command. The connection must
-// be open. Lines, progress and the cancel check go through events.
+// last split at page borders), each followed by a 10 ms wait command, or in fast mode by
+// acknowledge polls. The connection must be open. Lines, progress and the cancel check go
+// through events.
 ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length,
-                            const ChipEvents &events);
+                            const ChipEvents &events, const WriteMode &mode = WriteMode());
 
 #endif // CHIPWRITE_H

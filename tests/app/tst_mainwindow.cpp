@@ -168,13 +168,15 @@ void TestMainWindow::menusAndToolBarsInOrder()
         menuTitles << menuAction->text();
         menuEntries << entries(menuAction->menu()->actions());
     }
-    QCOMPARE(menuTitles, QStringList({"&File", "&Edit", "&Help"}));
+    QCOMPARE(menuTitles, QStringList({"&File", "&Edit", "&Chip", "&Help"}));
     QCOMPARE(menuEntries.at(0), QStringList({"openAct", "saveAct", "saveAsAct", "saveReadable", "|",
                                              "selectAct", "readAct", "writeAct", "|", "exitAct"}));
     QCOMPARE(menuEntries.at(1),
              QStringList({"undoAct", "redoAct", "saveSelectionReadable", "|", "findAct",
                           "findNextAct", "|", "optionsAct", "programmerAct"}));
-    QCOMPARE(menuEntries.at(2), QStringList({"aboutAct", "aboutQtAct"}));
+    QCOMPARE(menuEntries.at(2),
+             QStringList({"verifyAct", "compareAct", "|", "eraseAct", "blankAct"}));
+    QCOMPARE(menuEntries.at(3), QStringList({"aboutAct", "aboutQtAct"}));
 
     const QList<QToolBar *> bars = m_window->findChildren<QToolBar *>();
     QCOMPARE(bars.size(), 3);

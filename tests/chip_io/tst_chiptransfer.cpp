@@ -4,11 +4,15 @@
 #include "app/counter.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
+#include "modalanswerer.h"
 #include "programmer/eeprom.h"
 #include "virtualadapter.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -36,16 +40,18 @@ struct Shape
     int inPackets = 0;  // completed 32-byte IN packets
     int pages = 0;      // page messages, each followed by a wait
     int waits = 0;
-    QString fault; // first deviation from the expected order
+    int probes = 0; // acknowledge polls of address 0x50, before any chip data moves
+    QString fault;  // first deviation from the expected order
 };
 
 // Sorts the bulk traffic of one action. Before the first chip command comes the bus-speed
-// set-up of the connection; after it only read blocks and IN packets (read) or page
-// messages and waits (write) may appear.
+// set-up of the connection and the presence probe; after it only read blocks and IN packets
+// (read) or page messages and waits, then the read-back (write) may appear.
 Shape shapeOf(const TrafficLog &log)
 {
     Shape s;
     const QByteArray wait = QByteArray::fromHex("aa5a00");
+    const QByteArray probe = QByteArray::fromHex("aa7480a07500");
     int inSinceBlock = -1;
     bool pageOpen = false;
     for (const TrafficEntry &e : log) {
@@ -60,7 +66,15 @@ Shape shapeOf(const TrafficLog &log)
         }
         if (e.data.size() == 3 && (uint8_t(e.data[1]) & 0xF0) == 0x60) // speed set-up
             continue;
+        if (e.data == probe) {
+            if ((s.pages != 0 || s.readBlocks != 0) && s.fault.isEmpty())
+                s.fault = QStringLiteral("probe after chip data");
+            ++s.probes;
+            continue;
+        }
         if (e.data.size() == 101) {
+            if (pageOpen && s.fault.isEmpty())
+                s.fault = QStringLiteral("read-back before the last page's wait");
             if (inSinceBlock > 0 && inSinceBlock != 4 && s.fault.isEmpty())
                 s.fault = QStringLiteral("%1 IN packets between read blocks").arg(inSinceBlock);
             inSinceBlock = 0;
@@ -98,6 +112,15 @@ void setChipLabel(MainWindow &w, const QString &text)
     w.findChild<QLabel *>(QStringLiteral("lbChipType"))->setText(text);
 }
 
+// Clicks the status window's Cancel from umockdev's thread: queued to the window's thread, as
+// a user's click would arrive while the operation runs.
+std::function<void()> clickCancel(MainWindow &w)
+{
+    QPushButton *cancel = w.findChild<Programmer *>()->findChild<QDialogButtonBox *>()->button(
+        QDialogButtonBox::Cancel);
+    return [cancel] { QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection); };
+}
+
 const EEPROM *row(const QString &name)
 {
     for (int i = 0; eepromlist[i].size != 0; ++i)
@@ -123,6 +146,12 @@ private slots:
     void readFailures();
     void writeFailures_data();
     void writeFailures();
+    void cancelStopsOperation_data();
+    void cancelStopsOperation();
+    void verifyFindsWrongChip();
+    void chipMenuActions();
+    void chipOptionsReachTheWrite();
+    void closingStopsTheOperationFirst();
 
 private:
     std::unique_ptr<MainWindow> freshWindow(const QString &chip);
@@ -173,9 +202,14 @@ void TestChipTransfer::roundTripEveryChip()
         QVERIFY2(s.fault.isEmpty(), qPrintable(s.fault));
         QCOMPARE(s.pages, size / type->page_size);
         QCOMPARE(s.waits, s.pages);
-        QCOMPARE(s.readBlocks, 0);
-        QVERIFY(
-            statusText(*writer).endsWith(QStringLiteral("\nWritting to EEPROM\n") + closeLines));
+        QCOMPARE(s.probes, 1);
+        QCOMPARE(s.readBlocks, (size + 127) / 128); // the read-back of the verify
+        QVERIFY2(
+            statusText(*writer).endsWith(
+                QStringLiteral("\nWritting to EEPROM\nVerifying after write\nVerified %1 bytes\n")
+                    .arg(size) +
+                closeLines),
+            qPrintable(statusText(*writer)));
         QCOMPARE(bar(*writer)->value(), 100);
     }
     QCOMPARE(adapter.openHandles(), 0);
@@ -191,6 +225,7 @@ void TestChipTransfer::roundTripEveryChip()
     QCOMPARE(s.readBlocks, size / 128);
     QCOMPARE(s.inPackets, size / 32);
     QCOMPARE(s.pages, 0);
+    QCOMPARE(s.probes, 1);
     QVERIFY(statusText(*reader).endsWith(
         QStringLiteral("\nReading from EEPROM.\nAllocated USB transfer structures\n"
                        "Filled USB transfer structures\nSubmitted BULK IN start packet\n"
@@ -214,6 +249,10 @@ void TestChipTransfer::shortEditorWritesZerosPast()
     QCOMPARE(w->writeActBt(), 0);
     QCOMPARE(adapter.chip().bytes(), head + QByteArray(156, '\0'));
     QCOMPARE(shapeOf(adapter.traffic()).pages, 32);
+    QVERIFY2(statusText(*w).contains(QStringLiteral(
+                 "The editor holds 100 bytes, the 24c02 256: the last 156 bytes are written as "
+                 "0x00\n")),
+             qPrintable(statusText(*w)));
     QCOMPARE(w->editor()->data(), head);
     QVERIFY(progress.size() >= 3);
     QCOMPARE(progress.at(0).at(0).toInt(), 0);
@@ -232,10 +271,11 @@ void TestChipTransfer::emptyChipLabel()
     w->editor()->setData(QByteArray(256, '\x11'));
 
     adapter.clearRecords();
-    QCOMPARE(w->writeActBt(), 0);
+    QCOMPARE(w->writeActBt(), -1);
     QCOMPARE(adapter.chip().bytes(), image);
-    QCOMPARE(shapeOf(adapter.traffic()).pages, 0);
-    QVERIFY(statusText(*w).endsWith(QStringLiteral("\nWritting to EEPROM\n") + closeLines));
+    QVERIFY(adapter.traffic().isEmpty());
+    QCOMPARE(statusText(*w), QStringLiteral("No EEPROM type chosen - nothing written; choose the "
+                                            "chip with Select\n"));
 
     QCOMPARE(w->readActBt(), 0);
     QCOMPARE(w->editor()->data(), image.left(128));
@@ -276,12 +316,15 @@ void TestChipTransfer::readFailures_data()
     const QString failed = QStringLiteral("Failed to read from EEPROM\n");
     QTest::newRow("no adapter") << false << -1 << -1 << 0
                                 << QStringLiteral("Not found CH341A Programmer \n");
-    QTest::newRow("unplugged at first IN") << true << 2 << -1 << -1 << failed;
-    QTest::newRow("unplugged at first command") << true << 3 << -1 << -1 << failed;
-    QTest::newRow("unplugged at second block") << true << 7 << -1 << -1 << failed;
-    QTest::newRow("unplugged mid-read") << true << 40 << -1 << -1 << failed;
-    QTest::newRow("first IN times out") << true << -1 << 2 << -1 << failed;
-    QTest::newRow("IN times out mid-read") << true << -1 << 25 << -1 << failed;
+    // The probe's OUT and IN come first: URB counts are the read's own plus 2.
+    QTest::newRow("unplugged at first IN") << true << 4 << -1 << -1 << failed;
+    QTest::newRow("unplugged at first command") << true << 5 << -1 << -1 << failed;
+    QTest::newRow("unplugged at second block") << true << 9 << -1 << -1 << failed;
+    QTest::newRow("unplugged mid-read") << true << 42 << -1 << -1 << failed;
+    QTest::newRow("first IN times out") << true << -1 << 4 << -1 << failed;
+    QTest::newRow("IN times out mid-read") << true << -1 << 27 << -1 << failed;
+    QTest::newRow("unplugged at probe")
+        << true << 2 << -1 << -1 << QStringLiteral("Failed to probe EEPROM at 0x50\n");
 }
 
 void TestChipTransfer::readFailures()
@@ -304,7 +347,8 @@ void TestChipTransfer::readFailures()
     faults.inTimeoutAfterTransfers = inTimeoutAfter;
     adapter.setFaults(faults);
 
-    QCOMPARE(w->readActBt(), result);
+    const int got = w->readActBt();
+    QVERIFY2(got == result, qPrintable(statusText(*w)));
     QCOMPARE(w->editor()->data(), before);
     QCOMPARE(buf.size(), 2048);
     const QString text = statusText(*w);
@@ -322,6 +366,11 @@ void TestChipTransfer::readFailures()
     QCOMPARE(w->readActBt(), 0);
     QCOMPARE(w->editor()->data(), image);
     QCOMPARE(adapter.openHandles(), 0);
+    // The adapter answered: its picture again, not the question mark of the failure.
+    const QLabel *picture =
+        w->findChild<Programmer *>()->findChild<QLabel *>(QStringLiteral("label"));
+    QCOMPARE(picture->pixmap(Qt::ReturnByValue).toImage(),
+             QPixmap(QStringLiteral(":/images/ch341_to_form_150_150.png")).toImage());
 }
 
 void TestChipTransfer::writeFailures_data()
@@ -334,9 +383,12 @@ void TestChipTransfer::writeFailures_data()
     const QString failed = QStringLiteral("Failed to write to EEPROM\n");
     QTest::newRow("no adapter") << false << -1 << 0
                                 << QStringLiteral("Not found CH341A Programmer \n");
-    QTest::newRow("unplugged at first page") << true << 2 << -1 << failed;
-    QTest::newRow("unplugged at first wait") << true << 3 << -1 << failed;
-    QTest::newRow("unplugged mid-write") << true << 41 << -1 << failed;
+    // The probe's OUT and IN come first: URB counts are the write's own plus 2.
+    QTest::newRow("unplugged at first page") << true << 4 << -1 << failed;
+    QTest::newRow("unplugged at first wait") << true << 5 << -1 << failed;
+    QTest::newRow("unplugged mid-write") << true << 43 << -1 << failed;
+    QTest::newRow("unplugged at the read-back")
+        << true << 2 + 2 + 2 * 256 << -1 << QStringLiteral("Failed to read from EEPROM\n");
 }
 
 void TestChipTransfer::writeFailures()
@@ -371,6 +423,182 @@ void TestChipTransfer::writeFailures()
     QCOMPARE(w->writeActBt(), 0);
     QCOMPARE(adapter.chip().bytes(), image);
     QCOMPARE(adapter.protocolFaults(), QStringList());
+}
+
+// Cancel in the status window stops the operation after its block or page: the adapter is
+// closed, the status window stays and says how far it got, the editor keeps its bytes after
+// a read, and the window took no input meanwhile.
+void TestChipTransfer::cancelStopsOperation_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("atTransfer");
+    QTest::newRow("read") << "read" << 100;
+    QTest::newRow("write") << "write" << 200;
+    QTest::newRow("verify") << "verify" << 100;
+    QTest::newRow("erase") << "erase" << 200;
+}
+
+void TestChipTransfer::cancelStopsOperation()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, atTransfer);
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    const QByteArray old = randomImage(8192, 21);
+    adapter.chip().setBytes(old);
+    auto w = freshWindow(QStringLiteral("24c64"));
+    const QByteArray image = randomImage(8192, 22);
+    w->editor()->setData(image);
+    w->show();
+    QHexEdit *editor = w->editor();
+    const auto cancel = clickCancel(*w);
+    // A key typed at the editor while the chip is busy must not reach it.
+    adapter.afterTransfers(atTransfer / 2, [editor] {
+        QCoreApplication::postEvent(
+            editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    });
+    adapter.afterTransfers(atTransfer, cancel);
+
+    ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Yes)});
+    int result = 0;
+    if (operation == QLatin1String("read"))
+        result = w->readActBt();
+    else if (operation == QLatin1String("write"))
+        result = w->writeActBt();
+    else if (operation == QLatin1String("verify"))
+        result = w->verifyActBt();
+    else
+        result = w->eraseActBt();
+
+    QCOMPARE(result, -1);
+    const QString text = statusText(*w);
+    QVERIFY2(text.contains(QStringLiteral("\nCancelled after\n")), qPrintable(text));
+    QVERIFY2(text.endsWith(closeLines), qPrintable(text));
+    QVERIFY(w->findChild<Programmer *>()->isVisible());
+    QCOMPARE(editor->data(), image);
+    QCOMPARE(adapter.openHandles(), 0);
+    QCOMPARE(adapter.protocolFaults(), QStringList());
+    QVERIFY(adapter.lostWrites().isEmpty());
+    const QByteArray chip = adapter.chip().bytes();
+    if (operation == QLatin1String("write") || operation == QLatin1String("erase")) {
+        const QByteArray wanted =
+            operation == QLatin1String("write") ? image : QByteArray(8192, char(0xFF));
+        int done = 0;
+        while (done < 8192 && chip.at(done) == wanted.at(done))
+            ++done;
+        done -= done % 32;
+        QVERIFY(done > 0 && done < 8192);
+        QCOMPARE(chip.mid(done), old.mid(done)); // every page before is whole, none after
+    } else {
+        QCOMPARE(chip, old);
+    }
+    // The window takes input again.
+    QTest::keyClick(editor, Qt::Key_Home);
+    QVERIFY(!editor->isModified());
+}
+
+// A 24c64 image written into a 24c02 chosen as such, with a 24c64 in the socket: the read-back
+// tells, and the cursor goes to the first difference.
+void TestChipTransfer::verifyFindsWrongChip()
+{
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    auto w = freshWindow(QStringLiteral("24c02"));
+    const QByteArray image = randomImage(256, 23);
+    w->editor()->setData(image);
+
+    QCOMPARE(w->writeActBt(), -1);
+    const QString text = statusText(*w);
+    QVERIFY2(text.contains(QStringLiteral("\nWritting to EEPROM\nVerifying after write\n"
+                                          "Verify after write failed:\n")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(closeLines), qPrintable(text));
+    QVERIFY(w->editor()->cursorPosition() > 0 || image.at(0) != adapter.chip().bytes().at(0));
+}
+
+// The Chip menu's actions on a 24c02: erase (confirmed), blank check, verify, compare.
+void TestChipTransfer::chipMenuActions()
+{
+    VirtualAdapter adapter(QStringLiteral("24c02"));
+    adapter.chip().setBytes(randomImage(256, 24));
+    auto w = freshWindow(QStringLiteral("24c02"));
+
+    {
+        ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::No)});
+        QCOMPARE(w->eraseActBt(), -1);
+        QVERIFY(adapter.chip().bytes() != QByteArray(256, char(0xFF)));
+    }
+    QCOMPARE(w->blankActBt(), -1);
+    QVERIFY2(statusText(*w).contains(QStringLiteral("\nNot blank:\n")), qPrintable(statusText(*w)));
+    {
+        ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Yes)});
+        QCOMPARE(w->eraseActBt(), 0);
+        QCOMPARE(answerer.seen.size(), 1);
+    }
+    QCOMPARE(adapter.chip().bytes(), QByteArray(256, char(0xFF)));
+    QCOMPARE(w->blankActBt(), 0);
+    QVERIFY2(statusText(*w).contains(QStringLiteral("\nBlank: all 256 bytes are 0xFF\n")),
+             qPrintable(statusText(*w)));
+
+    QByteArray edited(256, char(0xFF));
+    edited[0x42] = 0;
+    w->editor()->setData(edited);
+    QCOMPARE(w->verifyActBt(), -1);
+    QCOMPARE(w->editor()->cursorPosition(), qint64(0x42 * 2));
+    QVERIFY2(statusText(*w).contains(QStringLiteral("\nDifferences found:\n1 of 256 bytes "
+                                                    "differ\nfirst at 0x0042\n")),
+             qPrintable(statusText(*w)));
+    QCOMPARE(adapter.openHandles(), 0);
+    QCOMPARE(adapter.protocolFaults(), QStringList());
+}
+
+// The Options dialog's chip settings: fast write at 400 kHz without the read-back.
+void TestChipTransfer::chipOptionsReachTheWrite()
+{
+    VirtualAdapter adapter(QStringLiteral("24c256"));
+    auto w = freshWindow(QStringLiteral("24c256"));
+    const QByteArray image = randomImage(32768, 25);
+    w->editor()->setData(image);
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("FastWrite"), true);
+        settings.setValue(QStringLiteral("FastBus"), true);
+        settings.setValue(QStringLiteral("VerifyAfterWrite"), false);
+    }
+    adapter.clearRecords();
+    const int result = w->writeActBt();
+    QSettings().clear();
+
+    QCOMPARE(result, 0);
+    QCOMPARE(adapter.chip().bytes(), image);
+    QCOMPARE(adapter.speedKHz(), 400);
+    QVERIFY(adapter.lostWrites().isEmpty());
+    const Shape s = shapeOf(adapter.traffic());
+    QCOMPARE(s.waits, 0);
+    QCOMPARE(s.readBlocks, 0);
+    QVERIFY2(statusText(*w).contains(QStringLiteral("Set i2c bus speed to 100KHz\nSet i2c bus "
+                                                    "speed to 400KHz\n")),
+             qPrintable(statusText(*w)));
+}
+
+// Closing the window during a write: the write stops after its page, the adapter is closed,
+// then the window closes.
+void TestChipTransfer::closingStopsTheOperationFirst()
+{
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    auto w = freshWindow(QStringLiteral("24c64"));
+    w->editor()->setData(randomImage(8192, 26));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    MainWindow *window = w.get();
+    adapter.afterTransfers(
+        100, [window] { QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection); });
+
+    QCOMPARE(w->writeActBt(), -1);
+    QVERIFY(statusText(*w).contains(QStringLiteral("\nCancelled after\n")));
+    QVERIFY2(statusText(*w).endsWith(closeLines), qPrintable(statusText(*w)));
+    QCOMPARE(adapter.openHandles(), 0);
+    // The window deletes itself on close.
+    QPointer<MainWindow> alive(w.release());
+    QTRY_VERIFY(alive.isNull());
 }
 
 QTEST_MAIN(TestChipTransfer)

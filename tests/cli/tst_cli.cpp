@@ -61,6 +61,8 @@ private slots:
     void deviceChoosesAdapter();
     void interruptedWriteLeavesWholePages();
     void listShowsEveryChip();
+    void chipChecksExitCodes_data();
+    void chipChecksExitCodes();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -219,7 +221,7 @@ void TestCli::usageErrors_data()
                                                        x}
                                         << QByteArray("past the end");
     QTest::newRow("unknown option")
-        << QStringList{QStringLiteral("list"), QStringLiteral("--fast")} << QByteArray("fast");
+        << QStringList{QStringLiteral("list"), QStringLiteral("--turbo")} << QByteArray("turbo");
 }
 
 void TestCli::usageErrors()
@@ -308,6 +310,75 @@ void TestCli::listShowsEveryChip()
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     QCOMPARE(lines.size(), 12);
     QCOMPARE(lines.last().simplified(), QByteArray("24c1024 131072 32 2"));
+}
+
+// verify, compare, erase, blank, write and info -c against chips in known states: the exit
+// code a script relies on, and the chip afterwards.
+void TestCli::chipChecksExitCodes_data()
+{
+    QTest::addColumn<QStringList>("launcherArgs"); // after --chip 24c02 --image chip.bin
+    QTest::addColumn<QStringList>("cliArgs");      // after -c 24c02; file.bin is the file
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("chipAfter");
+
+    const QByteArray data = randomImage(256, 30);
+    QByteArray other = data;
+    other[0x80] = char(~other.at(0x80));
+    const QByteArray erased(256, char(0xFF));
+    const QStringList file{QStringLiteral("-i"), QStringLiteral("file.bin")};
+    const QStringList none;
+
+    QTest::newRow("verify: same") << none << (QStringList{"verify"} + file) << data << 0 << data;
+    QTest::newRow("verify: differs")
+        << none << (QStringList{"verify"} + file) << other << 1 << data;
+    QTest::newRow("compare: differs")
+        << none << (QStringList{"compare"} + file) << other << 1 << data;
+    QTest::newRow("blank: data") << none << QStringList{"blank"} << QByteArray() << 7 << data;
+    QTest::newRow("erase") << none << QStringList{"erase"} << QByteArray() << 0 << erased;
+    QTest::newRow("erase, fast, 400 kHz")
+        << none << QStringList{"erase", "--fast", "--speed", "400"} << QByteArray() << 0 << erased;
+    QTest::newRow("write, fast, 750 kHz")
+        << none << (QStringList{"write", "--fast", "--speed", "750"} + file) << other << 0 << other;
+    QTest::newRow("bad speed") << none << QStringList{"blank", "--speed", "300"} << QByteArray()
+                               << 2 << data;
+    QTest::newRow("info: chip answers") << none << QStringList{"info"} << QByteArray() << 0 << data;
+    QTest::newRow("info: empty socket")
+        << QStringList{"--empty-socket"} << QStringList{"info"} << QByteArray() << 5 << data;
+    QTest::newRow("blank: empty socket")
+        << QStringList{"--empty-socket"} << QStringList{"blank"} << QByteArray() << 5 << data;
+    QTest::newRow("write: write-protected")
+        << QStringList{"--write-protect"} << (QStringList{"write"} + file) << other << 6 << data;
+    QTest::newRow("write: write-protected, no verify")
+        << QStringList{"--write-protect"} << (QStringList{"write", "--no-verify"} + file) << other
+        << 0 << data;
+}
+
+void TestCli::chipChecksExitCodes()
+{
+    QFETCH(QStringList, launcherArgs);
+    QFETCH(QStringList, cliArgs);
+    QFETCH(QByteArray, file);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, chipAfter);
+    save(QStringLiteral("chip.bin"), randomImage(256, 30));
+    save(QStringLiteral("file.bin"), file);
+    cliArgs.replaceInStrings(QStringLiteral("file.bin"), path(QStringLiteral("file.bin")));
+
+    const Run r =
+        launch(QStringList{QStringLiteral("--chip"), QStringLiteral("24c02"),
+                           QStringLiteral("--image"), path(QStringLiteral("chip.bin")),
+                           QStringLiteral("--save-image"), path(QStringLiteral("after.bin"))} +
+                   launcherArgs,
+               cliArgs + QStringList{QStringLiteral("-c"), QStringLiteral("24c02")});
+    QVERIFY2(r.exitCode == exitCode, r.err.constData());
+    QVERIFY2(!r.err.contains("protocol fault"), r.err.constData());
+    QCOMPARE(load(QStringLiteral("after.bin")), chipAfter);
+    if (exitCode == 5)
+        QVERIFY2(r.err.contains("no EEPROM answered at address 0x50"), r.err.constData());
+    if (exitCode == 1)
+        QVERIFY2(r.err.contains("1 of 256 bytes differ from the image, the first at 0x0080"),
+                 r.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

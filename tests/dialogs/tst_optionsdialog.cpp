@@ -70,12 +70,16 @@ void tst_OptionsDialog::firstStartSeedsEveryKey()
     const QStringList keys = {"AddressArea",      "AsciiArea",      "Highlighting",
                               "OverwriteMode",    "ReadOnly",       "HighlightingColor",
                               "AddressAreaColor", "SelectionColor", "WidgetFont",
-                              "AddressAreaWidth", "BytesPerLine"};
+                              "AddressAreaWidth", "BytesPerLine",   "VerifyAfterWrite",
+                              "FastWrite",        "FastBus"};
     for (const QString &key : keys)
         QVERIFY2(settings.contains(key), qPrintable(key));
     QCOMPARE(settings.allKeys().size(), keys.size());
 
     QCOMPARE(settings.value("AddressArea").toBool(), true);
+    QCOMPARE(settings.value("VerifyAfterWrite").toBool(), true);
+    QCOMPARE(settings.value("FastWrite").toBool(), false);
+    QCOMPARE(settings.value("FastBus").toBool(), false);
     QCOMPARE(settings.value("AsciiArea").toBool(), true);
     QCOMPARE(settings.value("Highlighting").toBool(), true);
     QCOMPARE(settings.value("OverwriteMode").toBool(), true);

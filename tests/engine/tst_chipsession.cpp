@@ -186,7 +186,7 @@ void TestChipSession::stopsBetweenBlocksAndPages_data()
 
     QTest::newRow("read, first block") << false << 4;
     QTest::newRow("read, halfway") << false << 300;
-    QTest::newRow("write, first page") << true << 3;
+    QTest::newRow("write, first page") << true << 5;
     QTest::newRow("write, halfway") << true << 256;
 }
 
@@ -198,7 +198,7 @@ void TestChipSession::stopsBetweenBlocksAndPages()
     VirtualAdapter adapter(QStringLiteral("24c64"));
     const QByteArray image = randomImage(8192, 9);
     Recorder rec;
-    adapter.setTransferHook(atTransfer, [&rec] { rec.stop = true; });
+    adapter.afterTransfers(atTransfer, [&rec] { rec.stop = true; });
 
     QByteArray back;
     const ChipResult result = writing ? writeChip(*type, 0, image, &rec)
