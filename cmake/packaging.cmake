@@ -1,6 +1,7 @@
 # Debian packages through CPack:  cpack --config build/release/CPackConfig.cmake
 # One package per install component: "chipquill" (the program, its desktop integration and
-# udev rule, the command line); more components become more packages.
+# udev rule, the command line) and, when umockdev is there, "chipquill-virtual" (the launcher
+# that runs either against virtual adapters).
 
 set(CHIPQUILL_MAINTAINER "Chipquill developers <developers@chipquill.org>"
   CACHE STRING "Maintainer named in the Debian package")
@@ -14,7 +15,8 @@ configure_file(resources/linux/changelog.Debian.in changelog.Debian @ONLY)
 set(CHIPQUILL_GZ_FILES)
 foreach(pair "${PROJECT_BINARY_DIR}/changelog.Debian|changelog.Debian.gz"
              "${PROJECT_SOURCE_DIR}/resources/linux/chipquill.1|chipquill.1.gz"
-             "${PROJECT_SOURCE_DIR}/resources/linux/chipquill-cli.1|chipquill-cli.1.gz")
+             "${PROJECT_SOURCE_DIR}/resources/linux/chipquill-cli.1|chipquill-cli.1.gz"
+             "${PROJECT_SOURCE_DIR}/resources/linux/chipquill-virtual.1|chipquill-virtual.1.gz")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 in)
   list(GET pair 1 out)
@@ -29,6 +31,17 @@ install(FILES resources/linux/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.g
 install(FILES ${PROJECT_BINARY_DIR}/chipquill.1.gz ${PROJECT_BINARY_DIR}/chipquill-cli.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT chipquill)
 
+set(CHIPQUILL_PACKAGES chipquill)
+if(TARGET chipquill-virtual)
+  list(APPEND CHIPQUILL_PACKAGES chipquill-virtual)
+  install(TARGETS chipquill-virtual RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT chipquill-virtual)
+  install(FILES resources/linux/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/chipquill-virtual COMPONENT chipquill-virtual)
+  install(FILES ${PROJECT_BINARY_DIR}/chipquill-virtual.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT chipquill-virtual)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME chipquill)
 set(CPACK_PACKAGE_VENDOR "Chipquill developers")
@@ -36,7 +49,7 @@ set(CPACK_PACKAGE_CONTACT "${CHIPQUILL_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL chipquill)
+set(CPACK_COMPONENTS_ALL ${CHIPQUILL_PACKAGES})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${CHIPQUILL_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CHIPQUILL_MAINTAINER}")
@@ -56,5 +69,21 @@ by page, opens and saves raw images and exports readable hex dumps.
 .
 The package installs a udev rule that gives the logged-in user access to the
 adapter (USB id 1a86:5512) without root.")
+
+set(CPACK_DEBIAN_CHIPQUILL-VIRTUAL_PACKAGE_NAME chipquill-virtual)
+set(CPACK_DEBIAN_CHIPQUILL-VIRTUAL_PACKAGE_SECTION devel)
+# The launcher starts programs with umockdev's preload library, which it does not link:
+# shlibdeps cannot see that dependency.
+set(CPACK_DEBIAN_CHIPQUILL-VIRTUAL_PACKAGE_DEPENDS umockdev)
+set(CPACK_DEBIAN_CHIPQUILL-VIRTUAL_DESCRIPTION
+"run Chipquill against virtual CH341A adapters
+chipquill-virtual starts Chipquill, chipquill-cli or any other program against
+one or more virtual CH341A USB adapters (1a86:5512), each holding a 24Cxx
+EEPROM filled from an image or erased. The program's own libusb code runs
+unchanged: umockdev's preload library redirects its USB device nodes to a test
+bed whose requests the launcher answers.
+.
+It is a way to try Chipquill, or a script built on chipquill-cli, without
+hardware.")
 
 include(CPack)

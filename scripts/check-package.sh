@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages from a build tree and checks them as a user's system would see
 # them: lintian without errors, the desktop entry and AppStream metainfo valid, the udev rule
-# in place, and every file where it belongs once the package is unpacked into a scratch root.
+# in place, and every file where it belongs once the packages are unpacked into a scratch root.
+# chipquill-virtual is built and checked whenever the build tree has its launcher (umockdev).
 #   scripts/check-package.sh [build-dir]     (default build/release, configured if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,6 +56,27 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 expect_file usr/bin/chipquill-cli
 expect_file usr/share/man/man1/chipquill-cli.1.gz
+
+if [ -x "$build/emulator/chipquill-virtual" ]; then
+  echo "== chipquill-virtual"
+  virtual=("$out"/chipquill-virtual_*.deb)
+  if [ ${#virtual[@]} -eq 1 ]; then
+    for f in usr/bin/chipquill-virtual usr/share/man/man1/chipquill-virtual.1.gz \
+      usr/share/doc/chipquill-virtual/copyright usr/share/doc/chipquill-virtual/changelog.Debian.gz; do
+      expect_file "$f"
+    done
+    # It preloads umockdev's library without linking it, so shlibdeps cannot find that one.
+    dpkg-deb --field "${virtual[0]}" Depends | grep -qE '(^|, )umockdev(,|$| )' ||
+      fail "chipquill-virtual does not depend on umockdev"
+    [ "$(dpkg-deb --field "${virtual[0]}" Section)" = devel ] || fail "chipquill-virtual section"
+    # The launcher must come up from the scratch root and tell its usage.
+    status=0
+    "$root/usr/bin/chipquill-virtual" >/dev/null 2>&1 || status=$?
+    [ "$status" -eq 2 ] || fail "the unpacked launcher without arguments exited with $status"
+  else
+    fail "no chipquill-virtual package although the build tree has its launcher"
+  fi
+fi
 
 echo "== desktop entry and metainfo"
 desktop-file-validate "$root/$desktop" || fail "desktop entry invalid"

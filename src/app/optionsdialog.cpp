@@ -85,7 +85,11 @@ void OptionsDialog::writeSettings()
             value = static_cast<const QSpinBox *>(control)->value();
             break;
         }
-        settings.setValue(QLatin1String(setting.key), value);
+        // An unchanged store is left alone: every start seeds it, and rewriting the file
+        // each time costs a visible part of the start.
+        const QString key = QLatin1String(setting.key);
+        if (!settings.contains(key) || settings.value(key) != value)
+            settings.setValue(key, value);
     }
     settings.sync();
 }

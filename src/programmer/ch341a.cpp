@@ -81,24 +81,18 @@ template <typename Visit> void forEachCh341(libusb_context *context, Visit visit
         libusb_free_device_list(list, 1);
 }
 
-// Opens the adapter the caller asked for into devHandle.
-ConnectOutcome openAdapter(const QString &device)
+// Opens the adapter the caller asked for into devHandle; a refused open tells whether the
+// node's permissions were the cause.
+ConnectOutcome openAdapter(const QString &device, AccessProblem *problem)
 {
-    if (device.isEmpty()) {
-        devHandle = libusb_open_device_with_vid_pid(usbContext, ch341::vendorId, ch341::productId);
-        if (devHandle != nullptr)
-            return ConnectOutcome::Ready;
-        // Tell an adapter that is there but refused the open from none at all.
-        bool present = false;
-        forEachCh341(usbContext, [&](libusb_device *) { return present = true; });
-        return present ? ConnectOutcome::NotAccessible : ConnectOutcome::NotFound;
-    }
     ConnectOutcome outcome = ConnectOutcome::NotFound;
     forEachCh341(usbContext, [&](libusb_device *candidate) {
-        if (device != portPath(candidate) && device != nodePath(candidate))
+        if (!device.isEmpty() && device != portPath(candidate) && device != nodePath(candidate))
             return false;
-        outcome = libusb_open(candidate, &devHandle) == 0 ? ConnectOutcome::Ready
-                                                          : ConnectOutcome::NotAccessible;
+        const int opened = libusb_open(candidate, &devHandle);
+        outcome = opened == 0 ? ConnectOutcome::Ready : ConnectOutcome::NotAccessible;
+        if (opened == LIBUSB_ERROR_ACCESS)
+            *problem = AccessProblem::NoPermission;
         if (outcome != ConnectOutcome::Ready)
             devHandle = nullptr;
         return true;
@@ -112,10 +106,13 @@ answer init_ch341()
     return init_ch341(QString(), nullptr);
 }
 
-answer init_ch341(const QString &deviceName, ConnectOutcome *outcome)
+answer init_ch341(const QString &deviceName, ConnectOutcome *outcome, AccessProblem *problem)
 {
     ConnectOutcome ignored = ConnectOutcome::Failed;
     ConnectOutcome &result = outcome ? *outcome : ignored;
+    AccessProblem ignoredProblem = AccessProblem::None;
+    AccessProblem &cause = problem ? *problem : ignoredProblem;
+    cause = AccessProblem::None;
     answer ans;
     dropConnection();
     devHandle = nullptr;
@@ -126,7 +123,7 @@ answer init_ch341(const QString &deviceName, ConnectOutcome *outcome)
         return failed(std::move(ans), QStringLiteral("Not found CH341A Programmer \n"));
     }
 
-    result = openAdapter(deviceName);
+    result = openAdapter(deviceName, &cause);
     openHandle = devHandle;
     if (devHandle == nullptr)
         return failed(std::move(ans), QStringLiteral("Not found CH341A Programmer \n"));
@@ -163,8 +160,11 @@ answer init_ch341(const QString &deviceName, ConnectOutcome *outcome)
         }
     }
 
-    if (libusb_claim_interface(devHandle, ch341::interfaceNumber) != 0) {
+    const int claimed = libusb_claim_interface(devHandle, ch341::interfaceNumber);
+    if (claimed != 0) {
         result = ConnectOutcome::NotAccessible;
+        if (claimed == LIBUSB_ERROR_BUSY)
+            cause = AccessProblem::HeldElsewhere;
         return failed(std::move(ans),
                       QStringLiteral("Failed to claim interface%1\n").arg(ch341::interfaceNumber));
     }
@@ -191,6 +191,21 @@ answer init_ch341(const QString &deviceName, ConnectOutcome *outcome)
     ans.ans_byte = 1;
     result = ConnectOutcome::Ready;
     return ans;
+}
+
+QString accessAdvice(AccessProblem problem)
+{
+    switch (problem) {
+    case AccessProblem::None:
+        break;
+    case AccessProblem::NoPermission:
+        return QStringLiteral(
+            "No permission to open the adapter: install the udev rule 70-chipquill-ch341a.rules "
+            "(the chipquill package does) and plug the adapter in again");
+    case AccessProblem::HeldElsewhere:
+        return QStringLiteral("Another program holds the adapter: close it and try again");
+    }
+    return QString();
 }
 
 answer close_ch341a(libusb_device_handle *handle)

@@ -53,11 +53,21 @@ enum class ConnectOutcome
     Failed,        // a later step of the set-up failed
 };
 
+// Why an adapter that is on the bus could not be taken, when the cause is one the user can mend.
+enum class AccessProblem
+{
+    None,
+    NoPermission,  // the device node refused this user
+    HeldElsewhere, // another program has claimed its interface
+};
+
 // Connects to the first CH341A on the bus.
 answer init_ch341();
 // Connects to the CH341A at device: a port path such as "1-1.2" or a node such as
 // "/dev/bus/usb/001/002"; empty means the first one, exactly as init_ch341().
-answer init_ch341(const QString &device, ConnectOutcome *outcome);
+answer init_ch341(const QString &device, ConnectOutcome *outcome, AccessProblem *problem = nullptr);
+// One status line naming the cause and its fix; empty for AccessProblem::None.
+QString accessAdvice(AccessProblem problem);
 answer close_ch341a(libusb_device_handle *devHandle);
 int32_t ch341setstream(libusb_device_handle *devHandle, uint32_t speed);
 

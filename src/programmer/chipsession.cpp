@@ -53,15 +53,19 @@ ChipResult ChipSession::prepare()
 ChipResult ChipSession::open()
 {
     ConnectOutcome outcome = ConnectOutcome::Failed;
-    const answer ans = init_ch341(m_device, &outcome);
+    AccessProblem problem = AccessProblem::None;
+    const answer ans = init_ch341(m_device, &outcome, &problem);
     m_open = true; // a failed set-up may still hold a handle: close() ends it
     QString text = ans.ans_txt;
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     const QStringList lines = text.split(QLatin1Char('\n'));
+    const QString advice = accessAdvice(problem);
     if (m_events.line) {
         for (const QString &line : lines)
             m_events.line(line);
+        if (!advice.isEmpty())
+            m_events.line(advice);
     }
     const QString where = m_device.isEmpty() ? QString() : QStringLiteral(" at ") + m_device;
     switch (outcome) {

@@ -4,12 +4,16 @@
 #include "app/mainwindow.h"
 #include "app/programmer.h"
 #include "programmer/ch341a.h"
+#include "testsupport.h"
 #include "virtualadapter.h"
 
+#include <QDirIterator>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 const QString foundLine = QStringLiteral("Found CH341A Programmer \n");
@@ -90,6 +94,8 @@ private slots:
 
     void programmerActionWithAdapter();
     void programmerActionWithoutAdapter();
+    void programmerActionNamesAccessProblem_data();
+    void programmerActionNamesAccessProblem();
 };
 
 void TestCh341Link::initTestCase()
@@ -298,6 +304,68 @@ void TestCh341Link::programmerActionWithoutAdapter()
     QVERIFY(dialog->isVisible());
     QVERIFY(showsPicture(dialog, QStringLiteral(":/images/ch341_to_form_150_150.png")));
     QVERIFY(text->text().endsWith(speedLine + QStringLiteral("\n") + closeText));
+}
+
+void TestCh341Link::programmerActionNamesAccessProblem_data()
+{
+    QTest::addColumn<bool>("ordinaryUser");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("advice");
+
+    QTest::newRow("node only root may open")
+        << true << notFoundText
+        << QStringLiteral("No permission to open the adapter: install the udev rule "
+                          "70-chipquill-ch341a.rules (the chipquill package does) and plug the "
+                          "adapter in again\n");
+    QTest::newRow("interface held elsewhere")
+        << false << foundLine + deviceLine + QStringLiteral("Failed to claim interface0\n")
+        << QStringLiteral("Another program holds the adapter: close it and try again\n");
+}
+
+void TestCh341Link::programmerActionNamesAccessProblem()
+{
+    QFETCH(bool, ordinaryUser);
+    QFETCH(QString, report);
+    QFETCH(QString, advice);
+    if (ordinaryUser && !TestSupport::isRoot())
+        QSKIP("needs root to make a node that this user may not open");
+
+    VirtualAdapter adapter;
+    if (ordinaryUser) {
+        // The ordinary user may read the fake bus and reach umockdev's sockets (its preload
+        // library connects to the node's socket even when the open fails; the testbed starts
+        // private to root), but the kernel refuses it the node: a system without the rule.
+        const QString root = adapter.rootDir();
+        QStringList open = {root, root + QStringLiteral("/ioctl")};
+        QDirIterator it(root + QStringLiteral("/ioctl"),
+                        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            open << it.next();
+        for (const QString &path : open)
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+        const QByteArray node = QFile::encodeName(root + adapter.nodePath());
+        QVERIFY(::chmod(node.constData(), 0600) == 0);
+    } else {
+        AdapterFaults faults;
+        faults.claimBusy = true;
+        adapter.setFaults(faults);
+    }
+    MainWindow window;
+    auto *dialog = window.findChild<Programmer *>();
+    auto *text = dialog->findChild<QLabel *>(QStringLiteral("label_3"));
+
+    const auto act = [&] {
+        window.programmerActBt();
+        QVERIFY(showsPicture(dialog, QStringLiteral(":/images/not_found.png")));
+        QVERIFY2(text->text().startsWith(report + advice), qPrintable(text->text()));
+        QCOMPARE(text->text().count(advice), 1);
+    };
+    if (ordinaryUser)
+        QVERIFY(TestSupport::runAsOrdinaryUser(act));
+    else
+        act();
+    verifyNothingLeftOpen(adapter);
 }
 
 QTEST_MAIN(TestCh341Link)
