@@ -152,7 +152,20 @@ void MainWindow::findNext()
 
 void MainWindow::setAddress(qint64 address)
 {
-    lbAddress->setText(QString::number(address, 16));
+    // Replace All moves the cursor a million times within one event loop turn; the label
+    // takes the last address once that turn ends instead of relaying out the status bar
+    // each time.
+    const bool queued = pendingAddress >= 0;
+    pendingAddress = address;
+    if (queued)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            lbAddress->setText(QString::number(pendingAddress, 16));
+            pendingAddress = -1;
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::setOverwriteMode(bool mode)

@@ -169,6 +169,7 @@ private:
     QHexEdit *hexEdit = nullptr;
     OptionsDialog *optionsDialog = nullptr;
     SearchDialog *searchDialog = nullptr;
+    qint64 pendingAddress = -1; // the address the label shows next, -1 when up to date
     EepromSize *eepromSize = nullptr;
     Programmer *programmer = nullptr;
 

@@ -77,15 +77,25 @@ void ByteStore::reset(std::shared_ptr<ByteSource> source)
         m_blocks.front().len = m_size;
         m_blocks.front().pieces.push_back(Piece{0, m_size, false});
     }
-    rebuildIndex();
+    rebuildIndex(0);
 }
 
-void ByteStore::rebuildIndex()
+void ByteStore::rebuildIndex(size_t from)
 {
+    // Entries up to from sum only blocks before it, which kept their lengths; an edit that
+    // splits a block near the end, as a forward Replace All does, so redoes only the tail.
     const size_t n = m_blocks.size();
-    m_index.assign(n + 1, 0);
-    for (size_t i = 1; i <= n; ++i) {
-        m_index[i] += m_blocks[i - 1].len;
+    from = std::min(from, n);
+    m_index.resize(n + 1);
+    for (size_t i = from + 1; i <= n; ++i)
+        m_index[i] = m_blocks[i - 1].len;
+    // The kept entries that count into a redone one lie on the prefix path of from.
+    for (size_t i = from; i > 0; i -= i & (~i + 1)) {
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= n)
+            m_index[parent] += m_index[i];
+    }
+    for (size_t i = from + 1; i <= n; ++i) {
         const size_t parent = i + (i & (~i + 1));
         if (parent <= n)
             m_index[parent] += m_index[i];
@@ -389,7 +399,7 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
 
     m_size += inserted - removeLen;
     if (reshaped) {
-        rebuildIndex();
+        rebuildIndex(firstTouched);
     } else {
         for (size_t b = firstTouched; b <= lastTouched; ++b)
             addToIndex(b, m_blocks[b].len - oldLen[b - firstTouched]);

@@ -68,7 +68,8 @@ private:
 
     // The block holding pos (or ending at pos, when endInclusive) and where it starts.
     size_t blockAt(qint64 pos, qint64 *blockStart, bool endInclusive) const;
-    void rebuildIndex();
+    // Recomputes the index for the blocks from that one on.
+    void rebuildIndex(size_t from);
     void addToIndex(size_t block, qint64 delta);
     void readPiece(const Piece &p, qint64 offset, qint64 len, char *out) const;
 

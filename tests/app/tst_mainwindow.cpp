@@ -230,7 +230,7 @@ void TestMainWindow::addressLabelShowsCursorInHex()
     QFETCH(QString, shown);
     m_window->editor()->setCursorPosition(1); // away from the target, so a move is reported
     m_window->editor()->setCursorPosition(byte * 2);
-    QCOMPARE(child<QLabel>("lbAddress")->text(), shown);
+    QTRY_COMPARE(child<QLabel>("lbAddress")->text(), shown);
 }
 
 void TestMainWindow::editsMarkTitleAndLeaveBufAlone()

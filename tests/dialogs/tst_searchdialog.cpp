@@ -165,13 +165,7 @@ private slots:
     void presentingAnOpenDialogFocusesTheFindText();
 
 private:
-    template <typename T> T *child(const char *name)
-    {
-        T *widget = dialog->findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no child %s", name);
-        return widget;
-    }
+    template <typename T> T *child(const char *name) { return TestSupport::child<T>(dialog, name); }
     void setFind(int format, const QString &text)
     {
         child<QComboBox>("cbFindFormat")->setCurrentIndex(format);
