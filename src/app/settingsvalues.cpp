@@ -53,7 +53,7 @@ const std::array<EditorSetting, 14> table = {{
 // The colour model a stored colour says it has, learnt from its serialised form: a damaged
 // value (a model no enumerator names) must not even be copied, since a copy loads the model
 // as the enumeration.
-int storedSpec(const QVariant &stored)
+int storedColorModel(const QVariant &stored)
 {
     QByteArray raw;
     QDataStream out(&raw, QIODevice::WriteOnly);
@@ -65,8 +65,8 @@ QColor checkedColor(const QVariant &stored, const QColor &fallback)
 {
     QColor color;
     if (stored.userType() == QMetaType::QColor) {
-        const int spec = storedSpec(stored);
-        if (spec < QColor::Rgb || spec > QColor::ExtendedRgb)
+        const int model = storedColorModel(stored);
+        if (model < QColor::Rgb || model > QColor::ExtendedRgb)
             return fallback;
         color = stored.value<QColor>();
     } else if (stored.userType() == QMetaType::QString) {
