@@ -6,6 +6,7 @@
 #include "app/programmer.h"
 #include "modalanswerer.h"
 #include "programmer/eeprom.h"
+#include "testsupport.h"
 #include "virtualadapter.h"
 
 #include <QDialogButtonBox>
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,15 +24,6 @@
 namespace {
 
 const QString closeLines = QStringLiteral("\nReleased device interface 0\nClosed USB device\n");
-
-QByteArray randomImage(int size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray image(size, 0);
-    for (char &c : image)
-        c = char(gen.bounded(256));
-    return image;
-}
 
 struct Shape
 {
@@ -187,7 +178,7 @@ void TestChipTransfer::roundTripEveryChip()
     QFETCH(QString, chip);
     const EEPROM *type = row(chip);
     const int size = int(type->size);
-    const QByteArray image = randomImage(size, type->size + type->page_size);
+    const QByteArray image = TestSupport::randomBytes(size, type->size + type->page_size);
     VirtualAdapter adapter(chip);
 
     {
@@ -241,7 +232,7 @@ void TestChipTransfer::shortEditorWritesZerosPast()
 {
     VirtualAdapter adapter(QStringLiteral("24c02"));
     auto w = freshWindow(QStringLiteral("24c02"));
-    const QByteArray head = randomImage(100, 2);
+    const QByteArray head = TestSupport::randomBytes(100, 2);
     w->editor()->setData(head);
     a.setValue(50);
     QSignalSpy progress(&a, &Counter::valueChanged);
@@ -264,7 +255,7 @@ void TestChipTransfer::shortEditorWritesZerosPast()
 void TestChipTransfer::emptyChipLabel()
 {
     VirtualAdapter adapter(QStringLiteral("24c02"));
-    const QByteArray image = randomImage(256, 3);
+    const QByteArray image = TestSupport::randomBytes(256, 3);
     adapter.chip().setBytes(image);
     auto w = freshWindow(QStringLiteral("24c02"));
     setChipLabel(*w, QString());
@@ -287,7 +278,7 @@ void TestChipTransfer::emptyChipLabel()
 void TestChipTransfer::unknownChipLabel()
 {
     VirtualAdapter adapter(QStringLiteral("24c02"));
-    const QByteArray image = randomImage(256, 6);
+    const QByteArray image = TestSupport::randomBytes(256, 6);
     adapter.chip().setBytes(image);
     auto w = freshWindow(QStringLiteral("24c02"));
     setChipLabel(*w, QStringLiteral("24C02"));
@@ -336,7 +327,7 @@ void TestChipTransfer::readFailures()
     QFETCH(QString, line);
 
     VirtualAdapter adapter(QStringLiteral("24c16"), 0x0304, plugged);
-    const QByteArray image = randomImage(2048, 4);
+    const QByteArray image = TestSupport::randomBytes(2048, 4);
     adapter.chip().setBytes(image);
     auto w = freshWindow(QStringLiteral("24c16"));
     const QByteArray before(2048, '\x5A');
@@ -400,7 +391,7 @@ void TestChipTransfer::writeFailures()
 
     VirtualAdapter adapter(QStringLiteral("24c64"), 0x0304, plugged);
     auto w = freshWindow(QStringLiteral("24c64"));
-    const QByteArray image = randomImage(8192, 5);
+    const QByteArray image = TestSupport::randomBytes(8192, 5);
     w->editor()->setData(image);
 
     AdapterFaults faults;
@@ -443,10 +434,10 @@ void TestChipTransfer::cancelStopsOperation()
     QFETCH(QString, operation);
     QFETCH(int, atTransfer);
     VirtualAdapter adapter(QStringLiteral("24c64"));
-    const QByteArray old = randomImage(8192, 21);
+    const QByteArray old = TestSupport::randomBytes(8192, 21);
     adapter.chip().setBytes(old);
     auto w = freshWindow(QStringLiteral("24c64"));
-    const QByteArray image = randomImage(8192, 22);
+    const QByteArray image = TestSupport::randomBytes(8192, 22);
     w->editor()->setData(image);
     w->show();
     QHexEdit *editor = w->editor();
@@ -502,7 +493,7 @@ void TestChipTransfer::verifyFindsWrongChip()
 {
     VirtualAdapter adapter(QStringLiteral("24c64"));
     auto w = freshWindow(QStringLiteral("24c02"));
-    const QByteArray image = randomImage(256, 23);
+    const QByteArray image = TestSupport::randomBytes(256, 23);
     w->editor()->setData(image);
 
     QCOMPARE(w->writeActBt(), -1);
@@ -518,7 +509,7 @@ void TestChipTransfer::verifyFindsWrongChip()
 void TestChipTransfer::chipMenuActions()
 {
     VirtualAdapter adapter(QStringLiteral("24c02"));
-    adapter.chip().setBytes(randomImage(256, 24));
+    adapter.chip().setBytes(TestSupport::randomBytes(256, 24));
     auto w = freshWindow(QStringLiteral("24c02"));
 
     {
@@ -555,7 +546,7 @@ void TestChipTransfer::chipOptionsReachTheWrite()
 {
     VirtualAdapter adapter(QStringLiteral("24c256"));
     auto w = freshWindow(QStringLiteral("24c256"));
-    const QByteArray image = randomImage(32768, 25);
+    const QByteArray image = TestSupport::randomBytes(32768, 25);
     w->editor()->setData(image);
     {
         QSettings settings;
@@ -585,7 +576,7 @@ void TestChipTransfer::closingStopsTheOperationFirst()
 {
     VirtualAdapter adapter(QStringLiteral("24c64"));
     auto w = freshWindow(QStringLiteral("24c64"));
-    w->editor()->setData(randomImage(8192, 26));
+    w->editor()->setData(TestSupport::randomBytes(8192, 26));
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     MainWindow *window = w.get();

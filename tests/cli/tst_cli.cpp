@@ -1,9 +1,9 @@
 // chipquill-cli as a user runs it, through the launcher against the virtual adapter: images
 // round-trip byte for byte, standard input and output, sizes that do not fit, a missing
 // adapter, several adapters, and Ctrl+C in the middle of a write.
-#include <QtTest>
+#include "testsupport.h"
 
-#include <QRandomGenerator>
+#include <QtTest>
 
 namespace {
 
@@ -13,15 +13,6 @@ struct Run
     QByteArray out;
     QByteArray err;
 };
-
-QByteArray randomImage(int size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray image(size, 0);
-    for (char &c : image)
-        c = char(gen.bounded(256));
-    return image;
-}
 
 // Runs chipquill-virtual with launcherArgs, then chipquill-cli with cliArgs.
 Run launch(const QStringList &launcherArgs, const QStringList &cliArgs,
@@ -97,7 +88,7 @@ void TestCli::roundTrip()
 {
     QFETCH(QString, chip);
     QFETCH(int, size);
-    const QByteArray image = randomImage(size, uint(size));
+    const QByteArray image = TestSupport::randomBytes(size, uint(size));
     save(QStringLiteral("in.bin"), image);
 
     const Run w = launch({QStringLiteral("--chip"), chip, QStringLiteral("--save-image"),
@@ -119,7 +110,7 @@ void TestCli::roundTrip()
 
 void TestCli::standardInputAndOutput()
 {
-    const QByteArray image = randomImage(4096, 3);
+    const QByteArray image = TestSupport::randomBytes(4096, 3);
     const Run w = launch({QStringLiteral("--chip"), QStringLiteral("24c32"),
                           QStringLiteral("--save-image"), path(QStringLiteral("chip.bin"))},
                          {QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c32"),
@@ -163,8 +154,8 @@ void TestCli::sizeMismatch()
     QFETCH(QStringList, options);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, message);
-    const QByteArray before = randomImage(256, 4);
-    const QByteArray image = randomImage(imageSize, 5);
+    const QByteArray before = TestSupport::randomBytes(256, 4);
+    const QByteArray image = TestSupport::randomBytes(imageSize, 5);
     save(QStringLiteral("before.bin"), before);
     save(QStringLiteral("odd.bin"), image);
 
@@ -251,8 +242,8 @@ void TestCli::adapterMissing()
 
 void TestCli::deviceChoosesAdapter()
 {
-    const QByteArray one = randomImage(256, 6);
-    const QByteArray two = randomImage(256, 7);
+    const QByteArray one = TestSupport::randomBytes(256, 6);
+    const QByteArray two = TestSupport::randomBytes(256, 7);
     save(QStringLiteral("one.bin"), one);
     save(QStringLiteral("two.bin"), two);
     const QStringList adapters{QStringLiteral("--chip"),  QStringLiteral("24c02"),
@@ -281,7 +272,7 @@ void TestCli::deviceChoosesAdapter()
 // stops after that page, says how far it got and exits 130; the chip holds whole pages.
 void TestCli::interruptedWriteLeavesWholePages()
 {
-    const QByteArray image = randomImage(65536, 8);
+    const QByteArray image = TestSupport::randomBytes(65536, 8);
     save(QStringLiteral("big.bin"), image);
     const Run r = launch({QStringLiteral("--chip"), QStringLiteral("24c512"),
                           QStringLiteral("--interrupt-after"), QStringLiteral("600"),
@@ -322,7 +313,7 @@ void TestCli::chipChecksExitCodes_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("chipAfter");
 
-    const QByteArray data = randomImage(256, 30);
+    const QByteArray data = TestSupport::randomBytes(256, 30);
     QByteArray other = data;
     other[0x80] = char(~other.at(0x80));
     const QByteArray erased(256, char(0xFF));
@@ -361,7 +352,7 @@ void TestCli::chipChecksExitCodes()
     QFETCH(QByteArray, file);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, chipAfter);
-    save(QStringLiteral("chip.bin"), randomImage(256, 30));
+    save(QStringLiteral("chip.bin"), TestSupport::randomBytes(256, 30));
     save(QStringLiteral("file.bin"), file);
     cliArgs.replaceInStrings(QStringLiteral("file.bin"), path(QStringLiteral("file.bin")));
 

@@ -3,9 +3,9 @@
 // write protection, erase, blank check, compare, fast write and the bound on a busy chip.
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
+#include "testsupport.h"
 #include "virtualadapter.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <atomic>
@@ -16,15 +16,6 @@ namespace {
 // The presence probe, and its repetitions after a 1 ms wait.
 const QByteArray probeBytes = QByteArray::fromHex("aa7480a07500");
 const QByteArray reprobeBytes = QByteArray::fromHex("aa517480a07500");
-
-QByteArray randomImage(int size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray image(size, 0);
-    for (char &c : image)
-        c = char(gen.bounded(256));
-    return image;
-}
 
 const EEPROM &type(const QString &name)
 {
@@ -151,7 +142,7 @@ void TestChipChecks::wrongPairingFailsVerify()
     QFETCH(QString, present);
     QFETCH(int, imageSize);
     VirtualAdapter adapter(present);
-    const QByteArray image = randomImage(imageSize, uint32_t(imageSize));
+    const QByteArray image = TestSupport::randomBytes(imageSize, uint32_t(imageSize));
     const EEPROM &chip = type(chosen);
 
     // The truth the report must match: the same write without a verify, and a plain read right
@@ -202,7 +193,7 @@ void TestChipChecks::emptySocketStopsBeforeData()
     VirtualAdapter adapter(QStringLiteral("24c64"));
     adapter.setSocketEmpty(true);
     const EEPROM &chip = type(QStringLiteral("24c64"));
-    const QByteArray image = randomImage(8192, 1);
+    const QByteArray image = TestSupport::randomBytes(8192, 1);
     adapter.clearRecords();
     const double charged = adapter.transferSeconds();
 
@@ -241,7 +232,7 @@ void TestChipChecks::emptySocketStopsBeforeData()
 void TestChipChecks::writeProtectedChipFailsVerify()
 {
     VirtualAdapter adapter(QStringLiteral("24c02"));
-    const QByteArray old = randomImage(256, 7);
+    const QByteArray old = TestSupport::randomBytes(256, 7);
     adapter.chip().setBytes(old);
     adapter.setWriteProtected(true);
     QByteArray image = old;
@@ -271,7 +262,7 @@ void TestChipChecks::checks_data()
     const QByteArray erased(256, char(0xFF));
     QByteArray oneUsed = erased;
     oneUsed[0x93] = 0;
-    const QByteArray data = randomImage(256, 11);
+    const QByteArray data = TestSupport::randomBytes(256, 11);
     QByteArray changed = data;
     for (int at : {0x10, 0x11, 0xFF})
         changed[at] = char(~changed.at(at));
@@ -343,7 +334,7 @@ void TestChipChecks::fastWriteRoundTrips()
     QFETCH(int, speedKHz);
     VirtualAdapter adapter(chip);
     const EEPROM &t = type(chip);
-    const QByteArray image = randomImage(int(t.size), t.size + uint32_t(speedKHz));
+    const QByteArray image = TestSupport::randomBytes(int(t.size), t.size + uint32_t(speedKHz));
     Options fast;
     fast.fast = true;
     fast.speedKHz = speedKHz;
@@ -375,7 +366,7 @@ void TestChipChecks::busyChipFailsInBoundedTime()
     QFETCH(bool, fast);
     VirtualAdapter adapter(QStringLiteral("24c64"));
     adapter.setWriteCycle(3600);
-    const QByteArray image = randomImage(8192, 13);
+    const QByteArray image = TestSupport::randomBytes(8192, 13);
     Options options;
     options.fast = fast;
     const double start = adapter.simulatedSeconds();
@@ -403,7 +394,7 @@ void TestChipChecks::busyChipFailsInBoundedTime()
 void TestChipChecks::eraseStopsAtPageBorder()
 {
     VirtualAdapter adapter(QStringLiteral("24c64"));
-    const QByteArray old = randomImage(8192, 17);
+    const QByteArray old = TestSupport::randomBytes(8192, 17);
     adapter.chip().setBytes(old);
     std::atomic<bool> stop{false};
     adapter.afterTransfers(200, [&stop] { stop = true; });

@@ -4,23 +4,14 @@
 #include "programmer/ch341a.h"
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
+#include "testsupport.h"
 #include "virtualadapter.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <atomic>
 
 namespace {
-
-QByteArray randomImage(int size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray image(size, 0);
-    for (char &c : image)
-        c = char(gen.bounded(256));
-    return image;
-}
 
 // A session whose lines and progress are recorded, stopped when *stop becomes true.
 struct Recorder
@@ -122,7 +113,7 @@ void TestChipSession::roundTripEveryChip()
     QFETCH(QString, chip);
     const EEPROM *type = findChipType(chip);
     QVERIFY(type != nullptr);
-    const QByteArray image = randomImage(int(type->size), type->size + 17);
+    const QByteArray image = TestSupport::randomBytes(int(type->size), type->size + 17);
     VirtualAdapter adapter(chip);
 
     Recorder wrote;
@@ -162,9 +153,9 @@ void TestChipSession::ranges()
     QFETCH(uint, length);
     const EEPROM *type = findChipType(chip);
     VirtualAdapter adapter(chip);
-    const QByteArray before = randomImage(int(type->size), 7);
+    const QByteArray before = TestSupport::randomBytes(int(type->size), 7);
     adapter.chip().setBytes(before);
-    const QByteArray part = randomImage(int(length), 8);
+    const QByteArray part = TestSupport::randomBytes(int(length), 8);
 
     QVERIFY(writeChip(*type, offset, part).ok());
     QByteArray expected = before;
@@ -196,7 +187,7 @@ void TestChipSession::stopsBetweenBlocksAndPages()
     QFETCH(int, atTransfer);
     const EEPROM *type = findChipType(QStringLiteral("24c64"));
     VirtualAdapter adapter(QStringLiteral("24c64"));
-    const QByteArray image = randomImage(8192, 9);
+    const QByteArray image = TestSupport::randomBytes(8192, 9);
     Recorder rec;
     adapter.afterTransfers(atTransfer, [&rec] { rec.stop = true; });
 
@@ -262,7 +253,7 @@ void TestChipSession::failures()
     adapter.setFaults(faults);
 
     QByteArray back;
-    const ChipResult result = writing ? writeChip(*type, 0, randomImage(4096, 10))
+    const ChipResult result = writing ? writeChip(*type, 0, TestSupport::randomBytes(4096, 10))
                                       : readChip(QString(), *type, 0, 4096, &back);
 
     QCOMPARE(result.status, status);
@@ -291,8 +282,8 @@ void TestChipSession::eachDeviceReachesItsOwnChip()
 {
     VirtualAdapter first(QStringLiteral("24c02"), 0x0304, true, 1);
     VirtualAdapter second(QStringLiteral("24c02"), 0x0304, true, 2);
-    const QByteArray one = randomImage(256, 11);
-    const QByteArray two = randomImage(256, 12);
+    const QByteArray one = TestSupport::randomBytes(256, 11);
+    const QByteArray two = TestSupport::randomBytes(256, 12);
     first.chip().setBytes(one);
     second.chip().setBytes(two);
     const EEPROM *type = findChipType(QStringLiteral("24c02"));

@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QProgressBar>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -102,10 +101,7 @@ void TestCh341Link::initTestCase()
 {
     if (!VirtualAdapter::available())
         QSKIP("needs umockdev-wrapper");
-    Q_INIT_RESOURCE(qhexedit);
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Chipquill"));
-    QCoreApplication::setApplicationName(QStringLiteral("Chipquill"));
+    CHIPQUILL_INIT_APP_RESOURCES();
 }
 
 void TestCh341Link::goodConnectionReportsFiveLines()
@@ -368,5 +364,5 @@ void TestCh341Link::programmerActionNamesAccessProblem()
     verifyNothingLeftOpen(adapter);
 }
 
-QTEST_MAIN(TestCh341Link)
+CHIPQUILL_TEST_MAIN(TestCh341Link)
 #include "tst_ch341link.moc"

@@ -5,13 +5,13 @@
 #include "app/mainwindow.h"
 #include "app/programmer.h"
 #include "hexedit/qhexedit.h"
+#include "testsupport.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -70,10 +70,7 @@ private:
 
 void TestChipWindow::initTestCase()
 {
-    Q_INIT_RESOURCE(qhexedit);
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Chipquill"));
-    QCoreApplication::setApplicationName(QStringLiteral("Chipquill"));
+    CHIPQUILL_INIT_APP_RESOURCES();
     QVERIFY(m_dir.isValid());
 }
 
@@ -241,5 +238,5 @@ void TestChipWindow::counterReachesProgressBar()
     QCOMPARE(bar->value(), 0);
 }
 
-QTEST_MAIN(TestChipWindow)
+CHIPQUILL_TEST_MAIN(TestChipWindow)
 #include "tst_chipwindow.moc"
