@@ -15,8 +15,9 @@ constexpr int ackPollBoundMs = 50;
 constexpr int ackPollCostMs = 2;
 // The wait before a repeated poll.
 constexpr int ackRepollWaitMs = 1;
-// The wall-clock safety net of a poll loop, for an adapter that answers but too slowly.
-constexpr int ackPollWallBoundMs = 1000;
+// The wall-clock safety net of a poll loop, for an adapter that answers but too slowly;
+// generous, since only a hang must be caught and a loaded machine can stall a process.
+constexpr int ackPollWallBoundMs = 5000;
 // A wait command holds at most 15 ms; the write cycles of the table need far less.
 constexpr int maxWaitCommandMs = 15;
 
