@@ -288,7 +288,7 @@
     </message>
     <message>
         <source>&amp;Compare with File...</source>
-        <translation>Mit Datei verMit Datei &amp;vergleichen...amp;gleichen...</translation>
+        <translation>Mit Datei &amp;vergleichen...</translation>
     </message>
     <message>
         <source>Compare the EEPROM with a file</source>
