@@ -125,12 +125,14 @@ void SearchDialog::on_pbReplaceAll_clicked()
     int replaceCounter = 0;
     qint64 goOn = QMessageBox::Yes;
     qint64 lastReplaced = -1;
-    QByteArray replaceBa;
+    // The prompt is modal, so the replacement cannot change while this runs: parse it once
+    // rather than once for every one of possibly a million matches.
+    const QByteArray replaceBa =
+        getContent(ui->cbReplaceFormat->currentIndex(), ui->cbReplace->currentText());
     const bool backwards = ui->cbBackwards->isChecked();
 
     qint64 idx = findNext();
     while (idx >= 0 && goOn == QMessageBox::Yes) {
-        replaceBa = getContent(ui->cbReplaceFormat->currentIndex(), ui->cbReplace->currentText());
         const qint64 result = replaceOccurrence(idx, replaceBa);
         lastReplaced = result == QMessageBox::Yes ? idx : -1;
         if (result == QMessageBox::Yes)
