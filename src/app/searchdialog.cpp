@@ -130,6 +130,11 @@ void SearchDialog::on_pbReplaceAll_clicked()
     const QByteArray replaceBa =
         getContent(ui->cbReplaceFormat->currentIndex(), ui->cbReplace->currentText());
     const bool backwards = ui->cbBackwards->isChecked();
+    // Without a prompt nobody looks at the matches one by one: the editor shows the outcome
+    // once, at the end.
+    const bool bulk = !ui->cbPrompt->isChecked();
+    if (bulk)
+        _hexEdit->beginBulkChange();
 
     qint64 idx = findNext();
     while (idx >= 0 && goOn == QMessageBox::Yes) {
@@ -152,6 +157,10 @@ void SearchDialog::on_pbReplaceAll_clicked()
         else
             idx = findFrom(idx + (result == QMessageBox::Yes ? replaceBa.size() : _findBa.size()));
     }
+    // Ended before going on behind the last replacement: its change signal resets where the
+    // next search resumes.
+    if (bulk)
+        _hexEdit->endBulkChange();
     if (lastReplaced >= 0)
         continueBehind(lastReplaced, replaceBa);
 

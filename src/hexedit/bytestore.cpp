@@ -10,29 +10,41 @@
 
 namespace {
 
-// Splits the piece that straddles offset so that a piece starts there; returns its index.
-// The scan starts at piece *from, which starts at *acc, and leaves both at the result.
-size_t splitAt(ByteStore::Pieces &v, qint64 offset, size_t *from, qint64 *acc)
+// The piece that holds offset (0 <= offset < the pieces' length) and where it starts. Edits
+// cluster at one end of a block (Replace All walks through the file, leaving the unsearched
+// rest as one long piece at a block's end or start), so both ends are tried first.
+size_t pieceAt(const ByteStore::Pieces &v, qint64 vLen, qint64 offset, qint64 *pieceStart)
 {
-    size_t i = *from;
-    for (; i < v.size(); ++i) {
-        if (*acc == offset)
-            break;
-        if (offset < *acc + v[i].len) {
-            ByteStore::Piece tail = v[i];
-            const qint64 head = offset - *acc;
-            v[i].len = head;
-            tail.start += head;
-            tail.len -= head;
-            v.insert(v.begin() + qint64(i) + 1, tail);
-            *acc += head;
-            ++i;
-            break;
-        }
-        *acc += v[i].len;
+    const size_t last = v.size() - 1;
+    if (offset >= vLen - v[last].len) {
+        *pieceStart = vLen - v[last].len;
+        return last;
     }
-    *from = i;
+    qint64 acc = 0;
+    size_t i = 0;
+    while (acc + v[i].len <= offset)
+        acc += v[i++].len;
+    *pieceStart = acc;
     return i;
+}
+
+// Splits the piece that straddles offset so that a piece starts there; returns its index,
+// the number of pieces when offset is the end.
+size_t splitAt(ByteStore::Pieces &v, qint64 vLen, qint64 offset)
+{
+    if (offset >= vLen)
+        return v.size();
+    qint64 start = 0;
+    const size_t i = pieceAt(v, vLen, offset, &start);
+    if (start == offset)
+        return i;
+    ByteStore::Piece tail = v[i];
+    const qint64 head = offset - start;
+    v[i].len = head;
+    tail.start += head;
+    tail.len -= head;
+    v.insert(v.begin() + qint64(i) + 1, tail);
+    return i + 1;
 }
 
 // Bytes per kernel copy, and per write through memory.
@@ -143,6 +155,26 @@ void ByteStore::readPiece(const Piece &p, qint64 offset, qint64 len, char *out) 
         m_source->read(p.start + offset, len, out);
 }
 
+template <typename Visit> bool ByteStore::visitSpans(qint64 pos, qint64 len, Visit &&visit) const
+{
+    qint64 blockStart = 0;
+    size_t b = blockAt(pos, &blockStart, false);
+    qint64 pieceStart = 0;
+    size_t i = pieceAt(m_blocks[b].pieces, m_blocks[b].len, pos - blockStart, &pieceStart);
+    qint64 offset = pos - blockStart - pieceStart;
+    while (len > 0) {
+        const Piece &p = m_blocks[b].pieces[i];
+        const qint64 n = std::min(len, p.len - offset);
+        if (!visit(p, offset, n))
+            return false;
+        len -= n;
+        offset = 0;
+        for (++i; i == m_blocks[b].pieces.size() && len > 0; i = 0)
+            ++b;
+    }
+    return true;
+}
+
 void ByteStore::read(qint64 pos, qint64 len, char *out, uchar *changed) const
 {
     pos = std::clamp<qint64>(pos, 0, m_size);
@@ -152,32 +184,17 @@ void ByteStore::read(qint64 pos, qint64 len, char *out, uchar *changed) const
         if (changed)
             std::memset(changed + avail, 0, size_t(len - avail));
     }
-    len = avail;
-    if (len == 0)
+    if (avail == 0)
         return;
-    qint64 start = 0;
-    size_t b = blockAt(pos, &start, false);
-    for (; b < m_blocks.size() && len > 0; ++b) {
-        for (const Piece &p : m_blocks[b].pieces) {
-            if (start + p.len <= pos) {
-                start += p.len;
-                continue;
-            }
-            const qint64 offset = pos - start;
-            const qint64 n = std::min(len, p.len - offset);
-            readPiece(p, offset, n, out);
-            if (changed) {
-                std::memset(changed, p.added ? 1 : 0, size_t(n));
-                changed += n;
-            }
-            out += n;
-            pos += n;
-            len -= n;
-            start += p.len;
-            if (len == 0)
-                return;
+    visitSpans(pos, avail, [&](const Piece &p, qint64 offset, qint64 n) {
+        readPiece(p, offset, n, out);
+        out += n;
+        if (changed) {
+            std::memset(changed, p.added ? 1 : 0, size_t(n));
+            changed += n;
         }
-    }
+        return true;
+    });
 }
 
 QByteArray ByteStore::read(qint64 pos, qint64 len) const
@@ -194,59 +211,47 @@ bool ByteStore::writeTo(int fd, qint64 fdPos, qint64 pos, qint64 len) const
 {
     pos = std::clamp<qint64>(pos, 0, m_size);
     len = std::clamp<qint64>(len, 0, m_size - pos);
+    if (len == 0)
+        return true;
     const int sourceFd = m_source->fileHandle();
     bool kernelCopy = sourceFd >= 0;
     std::vector<char> buffer;
-    qint64 start = 0;
-    for (size_t b = blockAt(pos, &start, false); b < m_blocks.size() && len > 0; ++b) {
-        for (const Piece &p : m_blocks[b].pieces) {
-            if (start + p.len <= pos) {
-                start += p.len;
-                continue;
-            }
-            const qint64 offset = pos - start;
-            const qint64 n = std::min(len, p.len - offset);
-            qint64 done = 0;
-            if (p.added) {
-                if (!writeAll(fd, fdPos, m_added.data() + p.start + offset, n))
-                    return false;
-                done = n;
-            }
-            // The kernel copies between files on one file system without passing the bytes
-            // through here; where it cannot (or the source ends early), read and write.
-            while (kernelCopy && done < n) {
-                loff_t in = p.start + offset + done;
-                loff_t out = fdPos + done;
-                const ssize_t c = ::copy_file_range(sourceFd, &in, fd, &out,
-                                                    size_t(std::min(n - done, CopyChunk)), 0);
-                if (c < 0 && errno == EINTR)
-                    continue;
-                if (c <= 0) {
-                    kernelCopy = c == 0;
-                    break;
-                }
-                // Start writing the copy out now, so that the disk works while we copy on
-                // and a sync at the end has little left to wait for.
-                ::sync_file_range(fd, fdPos + done, c, SYNC_FILE_RANGE_WRITE);
-                done += c;
-            }
-            while (done < n) {
-                const qint64 m = std::min(n - done, BufferChunk);
-                buffer.resize(size_t(m));
-                m_source->read(p.start + offset + done, m, buffer.data());
-                if (!writeAll(fd, fdPos + done, buffer.data(), m))
-                    return false;
-                done += m;
-            }
-            fdPos += n;
-            pos += n;
-            len -= n;
-            start += p.len;
-            if (len == 0)
-                return true;
+    return visitSpans(pos, len, [&](const Piece &p, qint64 offset, qint64 n) {
+        qint64 done = 0;
+        if (p.added) {
+            if (!writeAll(fd, fdPos, m_added.data() + p.start + offset, n))
+                return false;
+            done = n;
         }
-    }
-    return true;
+        // The kernel copies between files on one file system without passing the bytes
+        // through here; where it cannot (or the source ends early), read and write.
+        while (kernelCopy && done < n) {
+            loff_t in = p.start + offset + done;
+            loff_t out = fdPos + done;
+            const ssize_t c = ::copy_file_range(sourceFd, &in, fd, &out,
+                                                size_t(std::min(n - done, CopyChunk)), 0);
+            if (c < 0 && errno == EINTR)
+                continue;
+            if (c <= 0) {
+                kernelCopy = c == 0;
+                break;
+            }
+            // Start writing the copy out now, so that the disk works while we copy on
+            // and a sync at the end has little left to wait for.
+            ::sync_file_range(fd, fdPos + done, c, SYNC_FILE_RANGE_WRITE);
+            done += c;
+        }
+        while (done < n) {
+            const qint64 m = std::min(n - done, BufferChunk);
+            buffer.resize(size_t(m));
+            m_source->read(p.start + offset + done, m, buffer.data());
+            if (!writeAll(fd, fdPos + done, buffer.data(), m))
+                return false;
+            done += m;
+        }
+        fdPos += n;
+        return true;
+    });
 }
 
 bool ByteStore::isChanged(qint64 pos) const
@@ -264,24 +269,20 @@ const char *ByteStore::direct(qint64 pos, qint64 *len) const
     *len = 0;
     if (pos < 0 || pos >= m_size)
         return nullptr;
-    qint64 start = 0;
-    const Block &block = m_blocks[blockAt(pos, &start, false)];
-    for (const Piece &p : block.pieces) {
-        if (pos < start + p.len) {
-            const qint64 offset = pos - start;
-            if (p.added) {
-                *len = p.len - offset;
-                return m_added.data() + p.start + offset;
-            }
-            qint64 avail = 0;
-            const char *ptr = m_source->direct(p.start + offset, &avail);
-            if (ptr)
-                *len = std::min(p.len - offset, avail);
-            return ptr;
+    const char *result = nullptr;
+    visitSpans(pos, 1, [&](const Piece &p, qint64 offset, qint64) {
+        if (p.added) {
+            *len = p.len - offset;
+            result = m_added.data() + p.start + offset;
+            return true;
         }
-        start += p.len;
-    }
-    return nullptr;
+        qint64 avail = 0;
+        result = m_source->direct(p.start + offset, &avail);
+        if (result)
+            *len = std::min(p.len - offset, avail);
+        return true;
+    });
+    return result;
 }
 
 ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *insert,
@@ -307,19 +308,20 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
         oldLen[b - firstTouched] = m_blocks[b].len;
 
     // Most edits touch one block and are done in place; wider ones gather their blocks.
-    qint64 vLen = m_blocks[b0].len; // kept while b0 == b1
+    qint64 vLen = m_blocks[b0].len;
     Pieces gathered;
     Pieces *v = &m_blocks[b0].pieces;
     if (b1 != b0) {
-        for (size_t b = b0; b <= b1; ++b)
+        vLen = 0;
+        for (size_t b = b0; b <= b1; ++b) {
+            vLen += m_blocks[b].len;
             gathered.insert(gathered.end(), m_blocks[b].pieces.begin(), m_blocks[b].pieces.end());
+        }
         v = &gathered;
     }
 
-    size_t scan = 0;
-    qint64 acc = 0;
-    const size_t i = splitAt(*v, pos - base, &scan, &acc);
-    const size_t j = splitAt(*v, pos + removeLen - base, &scan, &acc);
+    const size_t i = splitAt(*v, vLen, pos - base);
+    const size_t j = splitAt(*v, vLen, pos + removeLen - base);
     Pieces removed(v->begin() + qint64(i), v->begin() + qint64(j));
     v->erase(v->begin() + qint64(i), v->begin() + qint64(j));
 

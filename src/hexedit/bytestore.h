@@ -71,6 +71,9 @@ private:
     // Recomputes the index for the blocks from that one on.
     void rebuildIndex(size_t from);
     void addToIndex(size_t block, qint64 delta);
+    // Calls visit(piece, offset into it, length) for each stretch of the len bytes from pos
+    // (inside the data), in order, until visit returns false; whether it got to the end.
+    template <typename Visit> bool visitSpans(qint64 pos, qint64 len, Visit &&visit) const;
     void readPiece(const Piece &p, qint64 offset, qint64 len, char *out) const;
 
     std::shared_ptr<ByteSource> m_source;

@@ -271,17 +271,52 @@ void QHexEdit::edit(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint6
     m_history.apply(pos, removeLen, bytes, m_cursor.position(), cursorAfter,
                     EditHistory::Nibble(nibble));
     if (m_cursor.setPosition(cursorAfter, m_store.size(), m_overwriteMode))
-        emit currentAddressChanged(m_cursor.byte());
+        announceAddress();
     afterEdit();
+}
+
+void QHexEdit::announceAddress()
+{
+    if (m_bulkDepth == 0)
+        emit currentAddressChanged(m_cursor.byte());
 }
 
 void QHexEdit::afterEdit()
 {
     m_cursor.clamp(m_store.size(), m_overwriteMode);
+    if (m_bulkDepth > 0) {
+        m_bulkEdited = true;
+        return;
+    }
     updateLayout();
     ensureVisible();
     viewport()->update();
     emit dataChanged();
+}
+
+void QHexEdit::beginBulkChange()
+{
+    if (m_bulkDepth++ > 0)
+        return;
+    m_bulkEdited = false;
+    m_bulkAddress = m_cursor.byte();
+    m_bulkShowLine = -1;
+}
+
+void QHexEdit::endBulkChange()
+{
+    if (m_bulkDepth == 0 || --m_bulkDepth > 0)
+        return;
+    if (m_bulkEdited)
+        updateLayout();
+    ensureVisible();
+    if (m_bulkShowLine >= 0)
+        ensureLineVisible(m_bulkShowLine);
+    viewport()->update();
+    if (m_cursor.byte() != m_bulkAddress)
+        emit currentAddressChanged(m_cursor.byte());
+    if (m_bulkEdited)
+        emit dataChanged();
 }
 
 void QHexEdit::insert(qint64 pos, const QByteArray &ba)
@@ -315,7 +350,7 @@ void QHexEdit::undo()
     m_openNibbleByte = -1;
     m_cursor.clearSelection();
     if (m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode))
-        emit currentAddressChanged(m_cursor.byte());
+        announceAddress();
     afterEdit();
 }
 
@@ -327,7 +362,7 @@ void QHexEdit::redo()
     m_openNibbleByte = -1;
     m_cursor.clearSelection();
     if (m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode))
-        emit currentAddressChanged(m_cursor.byte());
+        announceAddress();
     afterEdit();
 }
 
@@ -351,11 +386,7 @@ qint64 QHexEdit::indexOf(const QByteArray &ba, qint64 from)
     const bool moved = m_cursor.setPosition(end * 2, m_store.size(), m_overwriteMode);
     m_cursor.setSelection(idx, end, m_store.size());
     m_openNibbleByte = -1;
-    if (moved)
-        emit currentAddressChanged(m_cursor.byte());
-    ensureVisible();
-    ensureLineVisible(m_geometry.lineOf(idx));
-    viewport()->update();
+    showMatch(moved, idx);
     return idx;
 }
 
@@ -368,12 +399,21 @@ qint64 QHexEdit::lastIndexOf(const QByteArray &ba, qint64 from)
         m_cursor.setPosition(idx > 0 ? idx * 2 - 1 : 0, m_store.size(), m_overwriteMode);
     m_cursor.setSelection(idx, idx + ba.size(), m_store.size());
     m_openNibbleByte = -1;
-    if (moved)
+    showMatch(moved, idx + ba.size() - 1);
+    return idx;
+}
+
+void QHexEdit::showMatch(bool cursorMoved, qint64 shownByte)
+{
+    if (m_bulkDepth > 0) {
+        m_bulkShowLine = m_geometry.lineOf(shownByte);
+        return;
+    }
+    if (cursorMoved)
         emit currentAddressChanged(m_cursor.byte());
     ensureVisible();
-    ensureLineVisible(m_geometry.lineOf(idx + ba.size() - 1));
+    ensureLineVisible(m_geometry.lineOf(shownByte));
     viewport()->update();
-    return idx;
 }
 
 // ---- Cursor and selection -----------------------------------------------------------------

@@ -89,6 +89,13 @@ public:
     // before it (0 for a match at 0).
     qint64 lastIndexOf(const QByteArray &ba, qint64 from);
 
+    // Between these two calls searches and edits neither scroll nor repaint nor signal one by
+    // one: the view and the listeners catch up once, when the outermost end comes (Replace
+    // All's million edits would spend most of their time there otherwise). Every edit stays
+    // its own undo step.
+    void beginBulkChange();
+    void endBulkChange();
+
     // Cursor (nibbles) and selection (bytes, end exclusive)
     qint64 cursorPosition() const;
     void setCursorPosition(qint64 nibblePos);
@@ -163,6 +170,10 @@ private:
     void edit(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint64 cursorAfter,
               int nibble = 0);
     void afterEdit();
+    // Scrolls a match found, with the cursor, into view (or notes it during a bulk change).
+    void showMatch(bool cursorMoved, qint64 shownByte);
+    // After the cursor moved: tells the listeners, unless a bulk change is open.
+    void announceAddress();
     void moveCursorTo(qint64 nibble);
     void moveSelectionHead(qint64 byte);
     void ensureLineVisible(qint64 line);
@@ -212,6 +223,10 @@ private:
     qint64 m_topLine = 0;
     qint64 m_barScale = 1; // lines per scroll bar step, above INT_MAX lines
     bool m_syncingBar = false;
+    int m_bulkDepth = 0;
+    bool m_bulkEdited = false;
+    qint64 m_bulkAddress = 0;   // cursor byte when the bulk change began
+    qint64 m_bulkShowLine = -1; // line of the last match found during it
     int m_wheelRemainder = 0;
     bool m_dragging = false;
     qint64 m_dragAnchor = 0;

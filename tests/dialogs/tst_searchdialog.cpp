@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -158,6 +160,7 @@ private slots:
     void replaceAll();
     void replaceAllWithPrompt_data();
     void replaceAllWithPrompt();
+    void replaceAllShowsItsOutcomeOnce();
     void matchesReference_data();
     void matchesReference();
     void textWithoutHexDigitsDoesNothing();
@@ -394,6 +397,54 @@ void tst_SearchDialog::replaceAll()
     click("pbReplaceAll");
     QCOMPARE(editor->data(), expected);
     QCOMPARE(answerer.seen, count ? QStringList{countBox.arg(count)} : QStringList());
+}
+
+void tst_SearchDialog::replaceAllShowsItsOutcomeOnce()
+{
+    // A match every 1000 bytes of a document many screens long; the last one is far below
+    // the first screen.
+    QByteArray data(200000, '\x11');
+    QList<qint64> matches;
+    for (qint64 at = 500; at < data.size(); at += 1000) {
+        data[int(at)] = '\xaa';
+        matches << at;
+    }
+    editor->setData(data);
+    editor->resize(600, 300);
+    editor->show();
+    setFind(Hex, QStringLiteral("aa"));
+    setReplace(Hex, QStringLiteral("bbbb"));
+    QSignalSpy changes(editor, &QHexEdit::dataChanged);
+    QSignalSpy addresses(editor, &QHexEdit::currentAddressChanged);
+
+    ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Ok)});
+    click("pbReplaceAll");
+    QCOMPARE(answerer.seen, QStringList{countBox.arg(matches.size())});
+    QCOMPARE(changes.count(), 1);
+    // Once at the end of the run, then once more going on behind the last replacement.
+    const qint64 lastEnd = matches.last() + matches.size() * 1 + 1;
+    QVERIFY(!addresses.isEmpty() && addresses.count() <= 2);
+    QCOMPARE(addresses.last().at(0).toLongLong(), lastEnd);
+    QCOMPARE(cursorByte(), lastEnd);
+    // The view followed to the end of the run.
+    QScrollBar *bar = editor->verticalScrollBar();
+    const int lastLine = int(lastEnd / editor->bytesPerLine());
+    QVERIFY2(
+        bar->value() > 0 && bar->value() <= lastLine && lastLine < bar->value() + bar->pageStep(),
+        qPrintable(QStringLiteral("top %1, last match line %2").arg(bar->value()).arg(lastLine)));
+
+    // Still one undo step per replacement.
+    editor->undo();
+    QByteArray expected = data;
+    for (int i = matches.size() - 2; i >= 0; --i)
+        expected.replace(int(matches[i]), 1, QByteArray::fromHex("bbbb"));
+    QCOMPARE(editor->data(), expected);
+
+    // Nothing found, nothing changed: no change signal.
+    changes.clear();
+    setFind(Hex, QStringLiteral("cc"));
+    click("pbReplaceAll");
+    QCOMPARE(changes.count(), 0);
 }
 
 void tst_SearchDialog::replaceAllWithPrompt_data()
