@@ -170,8 +170,12 @@ void MainWindow::setAddress(qint64 address)
 
 void MainWindow::setOverwriteMode(bool mode)
 {
+    // Every start announces the stored mode twice; writing it back unchanged would sync the
+    // store to disk each time.
     QSettings settings;
-    settings.setValue(QStringLiteral("OverwriteMode"), mode);
+    const QString key = QStringLiteral("OverwriteMode");
+    if (!settings.contains(key) || settings.value(key).toBool() != mode)
+        settings.setValue(key, mode);
     lbOverwriteMode->setText(mode ? tr("Overwrite") : tr("Insert"));
 }
 

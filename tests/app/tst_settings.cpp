@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include <cstring>
+#include <sys/stat.h>
 
 class TestSettings : public QObject
 {
@@ -24,6 +25,7 @@ private slots:
     void cleanup() { delete m_window; }
 
     void firstStartWithEmptyStore();
+    void secondStartLeavesStoreAlone();
     void geometryKeptBetweenRuns();
     void damagedGeometryFallsBack_data();
     void damagedGeometryFallsBack();
@@ -58,6 +60,28 @@ void TestSettings::firstStartWithEmptyStore()
     QSettings settings;
     QCOMPARE(settings.value("OverwriteMode").toBool(), true);
     QVERIFY(!settings.contains("pos")); // written on close, not at start
+}
+
+void TestSettings::secondStartLeavesStoreAlone()
+{
+    // The first start seeds the store; later ones find it complete and must not rewrite it
+    // (each write replaces the file and syncs it to disk).
+    delete new MainWindow;
+    const QString path = QSettings().fileName();
+    const QFileInfo before(path);
+    QVERIFY(before.exists());
+    const QDateTime written = before.fileTime(QFileDevice::FileModificationTime);
+    const auto inodeOf = [](const QString &file) {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t inode = inodeOf(path);
+
+    m_window = new MainWindow;
+    const QFileInfo after(path);
+    QCOMPARE(after.fileTime(QFileDevice::FileModificationTime), written);
+    QCOMPARE(inodeOf(path), inode);
+    QVERIFY(m_window->editor()->overwriteMode());
 }
 
 void TestSettings::geometryKeptBetweenRuns()
