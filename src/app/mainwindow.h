@@ -117,6 +117,11 @@ private:
     void endChipWork();
     // The frame of the Chip menu's actions: status window, connection, op, close.
     ChipResult runChipAction(const std::function<ChipResult(ChipSession &)> &op);
+    // Its second half, shared with Read and Write: opens the prepared session's adapter and
+    // runs op on it with the window held still, then closes and shows the lines gathered.
+    // False when the adapter could not be opened; result holds why, or op's outcome.
+    bool runOnAdapter(ChipSession &session, const ChipEvents &events, ChipResult *result,
+                      const std::function<ChipResult(ChipSession &)> &op);
     // The selectable chip of the label, or null with the reason in the status window.
     const EEPROM *chosenChip();
 

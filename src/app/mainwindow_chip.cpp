@@ -208,30 +208,21 @@ int MainWindow::readActBt()
         return -1;
     }
 
-    beginChipWork();
-    int result = 0;
-    if (!session.open().ok()) {
-        programmer->setImg(false);
-        programmer->barNotshowing();
-    } else {
-        programmer->setImg(true);
+    ChipResult outcome;
+    const bool opened = runOnAdapter(session, events, &outcome, [&](ChipSession &onAdapter) {
         QByteArray image;
-        const ChipResult outcome = session.read(eeprom_info, 0, eeprom_info.size, &image);
-        reportCancel(outcome, events);
-        result = outcome.ok() ? 0 : -1;
-        if (result == 0) {
+        const ChipResult read = onAdapter.read(eeprom_info, 0, eeprom_info.size, &image);
+        if (read.ok()) {
             // Only the empty label (size 0) leaves buf shorter than the bytes read.
             if (buf.size() < image.size())
                 buf.resize(image.size());
             buf.replace(0, image.size(), image);
             hexEdit->setData(buf);
         }
-    }
-
-    session.close();
-    programmer->setTxt(pr_error);
-    endChipWork();
-    return result;
+        return read;
+    });
+    // An adapter that was not ready ends the action normally: its lines say what happened.
+    return !opened || outcome.ok() ? 0 : -1;
 }
 
 int MainWindow::writeActBt()
@@ -291,24 +282,13 @@ int MainWindow::writeActBt()
     }
     image.append(QByteArray(static_cast<int>(chipsize) - image.size(), '\0'));
 
-    beginChipWork();
-    int result = 0;
-    if (!session.open().ok()) {
-        programmer->setImg(false);
-        programmer->barNotshowing();
-    } else {
-        programmer->setImg(true);
-        const ChipResult outcome = session.write(*row, 0, image);
-        reportCancel(outcome, events);
-        if (outcome.firstDifference >= 0)
-            hexEdit->setCursorPosition(outcome.firstDifference * 2);
-        result = outcome.ok() ? 0 : -1;
-    }
-
-    session.close();
-    programmer->setTxt(pr_error);
-    endChipWork();
-    return result;
+    ChipResult outcome;
+    const bool opened = runOnAdapter(session, events, &outcome, [&](ChipSession &onAdapter) {
+        return onAdapter.write(*row, 0, image);
+    });
+    if (outcome.firstDifference >= 0)
+        hexEdit->setCursorPosition(outcome.firstDifference * 2);
+    return !opened || outcome.ok() ? 0 : -1;
 }
 
 bool MainWindow::lookUpChip(const QByteArray &name, EEPROM *eeprom_info)
@@ -347,20 +327,28 @@ ChipResult MainWindow::runChipAction(const std::function<ChipResult(ChipSession 
         programmer->setTxt(pr_error);
         return result;
     }
+    runOnAdapter(session, events, &result, op);
+    return result;
+}
+
+bool MainWindow::runOnAdapter(ChipSession &session, const ChipEvents &events, ChipResult *result,
+                              const std::function<ChipResult(ChipSession &)> &op)
+{
     beginChipWork();
-    result = session.open();
-    if (!result.ok()) {
+    *result = session.open();
+    const bool opened = result->ok();
+    if (!opened) {
         programmer->setImg(false);
         programmer->barNotshowing();
     } else {
         programmer->setImg(true);
-        result = op(session);
-        reportCancel(result, events);
+        *result = op(session);
+        reportCancel(*result, events);
     }
     session.close();
     programmer->setTxt(pr_error);
     endChipWork();
-    return result;
+    return opened;
 }
 
 int MainWindow::verifyActBt()
