@@ -6,6 +6,9 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QThread>
 #include <cerrno>
 #include <cstddef>
@@ -842,6 +845,24 @@ QString VirtualAdapter::portPath() const
 QString VirtualAdapter::nodePath() const
 {
     return QString::fromLatin1(d->devNode);
+}
+
+bool VirtualAdapter::restrictNodeToRoot()
+{
+    // The preload library connects to the node's socket even when the open fails, and the
+    // testbed starts private to its creator.
+    const QString root = rootDir();
+    QStringList reachable = {root, root + QStringLiteral("/ioctl")};
+    QDirIterator it(root + QStringLiteral("/ioctl"),
+                    QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        reachable << it.next();
+    for (const QString &path : reachable) {
+        if (::chmod(QFile::encodeName(path).constData(), 0777) != 0)
+            return false;
+    }
+    return ::chmod(QFile::encodeName(root + nodePath()).constData(), 0600) == 0;
 }
 
 void VirtualAdapter::afterTransfers(int n, std::function<void()> action)

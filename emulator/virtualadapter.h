@@ -114,6 +114,9 @@ public:
     QString rootDir() const;  // the testbed's root (UMOCKDEV_DIR)
     QString portPath() const; // "1-<port>", as libusb reports it
     QString nodePath() const; // "/dev/bus/usb/001/00<port + 1>"
+    // Lets only root open the adapter's node while every user still reaches the fake bus and
+    // umockdev's sockets: a system without the udev rule. False when a mode cannot be set.
+    bool restrictNodeToRoot();
 
     // Runs action once, right after the n-th transfer from now (control, OUT or IN) was
     // served and charged: to interrupt or cancel a program at a chosen point of its traffic

@@ -6,12 +6,10 @@
 #include "testsupport.h"
 #include "virtualadapter.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QtTest>
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,25 +45,6 @@ Outcome runInfo()
     o.out = readBack(out);
     std::fclose(out);
     return o;
-}
-
-// Lets an ordinary user read the fake bus and reach umockdev's sockets (its preload library
-// connects to the node's socket even when the open fails; the testbed starts private to root)
-// while the node itself stays root's: the kernel refuses the open, as without the udev rule.
-bool makeNodeRootOnly(const VirtualAdapter &adapter)
-{
-    const QString root = adapter.rootDir();
-    QStringList open = {root, root + QStringLiteral("/ioctl")};
-    QDirIterator it(root + QStringLiteral("/ioctl"),
-                    QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        open << it.next();
-    for (const QString &path : open) {
-        if (::chmod(QFile::encodeName(path).constData(), 0777) != 0)
-            return false;
-    }
-    return ::chmod(QFile::encodeName(root + adapter.nodePath()).constData(), 0600) == 0;
 }
 
 } // namespace
@@ -114,7 +93,7 @@ void TestCliAccess::infoNamesAccessProblem()
 
     VirtualAdapter adapter;
     if (ordinaryUser) {
-        QVERIFY(makeNodeRootOnly(adapter));
+        QVERIFY(adapter.restrictNodeToRoot());
     } else {
         AdapterFaults faults;
         faults.claimBusy = true;

@@ -7,12 +7,9 @@
 #include "testsupport.h"
 #include "virtualadapter.h"
 
-#include <QDirIterator>
 #include <QLabel>
 #include <QProgressBar>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 namespace {
 const QString foundLine = QStringLiteral("Found CH341A Programmer \n");
@@ -328,20 +325,8 @@ void TestCh341Link::programmerActionNamesAccessProblem()
 
     VirtualAdapter adapter;
     if (ordinaryUser) {
-        // The ordinary user may read the fake bus and reach umockdev's sockets (its preload
-        // library connects to the node's socket even when the open fails; the testbed starts
-        // private to root), but the kernel refuses it the node: a system without the rule.
-        const QString root = adapter.rootDir();
-        QStringList open = {root, root + QStringLiteral("/ioctl")};
-        QDirIterator it(root + QStringLiteral("/ioctl"),
-                        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            open << it.next();
-        for (const QString &path : open)
-            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
-        const QByteArray node = QFile::encodeName(root + adapter.nodePath());
-        QVERIFY(::chmod(node.constData(), 0600) == 0);
+        // The kernel refuses the ordinary user the node: a system without the rule.
+        QVERIFY(adapter.restrictNodeToRoot());
     } else {
         AdapterFaults faults;
         faults.claimBusy = true;
