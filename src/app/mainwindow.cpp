@@ -3,6 +3,7 @@
 #include "app/counter.h"
 #include "app/eepromsize.h"
 #include "app/optionsdialog.h"
+#include "app/pictures.h"
 #include "app/programmer.h"
 #include "app/safesave.h"
 #include "app/searchdialog.h"
@@ -418,7 +419,7 @@ namespace {
 QAction *makeAction(QMainWindow *window, const char *name, const QString &icon, const QString &text)
 {
     auto *action =
-        icon.isEmpty() ? new QAction(text, window) : new QAction(QIcon(icon), text, window);
+        icon.isEmpty() ? new QAction(text, window) : new QAction(builtInIcon(icon), text, window);
     action->setObjectName(QLatin1String(name));
     return action;
 }

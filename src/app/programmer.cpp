@@ -2,6 +2,8 @@
 
 #include "ui_programmer.h"
 
+#include "app/pictures.h"
+
 #include <QPushButton>
 
 namespace {
@@ -11,8 +13,8 @@ constexpr int barMaximum = 100;
 } // namespace
 
 Programmer::Programmer(QWidget *parent)
-    : QDialog(parent), _adapterPicture(adapterPicturePath), _notFoundPicture(notFoundPicturePath),
-      ui(new Ui::Programmer)
+    : QDialog(parent), _adapterPicture(builtInPixmap(adapterPicturePath)),
+      _notFoundPicture(builtInPixmap(notFoundPicturePath)), ui(new Ui::Programmer)
 {
     ui->setupUi(this);
     ui->label_3->setText(tr("Found.."));

@@ -1,9 +1,13 @@
 #include "startup.h"
 
+#include "app/deferrediconstyle.h"
+#include "app/pictures.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QStyleFactory>
 #include <QTranslator>
 
 namespace {
@@ -46,9 +50,14 @@ bool loadTranslation(QTranslator &translator, const QString &localeName, const Q
 
 void prepareApplication(QApplication &app, QTranslator &translator, const QString &localeName)
 {
+    // Before the first widget, so every widget has the style from its start; the style
+    // chosen by the platform or by -style stays underneath.
+    if (dynamic_cast<DeferredIconStyle *>(QApplication::style()) == nullptr)
+        QApplication::setStyle(
+            new DeferredIconStyle(QStyleFactory::create(QApplication::style()->objectName())));
     QApplication::setApplicationName(QStringLiteral("Chipquill"));
     QApplication::setOrganizationName(QStringLiteral("Chipquill"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/qhexedit.png")));
+    QApplication::setWindowIcon(builtInIcon(QStringLiteral(":/images/qhexedit.png")));
     loadTranslation(translator, localeName,
                     translationDirectories(QCoreApplication::applicationDirPath()));
     app.installTranslator(&translator);
