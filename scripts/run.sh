@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Chipquill and starts it.
 #   scripts/run.sh                              with a real CH341A adapter
-#   scripts/run.sh --virtual 24c02 [image.bin]  against a virtual adapter holding that chip
+#   scripts/run.sh --virtual 24c02 [image.bin] [launcher flags]
+#                                               against a virtual adapter holding that chip;
+#                                               flags such as --write-protect or --empty-socket
+#                                               go to chipquill-virtual (see its --help)
 # An already built program starts at once: the set-up costs one dpkg-query, an existing
 # build tree is not configured again (the build re-runs CMake itself when a CMakeLists.txt
 # changed) and an up-to-date build is a no-op (bench/startup measures it:
@@ -24,10 +27,11 @@ else
 fi
 
 if [ "${1:-}" = "--virtual" ]; then
-  chip=${2:-24c02}
-  image=${3:-}
+  shift
+  chip=24c02
+  if [ $# -gt 0 ] && [[ $1 != --* ]]; then chip=$1; shift; fi
   args=(--chip "$chip")
-  [ -n "$image" ] && args+=(--image "$image")
-  exec "$build/emulator/chipquill-virtual" "${args[@]}" -- "$build/src/chipquill"
+  if [ $# -gt 0 ] && [[ $1 != --* ]]; then args+=(--image "$1"); shift; fi
+  exec "$build/emulator/chipquill-virtual" "${args[@]}" "$@" -- "$build/src/chipquill"
 fi
 exec "$build/src/chipquill" "$@"
