@@ -307,6 +307,9 @@ void QHexEdit::endBulkChange()
 {
     if (m_bulkDepth == 0 || --m_bulkDepth > 0)
         return;
+    // Nothing found and nothing changed leaves the view where the user put it.
+    if (!m_bulkEdited && m_bulkShowLine < 0)
+        return;
     if (m_bulkEdited)
         updateLayout();
     ensureVisible();

@@ -440,11 +440,14 @@ void tst_SearchDialog::replaceAllShowsItsOutcomeOnce()
         expected.replace(int(matches[i]), 1, QByteArray::fromHex("bbbb"));
     QCOMPARE(editor->data(), expected);
 
-    // Nothing found, nothing changed: no change signal.
+    // Nothing found, nothing changed: no change signal, and the view stays where the user
+    // scrolled it.
     changes.clear();
+    bar->setValue(0);
     setFind(Hex, QStringLiteral("cc"));
     click("pbReplaceAll");
     QCOMPARE(changes.count(), 0);
+    QCOMPARE(bar->value(), 0);
 }
 
 void tst_SearchDialog::replaceAllWithPrompt_data()
