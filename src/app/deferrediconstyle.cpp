@@ -2,6 +2,7 @@
 
 #include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOption>
 
 #include <memory>
@@ -13,8 +14,7 @@ namespace {
 class DeferredIconEngine : public QIconEngine
 {
 public:
-    DeferredIconEngine(const QStyle *style, QStyle::StandardPixmap which,
-                       const QStyleOption *option)
+    DeferredIconEngine(QStyle *style, QStyle::StandardPixmap which, const QStyleOption *option)
         : m_lookup(std::make_shared<Lookup>())
     {
         m_lookup->style = style;
@@ -51,7 +51,8 @@ public:
         // Asking whether the icon is empty must not look it up: the wrapped style has a
         // picture of its own for every deferred icon.
         if (id == IsNullHook) {
-            *static_cast<bool *>(data) = m_lookup->done && m_lookup->icon.isNull();
+            *static_cast<bool *>(data) =
+                (m_lookup->done || m_lookup->style.isNull()) && m_lookup->icon.isNull();
             return;
         }
         QIconEngine::virtual_hook(id, data);
@@ -60,7 +61,8 @@ public:
 private:
     struct Lookup
     {
-        const QStyle *style = nullptr;
+        // Gone once the application changes its style; the icon is empty then.
+        QPointer<QStyle> style;
         QStyle::StandardPixmap which = QStyle::SP_CustomBase;
         QStyleOption option;
         bool hasOption = false;
@@ -70,7 +72,7 @@ private:
 
     const QIcon &icon() const
     {
-        if (!m_lookup->done) {
+        if (!m_lookup->done && m_lookup->style) {
             m_lookup->icon = m_lookup->style->standardIcon(
                 m_lookup->which, m_lookup->hasOption ? &m_lookup->option : nullptr);
             m_lookup->done = true;

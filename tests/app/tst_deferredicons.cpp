@@ -35,6 +35,7 @@ private slots:
     void drawsWhatTheWrappedStyleDraws_data();
     void drawsWhatTheWrappedStyleDraws();
     void looksUpOnFirstUseOnly();
+    void iconOutlivesItsStyle();
 };
 
 void TestDeferredIcons::drawsWhatTheWrappedStyleDraws_data()
@@ -89,6 +90,17 @@ void TestDeferredIcons::looksUpOnFirstUseOnly()
 
     deferred.standardIcon(QStyle::SP_MessageBoxWarning);
     QCOMPARE(counting->calls, 2);
+}
+
+void TestDeferredIcons::iconOutlivesItsStyle()
+{
+    // Replacing the application's style deletes the old one; icons it handed out but never
+    // drew must not reach for it.
+    auto *deferred = new DeferredIconStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    const QIcon cancel = deferred->standardIcon(QStyle::SP_DialogCancelButton);
+    delete deferred;
+    QVERIFY(cancel.pixmap(16).isNull());
+    QVERIFY(cancel.isNull());
 }
 
 CHIPQUILL_TEST_MAIN(TestDeferredIcons)
