@@ -328,34 +328,30 @@ void TestHostileFiles::saveKeepsWhatMakesTheFileTheUsers()
     }
     QVERIFY(::stat(QFile::encodeName(real).constData(), &before) == 0);
 
-    if (kind == "shared") {
-        QVERIFY(TestSupport::runAsOrdinaryUser([&] {
-            loadEdited(target);
-            QVERIFY(m_window->saveFile(target));
-            QCOMPARE(readFile(real), m_edited);
-            QVERIFY(!m_window->isWindowModified());
-        }));
-        struct stat after
-        {};
-        QVERIFY(::stat(QFile::encodeName(real).constData(), &after) == 0);
-        QCOMPARE(after.st_uid, before.st_uid);
-        QCOMPARE(after.st_ino, before.st_ino);
-        QCOMPARE(after.st_mode, before.st_mode);
-        QVERIFY(!QFile::exists(real + ".~tmp"));
+    const auto save = [&] {
+        loadEdited(target);
+        QVERIFY(m_window->saveFile(target));
+        QCOMPARE(readFile(real), m_edited);
+        QVERIFY(!m_window->isWindowModified());
+    };
+    if (kind == "shared")
+        QVERIFY(TestSupport::runAsOrdinaryUser(save));
+    else
+        save();
+    if (QTest::currentTestFailed())
         return;
-    }
-
-    loadEdited(target);
-    QVERIFY(m_window->saveFile(target));
-    QCOMPARE(readFile(real), m_edited);
-    QVERIFY(!m_window->isWindowModified());
 
     struct stat after
     {};
     QVERIFY(::stat(QFile::encodeName(real).constData(), &after) == 0);
     QCOMPARE(after.st_uid, before.st_uid);
-    QCOMPARE(after.st_gid, before.st_gid);
     QCOMPARE(after.st_mode, before.st_mode);
+    if (kind == "shared") {
+        QCOMPARE(after.st_ino, before.st_ino);
+        QVERIFY(!QFile::exists(real + ".~tmp"));
+        return;
+    }
+    QCOMPARE(after.st_gid, before.st_gid);
     if (kind == "symlink")
         QVERIFY(QFileInfo(target).isSymLink());
     if (kind == "hardlink") {
