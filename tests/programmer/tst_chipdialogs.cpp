@@ -7,9 +7,11 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -42,6 +44,8 @@ private slots:
     void initTestCase();
 
     void chipListOffersTheTenSelectableChips();
+    void textsFitTheirControls_data();
+    void textsFitTheirControls();
     void clickChoosesChipAndKeepsDialogOpen();
     void keyboardMovesDoNotChoose();
     void okAndCancelOnlyHide_data();
@@ -74,6 +78,54 @@ void TestChipDialogs::chipListOffersTheTenSelectableChips()
     for (int row = 0; row < selectableChipCount; ++row)
         QCOMPARE(list->item(row)->text(), QString::fromLatin1(eepromlist[row].name));
     QVERIFY(list->currentItem() == nullptr);
+}
+
+void TestChipDialogs::textsFitTheirControls_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("English") << QString();
+    QTest::newRow("German") << QStringLiteral("de");
+}
+
+void TestChipDialogs::textsFitTheirControls()
+{
+    QFETCH(QString, locale);
+    // Ours for the heading, Qt's own for the OK and Cancel buttons.
+    QTranslator ours;
+    QTranslator qt;
+    if (!locale.isEmpty()) {
+        QVERIFY(ours.load(QStringLiteral("qhexedit_") + locale,
+                          QStringLiteral(CHIPQUILL_TRANSLATIONS)));
+        if (!qt.load(QStringLiteral("qtbase_") + locale,
+                     QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+            QSKIP("Qt's own translation (qttranslations5-l10n) is not installed");
+        QCoreApplication::installTranslator(&ours);
+        QCoreApplication::installTranslator(&qt);
+    }
+    EepromSize dialog(nullptr);
+    QCoreApplication::removeTranslator(&ours);
+    QCoreApplication::removeTranslator(&qt);
+    // Shown, so that the button box has placed its buttons.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QList<QWidget *> controls;
+    for (const char *name : {"label", "label_2"})
+        controls << dialog.findChild<QLabel *>(QLatin1String(name));
+    const auto *box = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    for (QAbstractButton *button : box->buttons())
+        controls << button;
+    for (QWidget *control : controls) {
+        QVERIFY(control != nullptr);
+        const QString text = control->property("text").toString();
+        const bool fits =
+            control->width() >= control->sizeHint().width() &&
+            control->mapTo(&dialog, QPoint(control->width(), 0)).x() <= dialog.width();
+        QVERIFY2(fits, qPrintable(QStringLiteral("\"%1\" is %2 px wide, needs %3")
+                                      .arg(text)
+                                      .arg(control->width())
+                                      .arg(control->sizeHint().width())));
+    }
 }
 
 void TestChipDialogs::clickChoosesChipAndKeepsDialogOpen()
