@@ -17,6 +17,7 @@ public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
 
+private:
     // Whether which is looked up late; the others are answered by the wrapped style at once.
     static bool isDeferred(StandardPixmap which);
 };
