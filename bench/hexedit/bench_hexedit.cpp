@@ -1,6 +1,6 @@
 // Prints the editor's figures next to their targets. Run with QT_QPA_PLATFORM=offscreen;
 // the arguments replace and save run only the Replace All or the save figures.
-#include "app/safesave.h"
+#include "files/safesave.h"
 #include "app/searchdialog.h"
 #include "qhexedit.h"
 

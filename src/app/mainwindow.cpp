@@ -5,7 +5,7 @@
 #include "app/optionsdialog.h"
 #include "app/pictures.h"
 #include "app/programmer.h"
-#include "app/safesave.h"
+#include "files/safesave.h"
 #include "app/searchdialog.h"
 #include "app/settingsvalues.h"
 #include "programmer/eeprom.h"

@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 
 #include "cli/terminalprogress.h"
+#include "files/safesave.h"
 #include "programmer/ch341a.h"
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
@@ -11,35 +12,85 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include <QHash>
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-volatile sig_atomic_t interrupts = 0;
+// The first of SIGINT, SIGTERM and SIGHUP that arrived, and how many did.
+volatile sig_atomic_t stopSignal = 0;
+volatile sig_atomic_t stopRequests = 0;
+// Set while a chip operation runs (the handler then says how it stops) and while its
+// progress bar occupies the terminal's line.
+volatile sig_atomic_t chipWorking = 0;
+volatile sig_atomic_t progressLine = 0;
 
-void onInterrupt(int)
+void onStopSignal(int sig)
 {
-    // The operation looks at the count between blocks and pages; a page under way is
-    // always finished, however often Ctrl+C is pressed.
-    static const char first[] = "\nchipquill-cli: stopping after the current block or page\n";
-    static const char again[] = "\nchipquill-cli: still finishing the current block or page\n";
-    if (interrupts == 0)
-        (void)!write(STDERR_FILENO, first, sizeof first - 1);
-    else
-        (void)!write(STDERR_FILENO, again, sizeof again - 1);
-    interrupts = interrupts + 1;
+    if (stopSignal == 0)
+        stopSignal = sig;
+    // The operation looks at the request between blocks and pages; a page under way is
+    // always finished, however often a stop is asked for.
+    if (chipWorking) {
+        static const char first[] = "chipquill-cli: stopping after the current block or page\n";
+        static const char again[] = "chipquill-cli: still finishing the current block or page\n";
+        if (progressLine)
+            (void)!write(STDERR_FILENO, "\n", 1);
+        if (stopRequests == 0)
+            (void)!write(STDERR_FILENO, first, sizeof first - 1);
+        else
+            (void)!write(STDERR_FILENO, again, sizeof again - 1);
+    }
+    stopRequests = stopRequests + 1;
+}
+
+bool stopRequested()
+{
+    return stopSignal != 0;
+}
+
+// 128 + the signal's number, as a shell reports a program ended by it.
+int stopExitCode()
+{
+    return 128 + (stopSignal != 0 ? int(stopSignal) : SIGINT);
 }
 
 constexpr char erasedByte = static_cast<char>(0xFF);
+// Longest piece of a rejected argument repeated in a message.
+constexpr int quotedMax = 64;
 
+// One line, whatever the text holds.
 void printErr(const QString &text)
 {
-    std::fprintf(stderr, "chipquill-cli: %s\n", qPrintable(text));
+    QString line = text;
+    for (QChar &c : line) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    }
+    std::fprintf(stderr, "chipquill-cli: %s\n", qPrintable(line));
+}
+
+// An argument the program rejects, as it is repeated in the message: at most quotedMax
+// characters and no control characters, so a pasted image or a stray newline stays a line.
+QString quoted(const QString &text)
+{
+    QString shown =
+        text.size() > quotedMax ? text.left(quotedMax - 3) + QStringLiteral("...") : text;
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return QLatin1Char('\'') + shown + QLatin1Char('\'');
 }
 
 int fail(const ChipResult &result)
@@ -60,13 +111,29 @@ int refuse(const QString &text)
     return fail(ChipResult::failure(ChipStatus::Usage, text));
 }
 
-std::optional<uint32_t> parseNumber(const QString &text)
+// A decimal or 0x hex number of at most 32 bits; *tooLarge tells a number too large for
+// that from text that is no number.
+std::optional<uint32_t> parseNumber(const QString &text, bool *tooLarge)
 {
+    *tooLarge = false;
+    const bool isHex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    const QString digits = isHex ? text.mid(2) : text;
+    if (digits.isEmpty())
+        return std::nullopt;
+    for (const QChar c : digits) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool hexLetter = (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (!digit && !(isHex && hexLetter))
+            return std::nullopt;
+    }
     bool ok = false;
-    const uint32_t value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
-                               ? text.mid(2).toUInt(&ok, 16)
-                               : text.toUInt(&ok, 10);
-    return ok ? std::optional<uint32_t>(value) : std::nullopt;
+    const qulonglong value = digits.toULongLong(&ok, isHex ? 16 : 10);
+    if (!ok || value > UINT32_MAX) {
+        *tooLarge = true; // only digits: too many of them
+        return std::nullopt;
+    }
+    return uint32_t(value);
 }
 
 QString hex(uint32_t value)
@@ -112,7 +179,10 @@ struct Options
                                                "compare afterwards.")};
     QCommandLineOption fast{QStringLiteral("fast"),
                             QStringLiteral("write, erase: poll the chip's acknowledge after each "
-                                           "page instead of waiting a fixed 10 ms.")};
+                                           "page (the default; kept for older scripts).")};
+    QCommandLineOption fixedWait{QStringLiteral("fixed-wait"),
+                                 QStringLiteral("write, erase: wait a fixed 10 ms after each page "
+                                                "instead of polling the chip's acknowledge.")};
     QCommandLineOption speed{QStringLiteral("speed"),
                              QStringLiteral("I2C bus speed in kHz: 20, 100 (default), 400 or 750."),
                              QStringLiteral("kHz")};
@@ -135,14 +205,22 @@ QString helpEpilogue()
         "\nEvery command on a chip first checks that a chip answers; an empty socket stops it\n"
         "before any data moves (exit code 5).\n"
         "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
-        "is given. Progress is shown on standard error when it is a terminal. Ctrl+C stops\n"
-        "after the current block or page, closes the adapter and says how far it got.\n"
+        "is given. Progress is shown on standard error when it is a terminal. Each page is\n"
+        "confirmed by polling the chip's acknowledge, so a slow or worn chip loses nothing.\n"
+        "Ctrl+C, SIGTERM or SIGHUP stops after the current block or page, closes the\n"
+        "adapter, says how far it got and exits with 128 + the signal's number; a command\n"
+        "still waiting for its input stops at once.\n"
+        "\n-o FILE replaces a regular file only once the new contents are on the disk, and\n"
+        "keeps its owner, mode, hard links and symbolic link; a FIFO or a character device\n"
+        "is written into as it is.\n"
         "\nExit codes:\n");
     for (int i = 0; i < exitCodeCount; ++i) {
         text += QStringLiteral("  %1  %2\n")
                     .arg(exitCode(exitCodeTable[i].status), 3)
                     .arg(QLatin1String(exitCodeTable[i].meaning));
     }
+    text += QStringLiteral("  129  stopped by SIGHUP after a whole block or page\n"
+                           "  143  stopped by SIGTERM after a whole block or page\n");
     return text;
 }
 
@@ -157,9 +235,9 @@ int listChips()
     return 0;
 }
 
-int info(const QString &device, const EEPROM *chip)
+int info(const QString &device, bool deviceGiven, const EEPROM *chip)
 {
-    const QStringList ports = device.isEmpty() ? ch341PortPaths() : QStringList{device};
+    const QStringList ports = !deviceGiven ? ch341PortPaths() : QStringList{device};
     if (ports.isEmpty()) {
         return fail(ChipResult::failure(
             ChipStatus::AdapterNotFound,
@@ -195,23 +273,34 @@ ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const Q
     const bool terminal = !parser.isSet(o.quiet) && isatty(STDERR_FILENO);
     TerminalProgress progress(terminal, what);
     ChipEvents events;
-    events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
-    events.cancelled = [] { return interrupts != 0; };
+    events.progress = [&progress](uint32_t done, uint32_t total) {
+        progress.update(done, total);
+        progressLine = progress.isDrawn();
+    };
+    events.phase = [&progress](const QString &name) {
+        progress.startPhase(name);
+        progressLine = 0;
+    };
+    events.cancelled = [] { return stopRequested(); };
     ChipResult result;
+    chipWorking = 1;
     {
         ChipSession session(events);
         session.setDevice(parser.value(o.device));
         if (parser.isSet(o.speed))
             session.setBusSpeed(parser.value(o.speed).toInt());
-        session.setFastWrite(parser.isSet(o.fast));
+        // Polling confirms each page; a fixed wait loses pages of a chip slower than it.
+        session.setFastWrite(!parser.isSet(o.fixedWait));
         session.setVerifyAfterWrite(!parser.isSet(o.noVerify));
         result = session.prepare();
-        if (result.ok())
+        if (result.ok() && !stopRequested())
             result = session.open();
         if (result.ok())
             result = op(session);
         session.close();
     }
+    chipWorking = 0;
+    progressLine = 0;
     progress.finish();
     return result;
 }
@@ -227,11 +316,15 @@ std::optional<Range> parseRange(const QCommandLineParser &parser, const Options 
                                 const EEPROM &chip, int *error)
 {
     Range r;
+    bool tooLarge = false;
     if (parser.isSet(o.offset)) {
-        const auto value = parseNumber(parser.value(o.offset));
+        const auto value = parseNumber(parser.value(o.offset), &tooLarge);
         if (!value) {
             *error = usageError(
-                QStringLiteral("--offset needs a number, not '%1'").arg(parser.value(o.offset)));
+                tooLarge ? QStringLiteral("--offset %1 is too large for the %2")
+                               .arg(quoted(parser.value(o.offset)), QLatin1String(chip.name))
+                         : QStringLiteral("--offset needs a number, not %1")
+                               .arg(quoted(parser.value(o.offset))));
             return std::nullopt;
         }
         r.offset = *value;
@@ -244,10 +337,13 @@ std::optional<Range> parseRange(const QCommandLineParser &parser, const Options 
     }
     r.length = chip.size - r.offset;
     if (parser.isSet(o.length)) {
-        const auto value = parseNumber(parser.value(o.length));
+        const auto value = parseNumber(parser.value(o.length), &tooLarge);
         if (!value || *value == 0) {
-            *error = usageError(QStringLiteral("--length needs a number above 0, not '%1'")
-                                    .arg(parser.value(o.length)));
+            *error = usageError(
+                tooLarge ? QStringLiteral("--length %1 is too large for the %2")
+                               .arg(quoted(parser.value(o.length)), QLatin1String(chip.name))
+                         : QStringLiteral("--length needs a number above 0, not %1")
+                               .arg(quoted(parser.value(o.length))));
             return std::nullopt;
         }
         if (*value > r.length) {
@@ -265,51 +361,119 @@ std::optional<Range> parseRange(const QCommandLineParser &parser, const Options 
     return r;
 }
 
+// A chip operation that stopped on request: how far it got, what that means for the data, and
+// the exit code of the signal that asked.
+int stopped(const ChipResult &result, const QString &consequence)
+{
+    printErr(QStringLiteral("interrupted: %1; %2").arg(result.message, consequence));
+    return stopExitCode();
+}
+
+int fileError(const QString &text)
+{
+    return fail(ChipResult::failure(ChipStatus::FileError, text));
+}
+
+// A short write is retried, so that the reason it stopped (a full disk, a size limit) is
+// what the file reports.
+bool writeAll(QFile &file, const QByteArray &data)
+{
+    for (qint64 done = 0; done < data.size();) {
+        const qint64 n = file.write(data.constData() + done, data.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
              const Range &range)
 {
     if (!parser.isSet(o.output))
         return usageError(QStringLiteral("read needs -o FILE (or -o - for standard output)"));
     const QString target = parser.value(o.output);
+    const bool toStdout = target == QLatin1String("-");
+    // Known before the chip is read: a read whose result cannot be kept is not started.
+    QString why;
+    const OutputKind kind = toStdout ? OutputKind::Stream : checkOutputTarget(target, &why);
+    if (kind == OutputKind::Refused) {
+        return fileError(
+            QStringLiteral("cannot save %1: %2; nothing was read").arg(quoted(target), why));
+    }
     const bool quiet = parser.isSet(o.quiet);
     QByteArray image;
     const ChipResult result =
         runOnChip(parser, o, QStringLiteral("read"), [&](ChipSession &session) {
             return session.read(chip, range.offset, range.length, &image);
         });
-    if (result.status == ChipStatus::Interrupted) {
-        return fail(ChipResult::failure(
-            ChipStatus::Interrupted,
-            QStringLiteral("interrupted: %1; nothing was saved, the adapter is closed")
-                .arg(result.message)));
-    }
+    if (result.status == ChipStatus::Interrupted)
+        return stopped(result, QStringLiteral("nothing was saved, the adapter is closed"));
     if (!result.ok())
         return fail(result);
 
-    if (target == QLatin1String("-")) {
+    if (toStdout) {
         if (std::fwrite(image.constData(), 1, size_t(image.size()), stdout) !=
                 size_t(image.size()) ||
             std::fflush(stdout) != 0) {
-            return fail(ChipResult::failure(ChipStatus::FileError,
-                                            QStringLiteral("cannot write to standard output")));
+            return fileError(QStringLiteral("cannot write to standard output: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
         }
-    } else {
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() ||
-            !file.commit()) {
-            return fail(ChipResult::failure(
-                ChipStatus::FileError,
-                QStringLiteral("cannot save %1: %2; the chip was read, choose another file")
-                    .arg(target, file.errorString())));
+    } else if (kind == OutputKind::Stream) {
+        if (!writeToStream(target, image, &why)) {
+            if (stopRequested()) {
+                printErr(QStringLiteral("interrupted while writing to %1; the adapter is closed")
+                             .arg(quoted(target)));
+                return stopExitCode();
+            }
+            return fileError(QStringLiteral("cannot write to %1: %2; the chip was read, choose "
+                                            "another file")
+                                 .arg(quoted(target), why));
         }
+    } else if (!saveThroughTemporary(
+                   target, [&](QFile &file) { return writeAll(file, image); }, nullptr, &why)) {
+        return fileError(QStringLiteral("cannot save %1: %2; the file is unchanged, the chip was "
+                                        "read, choose another file")
+                             .arg(quoted(target), why));
     }
     if (!quiet && isatty(STDERR_FILENO)) {
         std::fprintf(stderr, "Read %u bytes (%s-%s) of the %s into %s.\n", range.length,
                      qPrintable(hex(range.offset)),
                      qPrintable(hex(range.offset + range.length - 1)), chip.name,
-                     target == QLatin1String("-") ? "standard output" : qPrintable(target));
+                     toStdout ? "standard output" : qPrintable(target));
     }
     return 0;
+}
+
+// Reads fd to its end, however slowly the bytes come, but never more than limit bytes (enough
+// to tell an image too long). False with errno set when reading fails or a stop was asked for
+// (EINTR).
+bool readToEnd(int fd, qint64 limit, QByteArray *data)
+{
+    data->clear();
+    char buffer[1 << 16];
+    while (data->size() < limit) {
+        const ssize_t n =
+            ::read(fd, buffer, size_t(std::min<qint64>(sizeof buffer, limit - data->size())));
+        if (n > 0) {
+            data->append(buffer, int(n));
+            continue;
+        }
+        if (n == 0)
+            return true;
+        if (errno == EINTR) {
+            if (stopRequested())
+                return false;
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        // A descriptor left non-blocking by whoever passed it: wait for bytes instead.
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, -1) < 0 && errno == EINTR && stopRequested())
+            return false;
+    }
+    return true;
 }
 
 // The image of -i fitted to the range (--pad, --truncate), or the exit code in *error.
@@ -323,27 +487,45 @@ std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Opti
         return std::nullopt;
     }
     const QString source = parser.value(o.input);
-    QFile file;
     const bool fromStdin = source == QLatin1String("-");
-    const bool opened = fromStdin ? file.open(stdin, QIODevice::ReadOnly)
-                                  : (file.setFileName(source), file.open(QIODevice::ReadOnly));
+    *name = fromStdin ? QStringLiteral("standard input") : source;
+    const QString shownName = fromStdin ? *name : quoted(source);
+    int fd = STDIN_FILENO;
+    // Opening a FIFO waits for its writer; a stop ends the wait.
+    while (!fromStdin &&
+           (fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) <
+               0 &&
+           errno == EINTR && !stopRequested()) {
+    }
+    QByteArray image;
     // Never more than one byte past the largest range: enough to tell it is too long.
-    QByteArray image = opened ? file.read(qint64(chip.size) + 1) : QByteArray();
-    if (!opened || (image.isEmpty() && file.error() != QFileDevice::NoError)) {
-        *error = fail(ChipResult::failure(
-            ChipStatus::FileError,
-            QStringLiteral("cannot read %1: %2")
-                .arg(fromStdin ? QStringLiteral("standard input") : source, file.errorString())));
+    const bool complete = fd >= 0 && readToEnd(fd, qint64(chip.size) + 1, &image);
+    const int readErrno = errno;
+    struct stat st
+    {};
+    const qint64 fileSize =
+        fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+    if (fd >= 0 && !fromStdin)
+        ::close(fd);
+    if (!complete) {
+        if (readErrno == EINTR && stopRequested()) {
+            printErr(QStringLiteral("interrupted while waiting for %1; the chip was not touched")
+                         .arg(shownName));
+            *error = stopExitCode();
+        } else {
+            *error =
+                fileError(QStringLiteral("cannot read %1: %2")
+                              .arg(shownName, QString::fromLocal8Bit(std::strerror(readErrno))));
+        }
         return std::nullopt;
     }
-    *name = fromStdin ? QStringLiteral("standard input") : source;
 
     const auto have = static_cast<uint32_t>(image.size());
     if (have < range.length && !parser.isSet(o.pad)) {
         *error = refuse(
             QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add --pad "
                            "to fill the rest with 0xFF")
-                .arg(*name)
+                .arg(shownName)
                 .arg(have)
                 .arg(hex(range.offset), hex(range.offset + range.length - 1),
                      QLatin1String(chip.name))
@@ -353,8 +535,8 @@ std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Opti
     if (have > range.length && !parser.isSet(o.truncate)) {
         *error = refuse(QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
                                        "--truncate to leave the rest out")
-                            .arg(*name)
-                            .arg(!fromStdin         ? QString::number(file.size())
+                            .arg(shownName)
+                            .arg(fileSize >= 0      ? QString::number(fileSize)
                                  : have > chip.size ? QStringLiteral("more than %1").arg(chip.size)
                                                     : QString::number(have))
                             .arg(hex(range.offset), hex(range.offset + range.length - 1),
@@ -365,6 +547,12 @@ std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Opti
     image = image.left(int(range.length));
     image.append(QByteArray(int(range.length) - image.size(), erasedByte));
     return image;
+}
+
+// The end of the final line of a write or an erase: whether the read-back confirmed it.
+const char *verifyNote(const QCommandLineParser &parser, const Options &o)
+{
+    return parser.isSet(o.noVerify) ? "not verified (--no-verify)" : "verify: all bytes match";
 }
 
 int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
@@ -381,27 +569,23 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
         runOnChip(parser, o, QStringLiteral("write"),
                   [&](ChipSession &session) { return session.write(chip, range.offset, *image); });
     if (result.status == ChipStatus::Interrupted) {
-        return fail(ChipResult::failure(
-            ChipStatus::Interrupted,
-            QStringLiteral("interrupted: %1; every page sent was written whole, the adapter is "
-                           "closed")
-                .arg(result.message)));
+        return stopped(result,
+                       QStringLiteral("every page sent was written whole, the adapter is closed"));
     }
     if (!result.ok())
         return fail(result);
     if (!quiet && isatty(STDERR_FILENO)) {
-        std::fprintf(stderr, "Wrote %u bytes (%s-%s) of the %s from %s.\n", range.length,
+        std::fprintf(stderr, "Wrote %u bytes (%s-%s) of the %s from %s; %s.\n", range.length,
                      qPrintable(hex(range.offset)),
-                     qPrintable(hex(range.offset + range.length - 1)), chip.name, qPrintable(name));
+                     qPrintable(hex(range.offset + range.length - 1)), chip.name, qPrintable(name),
+                     verifyNote(parser, o));
     }
     return 0;
 }
 
 int interrupted(const ChipResult &result)
 {
-    return fail(ChipResult::failure(
-        ChipStatus::Interrupted,
-        QStringLiteral("interrupted: %1; the adapter is closed").arg(result.message)));
+    return stopped(result, QStringLiteral("the adapter is closed"));
 }
 
 // verify and compare: the chip's range against an image file.
@@ -436,16 +620,15 @@ int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
     const ChipResult result = runOnChip(parser, o, QStringLiteral("erase"),
                                         [&](ChipSession &session) { return session.erase(chip); });
     if (result.status == ChipStatus::Interrupted) {
-        return fail(ChipResult::failure(
-            ChipStatus::Interrupted,
-            QStringLiteral("interrupted: %1; every page sent was erased whole, the adapter is "
-                           "closed")
-                .arg(result.message)));
+        return stopped(result,
+                       QStringLiteral("every page sent was erased whole, the adapter is closed"));
     }
     if (!result.ok())
         return fail(result);
-    if (!parser.isSet(o.quiet))
-        std::printf("Erased the %s: %u bytes of 0xFF.\n", chip.name, chip.size);
+    if (!parser.isSet(o.quiet)) {
+        std::printf("Erased the %s: %u bytes of 0xFF; %s.\n", chip.name, chip.size,
+                    verifyNote(parser, o));
+    }
     return 0;
 }
 
@@ -463,15 +646,65 @@ int blankCheck(const QCommandLineParser &parser, const Options &o, const EEPROM 
     return 0;
 }
 
+// The options each command takes, by long name; help and version go with any command.
+QStringList optionsOf(const QString &command)
+{
+    const QStringList onChip{QStringLiteral("chip"), QStringLiteral("device"),
+                             QStringLiteral("quiet"), QStringLiteral("speed")};
+    const QStringList range{QStringLiteral("offset"), QStringLiteral("length")};
+    const QStringList image{QStringLiteral("input"), QStringLiteral("pad"),
+                            QStringLiteral("truncate")};
+    const QStringList writing{QStringLiteral("no-verify"), QStringLiteral("fast"),
+                              QStringLiteral("fixed-wait")};
+    if (command == QLatin1String("list"))
+        return {};
+    if (command == QLatin1String("info"))
+        return {QStringLiteral("chip"), QStringLiteral("device")};
+    if (command == QLatin1String("read"))
+        return onChip + range + QStringList{QStringLiteral("output")};
+    if (command == QLatin1String("write"))
+        return onChip + range + image + writing;
+    if (command == QLatin1String("verify") || command == QLatin1String("compare"))
+        return onChip + range + image;
+    if (command == QLatin1String("erase"))
+        return onChip + writing;
+    return onChip; // blank
+}
+
+// The first option given that command does not take, empty when there is none.
+QString optionNotTaken(const QCommandLineParser &parser, const QString &command)
+{
+    const QStringList taken =
+        optionsOf(command) + QStringList{QStringLiteral("help"), QStringLiteral("version")};
+    static const QHash<QString, QString> longNames{
+        {QStringLiteral("c"), QStringLiteral("chip")},
+        {QStringLiteral("i"), QStringLiteral("input")},
+        {QStringLiteral("o"), QStringLiteral("output")},
+        {QStringLiteral("q"), QStringLiteral("quiet")},
+        {QStringLiteral("h"), QStringLiteral("help")},
+        {QStringLiteral("?"), QStringLiteral("help")},
+        {QStringLiteral("v"), QStringLiteral("version")}};
+    for (const QString &name : parser.optionNames()) {
+        if (!taken.contains(longNames.value(name, name)))
+            return name.size() == 1 ? QLatin1Char('-') + name : QStringLiteral("--") + name;
+    }
+    return QString();
+}
+
 } // namespace
 
 void installInterruptHandler()
 {
+    // No SA_RESTART: a wait for input or for a FIFO's reader must end when a stop is asked
+    // for, and every wait of the program checks the request when it wakes.
     struct sigaction sa = {};
-    sa.sa_handler = onInterrupt;
+    sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
+    sa.sa_flags = 0;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+    // A full disk or a file size limit is an error to report, not a reason to die silently.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int runCli(const QStringList &arguments)
@@ -486,10 +719,14 @@ int runCli(const QStringList &arguments)
                                                 "erase or blank (see below)."));
     const Options o;
     parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
-                       o.quiet, o.noVerify, o.fast, o.speed});
+                       o.quiet, o.noVerify, o.fast, o.fixedWait, o.speed});
 
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        return usageError(unknown.isEmpty()
+                              ? parser.errorText()
+                              : QStringLiteral("unknown option %1").arg(quoted(unknown.first())));
+    }
     if (parser.isSet(help)) {
         std::printf("%s%s", qPrintable(parser.helpText()), qPrintable(helpEpilogue()));
         return 0;
@@ -503,19 +740,33 @@ int runCli(const QStringList &arguments)
         return usageError(positional.isEmpty() ? QStringLiteral("no command given")
                                                : QStringLiteral("one command at a time"));
     const QString command = positional.first();
-    if (command == QLatin1String("list"))
-        return listChips();
     const QStringList chipCommands = {QStringLiteral("read"),   QStringLiteral("write"),
                                       QStringLiteral("verify"), QStringLiteral("compare"),
                                       QStringLiteral("erase"),  QStringLiteral("blank")};
-    if (command != QLatin1String("info") && !chipCommands.contains(command))
-        return usageError(QStringLiteral("unknown command '%1'").arg(command));
+    if (command != QLatin1String("list") && command != QLatin1String("info") &&
+        !chipCommands.contains(command))
+        return usageError(QStringLiteral("unknown command %1").arg(quoted(command)));
+    const QString notTaken = optionNotTaken(parser, command);
+    if (!notTaken.isEmpty())
+        return usageError(QStringLiteral("%1 does not take %2").arg(command, notTaken));
+    if (command == QLatin1String("list"))
+        return listChips();
+    if (parser.isSet(o.device) && parser.value(o.device).isEmpty()) {
+        return usageError(QStringLiteral("--device needs an adapter: a port path such as 1-1.2 "
+                                         "or a node such as /dev/bus/usb/001/002"));
+    }
+    if (parser.isSet(o.pad) && parser.isSet(o.truncate)) {
+        return usageError(QStringLiteral("--pad and --truncate exclude each other; the image "
+                                         "is either shorter or longer than the range"));
+    }
+    if (parser.isSet(o.fast) && parser.isSet(o.fixedWait))
+        return usageError(QStringLiteral("--fast and --fixed-wait exclude each other"));
     if (parser.isSet(o.speed)) {
         const QString kHz = parser.value(o.speed);
         if (!ChipSession().setBusSpeed(kHz.toInt())) {
             return usageError(
-                QStringLiteral("unknown bus speed '%1'; choose 20, 100, 400 or 750 (kHz)")
-                    .arg(kHz));
+                QStringLiteral("unknown bus speed %1; choose 20, 100, 400 or 750 (kHz)")
+                    .arg(quoted(kHz)));
         }
     }
 
@@ -524,11 +775,15 @@ int runCli(const QStringList &arguments)
     const EEPROM *chip = parser.isSet(o.chip) ? findChipType(parser.value(o.chip)) : nullptr;
     if (parser.isSet(o.chip) && chip == nullptr) {
         return usageError(
-            QStringLiteral("unknown chip type '%1'; chipquill-cli list shows the known types")
-                .arg(parser.value(o.chip)));
+            QStringLiteral("unknown chip type %1; chipquill-cli list shows the known types")
+                .arg(quoted(parser.value(o.chip))));
+    }
+    if (parser.isSet(o.fixedWait) && parser.isSet(o.noVerify)) {
+        printErr(QStringLiteral("warning: with --fixed-wait and --no-verify a page the chip has "
+                                "not finished storing within 10 ms is lost without notice"));
     }
     if (command == QLatin1String("info"))
-        return info(parser.value(o.device), chip);
+        return info(parser.value(o.device), parser.isSet(o.device), chip);
     if (command == QLatin1String("erase"))
         return eraseChip(parser, o, *chip);
     if (command == QLatin1String("blank"))

@@ -59,3 +59,10 @@ void TerminalProgress::finish()
         std::fputs("\n", stderr);
     m_drawn = false;
 }
+
+void TerminalProgress::startPhase(const QString &what)
+{
+    finish();
+    m_what = what;
+    m_start = std::chrono::steady_clock::now();
+}

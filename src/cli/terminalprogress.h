@@ -14,6 +14,9 @@ public:
     void update(uint32_t done, uint32_t total);
     // Ends the line, if one was drawn.
     void finish();
+    // Ends the current line and goes on under another name, timed from now.
+    void startPhase(const QString &what);
+    bool isDrawn() const { return m_drawn; }
 
 private:
     void draw(uint32_t done, uint32_t total);

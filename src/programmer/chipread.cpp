@@ -23,6 +23,8 @@ namespace {
 // cancelled and its completion handled before it may be freed.
 bool inPending = false;
 bool outPending = false;
+// Why the last IN transfer failed: an adapter that vanished is named as such.
+bool inDeviceGone = false;
 
 constexpr timeval pollInterval = {0, 100};
 // How long a cancelled transfer may take to come back. libusb's own 300 ms time-out
@@ -47,7 +49,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + cancelDeadline;
         while ((inPending || outPending) && std::chrono::steady_clock::now() < deadline) {
             timeval tv = pollInterval;
-            if (libusb_handle_events_timeout(usbContext, &tv) < 0)
+            const int rc = libusb_handle_events_timeout(usbContext, &tv);
+            if (rc < 0 && rc != LIBUSB_ERROR_INTERRUPTED)
                 break;
         }
         if (!inPending)
@@ -83,6 +86,14 @@ void report(const ChipEvents &events, const QString &line)
 ChipResult readFailed(const ChipEvents &events, uint32_t at)
 {
     report(events, QStringLiteral("Failed to read from EEPROM"));
+    if (inDeviceGone) {
+        report(events, QStringLiteral("The adapter was disconnected"));
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QStringLiteral("reading the chip failed at 0x%1: the adapter was disconnected; plug "
+                           "it in again and read again")
+                .arg(at, 4, 16, QLatin1Char('0')));
+    }
     return ChipResult::failure(
         ChipStatus::IoFailure,
         QStringLiteral("reading the chip failed at 0x%1: the adapter stopped answering; check "
@@ -113,6 +124,7 @@ ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
     }
     byteoffset = 0;
     getnextpkt = 0;
+    inDeviceGone = false;
     report(events, QStringLiteral("Allocated USB transfer structures"));
     ch341ReadCmdMarshall(ch341outBuffer, start, &eeprom_info);
 
@@ -135,6 +147,9 @@ ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
     for (;;) {
         timeval tv = pollInterval;
         const int rc = libusb_handle_events_timeout(usbContext, &tv);
+        // A signal only woke the poll; a stop it asked for is seen at the next block border.
+        if (rc == LIBUSB_ERROR_INTERRUPTED)
+            continue;
         if (rc < 0) {
             report(events, QStringLiteral("USB read error : %1").arg(libusb_strerror(rc)));
             return ChipResult::failure(
@@ -190,6 +205,7 @@ void cbBulkIn(libusb_transfer *transfer)
     // A short packet would leave a gap of stale bytes in the image: count it as failed.
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED ||
         transfer->actual_length != ch341::packetLength) {
+        inDeviceGone = transfer->status == LIBUSB_TRANSFER_NO_DEVICE;
         getnextpkt = -1;
         return;
     }

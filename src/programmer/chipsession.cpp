@@ -209,6 +209,12 @@ ChipResult ChipSession::probe(const EEPROM &chip)
     }
     report(m_events, QStringLiteral("Failed to probe EEPROM at 0x%1")
                          .arg(probeAddress, 2, 16, QLatin1Char('0')));
+    if (rc == LIBUSB_ERROR_NO_DEVICE) {
+        report(m_events, QStringLiteral("The adapter was disconnected"));
+        return ChipResult::failure(ChipStatus::IoFailure,
+                                   QStringLiteral("the adapter was disconnected; plug it in "
+                                                  "again and try again"));
+    }
     return ChipResult::failure(ChipStatus::IoFailure,
                                QStringLiteral("asking the chip for its acknowledge failed (%1); "
                                               "check the USB cable, then try again")
@@ -304,6 +310,8 @@ ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const Q
     } else {
         // A stop during the read-back must not read as a stop of the write.
         report(m_events, QStringLiteral("Verifying after write"));
+        if (m_events.phase)
+            m_events.phase(QStringLiteral("verify"));
     }
     QByteArray back;
     result = readQuietly(chip, offset, length, &back);

@@ -36,6 +36,9 @@ struct ChipEvents
     std::function<void(uint32_t done, uint32_t total)> progress;
     // Asked between blocks and pages: true stops the operation there.
     std::function<bool()> cancelled;
+    // A new phase of the operation begins under this name: "verify" when a write or an erase
+    // reads the chip back.
+    std::function<void(const QString &name)> phase;
     // A diagnostic for the standard error stream (the window prints the failed wait there).
     std::function<void(const QString &text)> diagnostic;
 };

@@ -32,6 +32,14 @@ void report(const ChipEvents &events, const QString &line)
 ChipResult writeFailed(const ChipEvents &events, uint32_t page, int rc)
 {
     report(events, QStringLiteral("Failed to write to EEPROM"));
+    if (rc == LIBUSB_ERROR_NO_DEVICE) {
+        report(events, QStringLiteral("The adapter was disconnected"));
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QStringLiteral("the adapter was disconnected while the page at 0x%1 was written; "
+                           "pages before it are written, plug it in again and write again")
+                .arg(page, 4, 16, QLatin1Char('0')));
+    }
     return ChipResult::failure(
         ChipStatus::IoFailure,
         QStringLiteral("writing the page at 0x%1 failed (%2); pages before it are written, check "
@@ -48,7 +56,7 @@ ChipResult stillBusy(const EEPROM &chip, const ChipEvents &events, uint32_t page
     return ChipResult::failure(
         ChipStatus::IoFailure,
         QStringLiteral("the %1 did not finish storing the page at 0x%2 within %3 ms; check the "
-                       "chip type and the clip, or write without --fast")
+                       "chip type, its write protection and the clip")
             .arg(QLatin1String(chip.name))
             .arg(page, 4, 16, QLatin1Char('0'))
             .arg(ackPollBoundMs));

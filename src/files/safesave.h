@@ -1,6 +1,7 @@
 #ifndef SAFESAVE_H
 #define SAFESAVE_H
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -24,5 +25,21 @@ constexpr char temporarySuffix[] = ".~tmp";
 // receives the reason of a failure.
 bool saveThroughTemporary(const QString &target, const std::function<bool(QFile &)> &writeTo,
                           QString *writtenPath = nullptr, QString *error = nullptr);
+
+// What a name given for output refers to, symbolic links followed.
+enum class OutputKind
+{
+    File,   // a regular file, or a new name in a folder this process may write
+    Stream, // a FIFO or a character device: written into as it is, never replaced
+    Refused // anything else, or a place that cannot be written; the reason is in error
+};
+
+// Looks at target before any work is done for it, so that a save that cannot succeed is
+// known before the data exists.
+OutputKind checkOutputTarget(const QString &target, QString *error);
+
+// Writes data into a FIFO or a character device, as a shell's redirection would. Waits for a
+// reader of a FIFO; a signal that interrupts the wait or a write ends it with EINTR's text.
+bool writeToStream(const QString &target, const QByteArray &data, QString *error);
 
 #endif // SAFESAVE_H

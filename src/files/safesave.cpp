@@ -1,4 +1,4 @@
-#include "safesave.h"
+#include "files/safesave.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -146,7 +146,9 @@ bool saveThroughTemporary(const QString &target, const std::function<bool(QFile 
     // bytes from following a symbolic link left under that name.
     if (QFileInfo(tmp.fileName()).isSymLink() || QFileInfo(tmp.fileName()).isFile())
         QFile::remove(tmp.fileName());
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Unbuffered: a write cut short by a full disk or a size limit fails in the writer's own
+    // call, with the reason, instead of later in a flush that no longer knows it.
+    if (!tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         *error = tmp.errorString();
         return false;
     }
@@ -193,4 +195,90 @@ bool saveThroughTemporary(const QString &target, const std::function<bool(QFile 
     if (writtenPath)
         *writtenPath = path;
     return true;
+}
+
+OutputKind checkOutputTarget(const QString &target, QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (target.isEmpty()) {
+        *error = errnoText(ENOENT);
+        return OutputKind::Refused;
+    }
+    const QString path = resolveLinks(target);
+    if (path.isEmpty()) {
+        *error = errnoText(ELOOP);
+        return OutputKind::Refused;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st
+    {};
+    if (::stat(name.constData(), &st) == 0) {
+        if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+            if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+                *error = errnoText(errno);
+                return OutputKind::Refused;
+            }
+            return OutputKind::Stream;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            *error = S_ISDIR(st.st_mode)
+                         ? errnoText(EISDIR)
+                         : QCoreApplication::translate("MainWindow", "Not a regular file");
+            return OutputKind::Refused;
+        }
+    } else if (errno != ENOENT) {
+        *error = errnoText(errno);
+        return OutputKind::Refused;
+    }
+    // The save writes a temporary file beside the target first, so the folder must take
+    // a new file even when the target itself exists.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat dir
+    {};
+    if (::stat(folder.constData(), &dir) != 0) {
+        *error = errnoText(errno);
+        return OutputKind::Refused;
+    }
+    if (!S_ISDIR(dir.st_mode)) {
+        *error = errnoText(ENOTDIR);
+        return OutputKind::Refused;
+    }
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        *error = errnoText(errno);
+        return OutputKind::Refused;
+    }
+    return OutputKind::File;
+}
+
+bool writeToStream(const QString &target, const QByteArray &data, QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    // No O_CREAT: a name that stopped being a stream since the check is not made a file.
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = errnoText(errno);
+        return false;
+    }
+    const char *at = data.constData();
+    qint64 left = data.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n <= 0) {
+            *error = errnoText(n < 0 ? errno : EIO);
+            ok = false;
+            break;
+        }
+        at += n;
+        left -= n;
+    }
+    if (::close(fd) != 0 && ok) {
+        *error = errnoText(errno);
+        ok = false;
+    }
+    return ok;
 }
