@@ -4,8 +4,9 @@
 //                     -- <program> [args...]
 //
 // Each --chip after the first adds another adapter on the next port (1-1, 1-2, ...); --image,
-// --save-image, --release, --interrupt-after, --empty-socket, --write-protect, --write-cycle-ms
-// and --transfer-cost-ms belong to the adapter named last. The adapters
+// --save-image, --release, --interrupt-after (with --interrupt-signal), --unplug-after,
+// --empty-socket, --write-protect, --write-cycle-ms and --transfer-cost-ms belong to the adapter
+// named last. The adapters
 // live in this process (umockdev's ioctl handlers); the child runs with the umockdev preload
 // library and this testbed, as umockdev-run would start it.
 
@@ -39,12 +40,14 @@ void forwardSignal(int sig, siginfo_t *info, void *)
 
 int usage(const char *self)
 {
-    fprintf(stderr,
-            "usage: %s [--chip <24c01..24c1024>] [--image file.bin] [--release 0x0304]\n"
-            "          [--save-image out.bin] [--interrupt-after N] [--empty-socket]\n"
-            "          [--write-protect] [--write-cycle-ms MS] [--transfer-cost-ms MS]\n"
-            "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n",
-            self);
+    fprintf(
+        stderr,
+        "usage: %s [--chip <24c01..24c1024>] [--image file.bin] [--release 0x0304]\n"
+        "          [--save-image out.bin] [--interrupt-after N] [--interrupt-signal INT|TERM|HUP]\n"
+        "          [--unplug-after N] [--empty-socket]\n"
+        "          [--write-protect] [--write-cycle-ms MS] [--transfer-cost-ms MS]\n"
+        "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n",
+        self);
     return 2;
 }
 
@@ -55,7 +58,9 @@ struct AdapterSetup
     QString image;
     QString saveImage;
     uint16_t release = 0x0304;
-    int interruptAfter = -1; // SIGINT to the program after N transfers
+    int interruptAfter = -1; // a signal to the program after N transfers
+    int interruptSignal = SIGINT;
+    int unplugAfter = -1; // the adapter vanishes after N transfers
     bool emptySocket = false;
     bool writeProtect = false;
     double writeCycleMs = -1;
@@ -89,6 +94,11 @@ int main(int argc, char **argv)
             current.release = uint16_t(strtoul(argv[++i], nullptr, 0));
         } else if (a == "--interrupt-after" && hasValue) {
             current.interruptAfter = int(strtol(argv[++i], nullptr, 10));
+        } else if (a == "--interrupt-signal" && hasValue) {
+            const std::string name = argv[++i];
+            current.interruptSignal = name == "TERM" ? SIGTERM : name == "HUP" ? SIGHUP : SIGINT;
+        } else if (a == "--unplug-after" && hasValue) {
+            current.unplugAfter = int(strtol(argv[++i], nullptr, 10));
         } else if (a == "--empty-socket") {
             current.emptySocket = true;
         } else if (a == "--write-protect") {
@@ -140,10 +150,15 @@ int main(int argc, char **argv)
         if (setup.transferCostMs >= 0)
             adapter.setTransferCost(setup.transferCostMs / 1000);
         if (setup.interruptAfter >= 0) {
-            adapter.afterTransfers(setup.interruptAfter, [] {
+            adapter.afterTransfers(setup.interruptAfter, [sig = setup.interruptSignal] {
                 if (childPid > 0)
-                    kill(childPid, SIGINT);
+                    kill(childPid, sig);
             });
+        }
+        if (setup.unplugAfter >= 0) {
+            AdapterFaults faults;
+            faults.unplugAfterTransfers = setup.unplugAfter;
+            adapter.setFaults(faults);
         }
     }
     VirtualAdapter &adapter = *adapters.front();

@@ -532,4 +532,15 @@ Die Datei %1 des Dokuments wurde von einem anderen Programm geändert, daher sin
         <translation>%1 Vorkommen ersetzt.</translation>
     </message>
 </context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>The settings cannot be kept: %1 is not a regular file, so it is left alone.</source>
+        <translation>Die Einstellungen können nicht gespeichert werden: %1 ist keine reguläre Datei und bleibt unberührt.</translation>
+    </message>
+    <message>
+        <source>The settings cannot be kept: %1 (%2).</source>
+        <translation>Die Einstellungen können nicht gespeichert werden: %1 (%2).</translation>
+    </message>
+</context>
 </TS>

@@ -5,9 +5,10 @@
 #include "app/optionsdialog.h"
 #include "app/pictures.h"
 #include "app/programmer.h"
-#include "files/safesave.h"
 #include "app/searchdialog.h"
 #include "app/settingsvalues.h"
+#include "app/startup.h"
+#include "files/safesave.h"
 #include "programmer/eeprom.h"
 #include "qhexedit.h"
 
@@ -87,9 +88,13 @@ bool isDocumentFile(const QString &fileName, QString *reason)
 
 MainWindow::MainWindow() : QMainWindow(nullptr)
 {
+    // Before anything opens the settings: a store that is no plain file is never touched.
+    const QString settingsProblem = guardSettingsStore();
     setAcceptDrops(true);
     init();
     setCurrentFile(QString());
+    if (!settingsProblem.isEmpty())
+        statusBar()->showMessage(settingsProblem);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

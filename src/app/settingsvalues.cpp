@@ -151,6 +151,15 @@ QVariant readEditorSetting(const QSettings &settings, const EditorSetting &setti
 
 QRect fitToScreens(QPoint pos, QSize size, const QList<QRect> &screens, const QPoint &fallbackPos)
 {
+    // A stored value may be anything an int holds; the sums below (a rectangle's right edge)
+    // must not overflow, so every value is brought into a range far beyond any screen first.
+    constexpr int limit = 1 << 24;
+    const auto clampPoint = [](const QPoint &p) {
+        return QPoint(std::clamp(p.x(), -limit, limit), std::clamp(p.y(), -limit, limit));
+    };
+    pos = clampPoint(pos);
+    const QPoint fallback = clampPoint(fallbackPos);
+    size = QSize(std::clamp(size.width(), 0, limit), std::clamp(size.height(), 0, limit));
     if (screens.isEmpty())
         return QRect(pos, size);
     QSize largest;
@@ -164,7 +173,7 @@ QRect fitToScreens(QPoint pos, QSize size, const QList<QRect> &screens, const QP
                            [&](const QRect &screen) { return screen.intersects(corner); });
     };
     if (!reachable(pos))
-        pos = reachable(fallbackPos) ? fallbackPos : screens.first().topLeft();
+        pos = reachable(fallback) ? fallback : screens.first().topLeft();
     return QRect(pos, size);
 }
 

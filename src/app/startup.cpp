@@ -7,8 +7,17 @@
 #include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTranslator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The translations' install folder seen from the executable's (set by the build from the
@@ -30,7 +39,74 @@ void installQtTranslation(QApplication &app, const QString &localeName)
     else
         delete qtTranslator;
 }
+bool mayWrite(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// The private folder that holds the settings while the real store cannot be used; removed at
+// exit with what was written there.
+QTemporaryDir &standIn()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+bool redirected = false;
 } // namespace
+
+QString settingsStoreProblem(const QString &configDir, const QString &organization,
+                             const QString &application)
+{
+    const QString folder = configDir + QLatin1Char('/') + organization;
+    // The file the settings are written to, then the organization's file they are also read
+    // from: a FIFO there would block the start, a device node would be replaced.
+    const QStringList files{folder + QLatin1Char('/') + application + QStringLiteral(".conf"),
+                            configDir + QLatin1Char('/') + organization + QStringLiteral(".conf")};
+    for (const QString &file : files) {
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+            continue;
+        // stat follows a link: a link to a regular file is used, a dangling one is not.
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            return QCoreApplication::translate(
+                       "SettingsStore",
+                       "The settings cannot be kept: %1 is not a regular file, so it is "
+                       "left alone.")
+                .arg(file);
+        }
+        if (!mayWrite(file)) {
+            return QCoreApplication::translate("SettingsStore",
+                                               "The settings cannot be kept: %1 (%2).")
+                .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    // The file is replaced through a new file beside it, so its folder must be writable.
+    struct stat st = {};
+    const QString place =
+        ::stat(QFile::encodeName(folder).constData(), &st) == 0 ? folder : configDir;
+    if (::stat(QFile::encodeName(place).constData(), &st) == 0 &&
+        (!S_ISDIR(st.st_mode) || !mayWrite(place))) {
+        return QCoreApplication::translate("SettingsStore", "The settings cannot be kept: %1 (%2).")
+            .arg(place,
+                 QString::fromLocal8Bit(std::strerror(S_ISDIR(st.st_mode) ? errno : ENOTDIR)));
+    }
+    return QString();
+}
+
+QString guardSettingsStore()
+{
+    const QString configDir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString problem = settingsStoreProblem(configDir, QCoreApplication::organizationName(),
+                                                 QCoreApplication::applicationName());
+    if (problem.isEmpty() && !redirected)
+        return problem; // the store in use is the real one
+    redirected = !problem.isEmpty();
+    const QString path = redirected ? standIn().path() : configDir;
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, path);
+    return problem;
+}
 
 QStringList translationDirectories(const QString &appDirPath)
 {

@@ -21,4 +21,16 @@ QStringList translationDirectories(const QString &appDirPath);
 // first of dirs that holds it. False when none does.
 bool loadTranslation(QTranslator &translator, const QString &localeName, const QStringList &dirs);
 
+// Makes sure the settings store can be used before anything opens it: a settings file that
+// is not a regular file (or a link to one), or a place this process may not write, is left
+// alone, and the settings of this run live in a private folder instead, starting from the
+// defaults. Returns the line that says so, empty when the store is fine. Call it before the
+// first QSettings of a window; it also undoes an earlier redirection once the store is fine.
+QString guardSettingsStore();
+
+// The reason why the store in configDir (files organization/application.conf and
+// organization.conf) cannot be used, empty when it can. Looks without opening anything.
+QString settingsStoreProblem(const QString &configDir, const QString &organization,
+                             const QString &application);
+
 #endif // STARTUP_H

@@ -453,6 +453,11 @@ bool readToEnd(int fd, qint64 limit, QByteArray *data)
     data->clear();
     char buffer[1 << 16];
     while (data->size() < limit) {
+        // A stop that came just before the wait would not interrupt it.
+        if (stopRequested()) {
+            errno = EINTR;
+            return false;
+        }
         const ssize_t n =
             ::read(fd, buffer, size_t(std::min<qint64>(sizeof buffer, limit - data->size())));
         if (n > 0) {
@@ -476,6 +481,21 @@ bool readToEnd(int fd, qint64 limit, QByteArray *data)
     return true;
 }
 
+// Opens an input file; opening a FIFO waits for its writer, and a stop ends the wait (EINTR).
+int openInput(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (;;) {
+        if (stopRequested()) {
+            errno = EINTR;
+            return -1;
+        }
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
 // The image of -i fitted to the range (--pad, --truncate), or the exit code in *error.
 std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Options &o,
                                     const QString &command, const EEPROM &chip, const Range &range,
@@ -490,13 +510,7 @@ std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Opti
     const bool fromStdin = source == QLatin1String("-");
     *name = fromStdin ? QStringLiteral("standard input") : source;
     const QString shownName = fromStdin ? *name : quoted(source);
-    int fd = STDIN_FILENO;
-    // Opening a FIFO waits for its writer; a stop ends the wait.
-    while (!fromStdin &&
-           (fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) <
-               0 &&
-           errno == EINTR && !stopRequested()) {
-    }
+    const int fd = fromStdin ? STDIN_FILENO : openInput(source);
     QByteArray image;
     // Never more than one byte past the largest range: enough to tell it is too long.
     const bool complete = fd >= 0 && readToEnd(fd, qint64(chip.size) + 1, &image);

@@ -5,15 +5,20 @@
 
 #include "app/mainwindow.h"
 #include "app/optionsdialog.h"
+#include "app/startup.h"
 #include "qhexedit.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QStatusBar>
 
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 class TestSettings : public QObject
 {
@@ -36,6 +41,10 @@ private slots:
     void hostileValuesKeepProgramWorking();
     void insertKeyStoresModeAtOnce();
     void editorStartsInOverwriteMode();
+    void extremeGeometryFits_data();
+    void extremeGeometryFits();
+    void strangeStoreIsLeftAlone_data();
+    void strangeStoreIsLeftAlone();
 
 private:
     QPointer<MainWindow> m_window;
@@ -289,6 +298,113 @@ void TestSettings::editorStartsInOverwriteMode()
     QVERIFY(m_window->editor()->overwriteMode());
     QCOMPARE(m_window->findChild<QLabel *>("lbOverwriteMode")->text(), QStringLiteral("Overwrite"));
     QCOMPARE(QSettings().value("OverwriteMode").toBool(), true);
+}
+
+void TestSettings::extremeGeometryFits_data()
+{
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("largest int") << QPoint(INT_MAX, INT_MAX) << QSize(INT_MAX, INT_MAX);
+    QTest::newRow("smallest int") << QPoint(INT_MIN, INT_MIN) << QSize(INT_MAX, 1);
+    QTest::newRow("just inside the range")
+        << QPoint(INT_MAX - 30, INT_MIN + 10) << QSize(INT_MAX - 1, INT_MAX - 1);
+}
+
+// Geometry at the ends of the int range: clamped before any sum, so the window starts on a
+// screen and no larger than the largest one.
+void TestSettings::extremeGeometryFits()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(QSize, size);
+    {
+        QSettings settings;
+        settings.setValue("pos", pos);
+        settings.setValue("size", size);
+    }
+    m_window = new MainWindow;
+    QSize largest;
+    bool onScreen = false;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        largest = largest.expandedTo(screen->availableGeometry().size());
+        onScreen = onScreen || screen->availableGeometry().contains(m_window->pos());
+    }
+    QVERIFY2(onScreen, qPrintable(QStringLiteral("%1,%2").arg(m_window->x()).arg(m_window->y())));
+    QVERIFY(m_window->width() <= largest.width());
+    QVERIFY(m_window->height() <= largest.height());
+}
+
+void TestSettings::strangeStoreIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a device node") << "devicelink";
+    QTest::newRow("directory") << "dir";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("read-only folder") << "readonly";
+}
+
+// A settings path that is no regular file: the window starts (a FIFO would block it), says
+// once that the settings cannot be kept, and neither the start nor the close writes there.
+void TestSettings::strangeStoreIsLeftAlone()
+{
+    QFETCH(QString, kind);
+    const QString folder = TestSupport::configurationDirectory() + QStringLiteral("/Chipquill");
+    const QString store = folder + QStringLiteral("/Chipquill.conf");
+    const QString node = TestSupport::configurationDirectory() + QStringLiteral("/node");
+    QVERIFY(QFile::remove(store));
+    const auto path = [](const QString &name) { return QFile::encodeName(name); };
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(path(store).constData(), 0600), 0);
+    } else if (kind == QLatin1String("devicelink")) {
+        // A private node of the zero device: at stake if the store replaced or wrote it.
+        if (::mknod(path(node).constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+            QSKIP("cannot make a device node here (needs root)");
+        QVERIFY(QFile::link(node, store));
+    } else if (kind == QLatin1String("dir")) {
+        QVERIFY(QDir().mkdir(store));
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(node, store));
+    } else if (kind == QLatin1String("readonly")) {
+        QCOMPARE(::chmod(path(folder).constData(), 0555), 0);
+    }
+    struct stat before = {};
+    ::lstat(path(store).constData(), &before);
+    const bool checked = kind != QLatin1String("readonly") || !TestSupport::isRoot();
+
+    m_window = new MainWindow;
+    const QString message = m_window->statusBar()->currentMessage();
+    m_window->close(); // stores the geometry
+    QTRY_VERIFY(m_window.isNull());
+
+    struct stat after = {};
+    const bool exists = ::lstat(path(store).constData(), &after) == 0;
+    if (kind == QLatin1String("readonly"))
+        ::chmod(path(folder).constData(), 0755);
+    if (checked) {
+        QVERIFY2(message.startsWith(QStringLiteral("The settings cannot be kept: ")),
+                 qPrintable(message));
+        QVERIFY(message.contains(store) || message.contains(folder));
+        QCOMPARE(exists, kind != QLatin1String("readonly"));
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+    }
+    if (kind == QLatin1String("devicelink")) {
+        struct stat device = {};
+        QCOMPARE(::lstat(path(node).constData(), &device), 0);
+        QVERIFY(S_ISCHR(device.st_mode));
+        QCOMPARE(device.st_rdev, makedev(1, 5));
+    }
+    QVERIFY(!QFile::exists(node) || QFile::remove(node));
+    if (QFileInfo(store).isDir())
+        QVERIFY(QDir().rmdir(store));
+    else
+        QFile::remove(store);
+    // The store is usable again: the next window uses it.
+    QVERIFY(guardSettingsStore().isEmpty());
+    QSettings().setValue("probe", 1);
+    QSettings settings;
+    settings.sync();
+    QCOMPARE(settings.fileName(), store);
 }
 
 CHIPQUILL_TEST_MAIN(TestSettings)

@@ -5,6 +5,12 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
 
 struct Run
@@ -14,24 +20,80 @@ struct Run
     QByteArray err;
 };
 
-// Runs chipquill-virtual with launcherArgs, then chipquill-cli with cliArgs.
-Run launch(const QStringList &launcherArgs, const QStringList &cliArgs,
-           const QByteArray &input = QByteArray())
+QStringList launcherCommand(const QStringList &launcherArgs, const QStringList &cliArgs)
 {
-    QProcess p;
-    p.start(QStringLiteral(CHIPQUILL_VIRTUAL),
-            launcherArgs + QStringList{QStringLiteral("--"), QStringLiteral(CHIPQUILL_CLI)} +
-                cliArgs);
-    p.write(input);
-    p.closeWriteChannel();
+    return QStringList{QStringLiteral(CHIPQUILL_VIRTUAL)} + launcherArgs +
+           QStringList{QStringLiteral("--"), QStringLiteral(CHIPQUILL_CLI)} + cliArgs;
+}
+
+Run finish(QProcess &p)
+{
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
 }
 
+// Runs chipquill-virtual with launcherArgs, then chipquill-cli with cliArgs.
+Run launch(const QStringList &launcherArgs, const QStringList &cliArgs,
+           const QByteArray &input = QByteArray())
+{
+    QProcess p;
+    const QStringList command = launcherCommand(launcherArgs, cliArgs);
+    p.start(command.first(), command.mid(1));
+    p.write(input);
+    p.closeWriteChannel();
+    return finish(p);
+}
+
+// The same through a shell line that prepares the run: "$@" is the launcher's command.
+Run launchFromShell(const QString &shellLine, const QStringList &launcherArgs,
+                    const QStringList &cliArgs)
+{
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"),
+            QStringList{QStringLiteral("-c"), shellLine, QStringLiteral("sh")} +
+                launcherCommand(launcherArgs, cliArgs));
+    p.closeWriteChannel();
+    return finish(p);
+}
+
 constexpr int usage = 2;
 constexpr int adapterNotFound = 3;
+constexpr int ioFailure = 6;
+constexpr int fileError = 8;
 constexpr int interrupted = 130;
+
+// The process chipquill-virtual started, once it runs chipquill-cli (whose handlers of
+// SIGINT, SIGTERM and SIGHUP are then in place), or 0.
+qint64 cliProcess(qint64 launcher)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(launcher));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 child = children.readAll().trimmed().split(' ').first().toLongLong();
+    QFile status(QStringLiteral("/proc/%1/status").arg(child));
+    if (child == 0 || !status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            const qulonglong caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+            const qulonglong wanted = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+            return (caught & wanted) == wanted ? child : 0;
+        }
+    }
+    return 0;
+}
+
+// The system call process pid is blocked in (its number), or -1.
+int blockedIn(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const int call = f.readAll().split(' ').first().toInt(&ok);
+    return ok ? call : -1;
+}
 
 } // namespace
 
@@ -50,7 +112,17 @@ private slots:
     void usageErrors();
     void adapterMissing();
     void deviceChoosesAdapter();
+    void interruptedWriteLeavesWholePages_data();
     void interruptedWriteLeavesWholePages();
+    void outputTargets_data();
+    void outputTargets();
+    void slowProducerGivesWholeImage();
+    void waitingForInputEndsOnStop_data();
+    void waitingForInputEndsOnStop();
+    void slowWriteCycleLosesNothing_data();
+    void slowWriteCycleLosesNothing();
+    void vanishedAdapterIsNamed_data();
+    void vanishedAdapterIsNamed();
     void listShowsEveryChip();
     void chipChecksExitCodes_data();
     void chipChecksExitCodes();
@@ -213,6 +285,34 @@ void TestCli::usageErrors_data()
                                         << QByteArray("past the end");
     QTest::newRow("unknown option")
         << QStringList{QStringLiteral("list"), QStringLiteral("--turbo")} << QByteArray("turbo");
+    QTest::newRow("empty device") << QStringList{"read", c, "24c02", "--device", "", o, x}
+                                  << QByteArray("--device needs");
+    QTest::newRow("pad and truncate")
+        << QStringList{"write", c, "24c02", "-i", x, "--pad", "--truncate"}
+        << QByteArray("--pad and --truncate exclude each other");
+    QTest::newRow("fast and fixed wait")
+        << QStringList{"write", c, "24c02", "-i", x, "--fast", "--fixed-wait"}
+        << QByteArray("exclude each other");
+    QTest::newRow("option the command does not take")
+        << QStringList{"erase", c, "24c02", "-i", x} << QByteArray("erase does not take -i");
+    QTest::newRow("output option on write")
+        << QStringList{"write", c, "24c02", "-i", x, o, x} << QByteArray("write does not take -o");
+    const QString longName(500, QLatin1Char('a'));
+    QTest::newRow("long chip name quoted short")
+        << QStringList{"read", c, longName, o, x}
+        << (QByteArray(" '") + QByteArray(61, 'a') + QByteArray("...' "));
+    QTest::newRow("long option quoted short")
+        << QStringList{"list", QStringLiteral("--") + longName}
+        << (QByteArray(" '") + QByteArray(61, 'a') + QByteArray("...'"));
+    QTest::newRow("offset above 32 bits")
+        << QStringList{"read", c, "24c02", "--offset", "4294967296", o, x}
+        << QByteArray("'4294967296' is too large");
+    QTest::newRow("hex length above 32 bits")
+        << QStringList{"read", c, "24c02", "--length", "0x100000000", o, x}
+        << QByteArray("is too large");
+    QTest::newRow("offset of 30 digits")
+        << QStringList{"read", c, "24c02", "--offset", QString(30, QLatin1Char('9')), o, x}
+        << QByteArray("is too large");
 }
 
 void TestCli::usageErrors()
@@ -223,6 +323,7 @@ void TestCli::usageErrors()
     QCOMPARE(r.exitCode, usage);
     QCOMPARE(r.err.count('\n'), 1);
     QVERIFY2(r.err.contains(message), r.err.constData());
+    QVERIFY2(r.err.size() < 250, r.err.constData()); // a pasted argument is not repeated whole
 }
 
 void TestCli::adapterMissing()
@@ -268,19 +369,32 @@ void TestCli::deviceChoosesAdapter()
     QVERIFY(info.out.contains("Adapter 1-2\nFound CH341A Programmer \nDevice = 3  Bus = 1\n"));
 }
 
-// SIGINT arrives while page messages are going out (URB 600 of about 4,100): the write
-// stops after that page, says how far it got and exits 130; the chip holds whole pages.
+void TestCli::interruptedWriteLeavesWholePages_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("Ctrl+C") << "INT" << interrupted;
+    QTest::newRow("SIGTERM") << "TERM" << 128 + SIGTERM;
+    QTest::newRow("SIGHUP") << "HUP" << 128 + SIGHUP;
+}
+
+// A stop arrives while page messages are going out (URB 600 of about 4,100): the write
+// stops after that page, says how far it got and exits 128 + the signal's number; the chip
+// holds whole pages.
 void TestCli::interruptedWriteLeavesWholePages()
 {
+    QFETCH(QString, signal);
+    QFETCH(int, exitCode);
     const QByteArray image = TestSupport::randomBytes(65536, 8);
     save(QStringLiteral("big.bin"), image);
     const Run r = launch({QStringLiteral("--chip"), QStringLiteral("24c512"),
                           QStringLiteral("--interrupt-after"), QStringLiteral("600"),
+                          QStringLiteral("--interrupt-signal"), signal,
                           QStringLiteral("--save-image"), path(QStringLiteral("chip.bin"))},
                          {QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c512"),
                           QStringLiteral("-i"), path(QStringLiteral("big.bin"))});
 
-    QCOMPARE(r.exitCode, interrupted);
+    QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(!r.err.contains("protocol fault"), r.err.constData());
     const QList<QByteArray> lines = r.err.trimmed().split('\n');
     const QByteArray last = lines.last();
@@ -370,6 +484,272 @@ void TestCli::chipChecksExitCodes()
     if (exitCode == 1)
         QVERIFY2(r.err.contains("1 of 256 bytes differ from the image, the first at 0x0080"),
                  r.err.constData());
+}
+
+void TestCli::outputTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("regular file") << "file" << 0 << QByteArray();
+    QTest::newRow("symbolic link to a file") << "link" << 0 << QByteArray();
+    QTest::newRow("hard-linked file") << "hardlink" << 0 << QByteArray();
+    QTest::newRow("file of another owner") << "owner" << 0 << QByteArray();
+    QTest::newRow("FIFO with a reader") << "fifo" << 0 << QByteArray();
+    QTest::newRow("character device") << "device" << 0 << QByteArray();
+    QTest::newRow("symbolic link to a device") << "devicelink" << 0 << QByteArray();
+    QTest::newRow("directory") << "dir" << fileError << QByteArray("Is a directory");
+    QTest::newRow("missing folder")
+        << "missing" << fileError << QByteArray("No such file or directory");
+    QTest::newRow("/dev/full") << "full" << fileError << QByteArray("No space left on device");
+    QTest::newRow("file-size limit") << "limit" << fileError << QByteArray("File too large");
+}
+
+// read -o into every kind of target: what the target, the file behind it and the files
+// beside it hold afterwards. A stream is written into, never replaced; a save that fails
+// leaves the old file and no temporary file.
+void TestCli::outputTargets()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto at = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
+    const auto write = [](const QString &name, const QByteArray &data) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
+    };
+    const auto read = [](const QString &name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const auto statOf = [](const QString &name) {
+        struct stat st = {};
+        ::lstat(QFile::encodeName(name).constData(), &st);
+        return st;
+    };
+    const QByteArray image = TestSupport::randomBytes(8192, 40);
+    const QByteArray old("old contents");
+    write(at("chip.bin"), image);
+    write(at("neighbour"), old);
+    write(at("file"), old);
+    QString target = at("file");
+
+    QProcess reader;
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(at("file"), at("link")));
+        target = at("link");
+    } else if (kind == QLatin1String("hardlink")) {
+        QCOMPARE(::link(QFile::encodeName(at("file")).constData(),
+                        QFile::encodeName(at("second")).constData()),
+                 0);
+    } else if (kind == QLatin1String("owner")) {
+        if (!TestSupport::isRoot())
+            QSKIP("only root can make a file of another owner");
+        QCOMPARE(::chown(QFile::encodeName(target).constData(), TestSupport::ordinaryUserId,
+                         TestSupport::ordinaryUserId),
+                 0);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    } else if (kind == QLatin1String("fifo")) {
+        target = at("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        reader.start(QStringLiteral("cat"), {target});
+        QVERIFY(reader.waitForStarted());
+    } else if (kind == QLatin1String("device") || kind == QLatin1String("devicelink")) {
+        // A private null device where root may make one, so nothing shared is at stake.
+        QString node = QStringLiteral("/dev/null");
+        if (TestSupport::isRoot() &&
+            ::mknod(QFile::encodeName(at("null")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+            node = at("null");
+        target = node;
+        if (kind == QLatin1String("devicelink")) {
+            QVERIFY(QFile::link(node, at("devicelink")));
+            target = at("devicelink");
+        }
+    } else if (kind == QLatin1String("dir")) {
+        target = at("dir");
+        QVERIFY(QDir().mkdir(target));
+    } else if (kind == QLatin1String("missing")) {
+        target = at("missing/file");
+    } else if (kind == QLatin1String("full")) {
+        target = QStringLiteral("/dev/full");
+    }
+    const struct stat before = statOf(target);
+    const struct stat fileBefore = statOf(at("file"));
+
+    const QStringList launcher{QStringLiteral("--chip"), QStringLiteral("24c64"),
+                               QStringLiteral("--image"), at("chip.bin")};
+    const QStringList cli{QStringLiteral("read"), QStringLiteral("-c"), QStringLiteral("24c64"),
+                          QStringLiteral("-o"), target};
+    // 4 blocks of 512 bytes: room for the launcher's own files, not for the image.
+    const Run r = kind == QLatin1String("limit")
+                      ? launchFromShell(QStringLiteral("ulimit -f 4 && exec \"$@\""), launcher, cli)
+                      : launch(launcher, cli);
+
+    QVERIFY2(r.exitCode == exitCode, r.err.constData());
+    if (exitCode != 0) {
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        // A place that cannot take the file is known before the chip is read.
+        if (kind == QLatin1String("dir") || kind == QLatin1String("missing"))
+            QVERIFY2(r.err.contains("nothing was read"), r.err.constData());
+    } else {
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    }
+    QCOMPARE(read(at("neighbour")), old);
+    const QStringList left = QDir(dir.path()).entryList({QStringLiteral("*.~tmp")});
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    const struct stat after = statOf(target);
+    QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT); // a link stays a link, and so on
+
+    if (kind == QLatin1String("file") || kind == QLatin1String("link") ||
+        kind == QLatin1String("owner") || kind == QLatin1String("hardlink")) {
+        QCOMPARE(read(at("file")), image);
+        const struct stat file = statOf(at("file"));
+        QCOMPARE(file.st_uid, fileBefore.st_uid);
+        QCOMPARE(file.st_gid, fileBefore.st_gid);
+        QCOMPARE(file.st_mode, fileBefore.st_mode);
+        if (kind == QLatin1String("hardlink")) {
+            QCOMPARE(file.st_ino, fileBefore.st_ino);
+            QCOMPARE(read(at("second")), image);
+        }
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(reader.waitForFinished(60000));
+        QCOMPARE(reader.readAllStandardOutput(), image);
+    } else if (kind == QLatin1String("device") || kind == QLatin1String("devicelink")) {
+        const struct stat node = statOf(QFileInfo(target).canonicalFilePath());
+        QVERIFY(S_ISCHR(node.st_mode));
+        QCOMPARE(node.st_rdev, makedev(1, 3));
+    } else {
+        QCOMPARE(read(at("file")), old);
+        if (kind == QLatin1String("dir"))
+            QVERIFY(QDir(target).isEmpty());
+    }
+}
+
+// The producer sends the image in bursts with pauses between them, as a decompressor or a
+// remote shell does: the write waits for every byte.
+void TestCli::slowProducerGivesWholeImage()
+{
+    const QByteArray image = TestSupport::randomBytes(8192, 41);
+    save(QStringLiteral("image.bin"), image);
+    const QString producer =
+        QStringLiteral("f=$1; shift; (head -c 4000 \"$f\"; sleep 0.3; tail -c +4001 \"$f\" | "
+                       "head -c 3000; sleep 0.3; tail -c +7001 \"$f\") | \"$@\"");
+    QProcess p;
+    p.start(
+        QStringLiteral("/bin/sh"),
+        QStringList{QStringLiteral("-c"), producer, QStringLiteral("sh"),
+                    path(QStringLiteral("image.bin"))} +
+            launcherCommand({QStringLiteral("--chip"), QStringLiteral("24c64"),
+                             QStringLiteral("--save-image"), path(QStringLiteral("chip.bin"))},
+                            {QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c64"),
+                             QStringLiteral("-i"), QStringLiteral("-"), QStringLiteral("--pad")}));
+    const Run r = finish(p);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(load(QStringLiteral("chip.bin")), image);
+}
+
+void TestCli::waitingForInputEndsOnStop_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("FIFO without a writer, Ctrl+C") << "fifo" << int(SIGINT);
+    QTest::newRow("FIFO without a writer, SIGTERM") << "fifo" << int(SIGTERM);
+    QTest::newRow("silent pipe, Ctrl+C") << "-" << int(SIGINT);
+    QTest::newRow("silent pipe, SIGTERM") << "-" << int(SIGTERM);
+}
+
+// A command still waiting for its input ends on a stop, says so, and leaves the chip alone.
+void TestCli::waitingForInputEndsOnStop()
+{
+    QFETCH(QString, input);
+    QFETCH(int, signal);
+    const QByteArray before = TestSupport::randomBytes(8192, 42);
+    save(QStringLiteral("before.bin"), before);
+    QString source = input;
+    if (input == QLatin1String("fifo")) {
+        source = path(QStringLiteral("input.fifo"));
+        QFile::remove(source);
+        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    }
+    QProcess p;
+    const QStringList command =
+        launcherCommand({QStringLiteral("--chip"), QStringLiteral("24c64"),
+                         QStringLiteral("--image"), path(QStringLiteral("before.bin")),
+                         QStringLiteral("--save-image"), path(QStringLiteral("chip.bin"))},
+                        {QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c64"),
+                         QStringLiteral("-i"), source});
+    p.start(command.first(), command.mid(1)); // standard input: a pipe that stays silent
+    QVERIFY(p.waitForStarted());
+    // Once the command is blocked opening the FIFO or reading standard input.
+    const int waitCall = input == QLatin1String("fifo") ? int(SYS_openat) : int(SYS_read);
+    qint64 cli = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((cli = cliProcess(p.processId())) != 0 && blockedIn(cli) == waitCall,
+                             60000);
+    QCOMPARE(::kill(pid_t(cli), signal), 0);
+    const Run r = finish(p);
+
+    QCOMPARE(r.exitCode, 128 + signal);
+    QVERIFY2(r.err.contains("interrupted while waiting for ") &&
+                 r.err.contains("the chip was not touched"),
+             r.err.constData());
+    QCOMPARE(load(QStringLiteral("chip.bin")), before);
+}
+
+void TestCli::slowWriteCycleLosesNothing_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("lossless");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("default") << QStringList() << true << false;
+    QTest::newRow("--fast, kept for old scripts") << QStringList{"--fast"} << true << false;
+    // The old default: shows that the chip below is slow enough to lose pages.
+    QTest::newRow("--fixed-wait") << QStringList{"--fixed-wait"} << false << true;
+}
+
+// A chip that takes 15 ms to store a page, written without the read-back: the command line's
+// default confirms every page; the fixed 10 ms wait loses pages, and is warned about.
+void TestCli::slowWriteCycleLosesNothing()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, lossless);
+    QFETCH(bool, warned);
+    const QByteArray image = TestSupport::randomBytes(8192, 43);
+    save(QStringLiteral("image.bin"), image);
+    const Run r = launch({QStringLiteral("--chip"), QStringLiteral("24c64"),
+                          QStringLiteral("--write-cycle-ms"), QStringLiteral("15"),
+                          QStringLiteral("--save-image"), path(QStringLiteral("chip.bin"))},
+                         QStringList{QStringLiteral("write"), QStringLiteral("-c"),
+                                     QStringLiteral("24c64"), QStringLiteral("--no-verify"),
+                                     QStringLiteral("-i"), path(QStringLiteral("image.bin"))} +
+                             options);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(load(QStringLiteral("chip.bin")) == image, lossless);
+    QCOMPARE(r.err.contains("warning: with --fixed-wait and --no-verify"), warned);
+}
+
+void TestCli::vanishedAdapterIsNamed_data()
+{
+    QTest::addColumn<QStringList>("cliArgs");
+    QTest::newRow("read") << QStringList{"read", "-o", "-"};
+    QTest::newRow("write") << QStringList{"write", "-i", "image.bin"};
+}
+
+// The adapter is pulled out in the middle of the transfer: the message says so.
+void TestCli::vanishedAdapterIsNamed()
+{
+    QFETCH(QStringList, cliArgs);
+    save(QStringLiteral("image.bin"), TestSupport::randomBytes(8192, 44));
+    cliArgs.replaceInStrings(QStringLiteral("image.bin"), path(QStringLiteral("image.bin")));
+    const Run r = launch({QStringLiteral("--chip"), QStringLiteral("24c64"),
+                          QStringLiteral("--unplug-after"), QStringLiteral("100")},
+                         cliArgs + QStringList{QStringLiteral("-c"), QStringLiteral("24c64")});
+    QCOMPARE(r.exitCode, ioFailure);
+    QCOMPARE(r.err.count('\n'), 1);
+    QVERIFY2(r.err.contains("the adapter was disconnected"), r.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
