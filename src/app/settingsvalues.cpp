@@ -153,7 +153,7 @@ QRect fitToScreens(QPoint pos, QSize size, const QList<QRect> &screens, const QP
 {
     // A stored value may be anything an int holds; the sums below (a rectangle's right edge)
     // must not overflow, so every value is brought into a range far beyond any screen first.
-    constexpr int limit = 1 << 24;
+    static constexpr int limit = 1 << 24;
     const auto clampPoint = [](const QPoint &p) {
         return QPoint(std::clamp(p.x(), -limit, limit), std::clamp(p.y(), -limit, limit));
     };

@@ -458,6 +458,14 @@ bool readToEnd(int fd, qint64 limit, QByteArray *data)
             errno = EINTR;
             return false;
         }
+        // Waiting in poll, not in read: a FIFO opened before its writer came reads as ended
+        // until then, and poll is where a signal always gets through.
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, -1) < 0) {
+            if (errno != EINTR)
+                return false;
+            continue; // a stop, if one was asked for, is seen at the top
+        }
         const ssize_t n =
             ::read(fd, buffer, size_t(std::min<qint64>(sizeof buffer, limit - data->size())));
         if (n > 0) {
@@ -466,34 +474,19 @@ bool readToEnd(int fd, qint64 limit, QByteArray *data)
         }
         if (n == 0)
             return true;
-        if (errno == EINTR) {
-            if (stopRequested())
-                return false;
-            continue;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
-        // A descriptor left non-blocking by whoever passed it: wait for bytes instead.
-        pollfd wait{fd, POLLIN, 0};
-        if (::poll(&wait, 1, -1) < 0 && errno == EINTR && stopRequested())
+        // Interrupted, or a non-blocking descriptor with nothing yet: back to the wait.
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
     }
     return true;
 }
 
-// Opens an input file; opening a FIFO waits for its writer, and a stop ends the wait (EINTR).
+// Opens an input file without waiting: the writer of a FIFO is waited for while reading,
+// where a stop ends the wait.
 int openInput(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    for (;;) {
-        if (stopRequested()) {
-            errno = EINTR;
-            return -1;
-        }
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd >= 0 || errno != EINTR)
-            return fd;
-    }
+    return ::open(QFile::encodeName(path).constData(),
+                  O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 // The image of -i fitted to the range (--pad, --truncate), or the exit code in *error.

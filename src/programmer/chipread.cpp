@@ -66,7 +66,9 @@ public:
 
 bool submit(libusb_transfer *transfer, bool &pending)
 {
-    pending = libusb_submit_transfer(transfer) == 0;
+    const int rc = libusb_submit_transfer(transfer);
+    pending = rc == 0;
+    inDeviceGone = inDeviceGone || rc == LIBUSB_ERROR_NO_DEVICE;
     return pending;
 }
 

@@ -123,6 +123,8 @@ private slots:
     void slowWriteCycleLosesNothing();
     void vanishedAdapterIsNamed_data();
     void vanishedAdapterIsNamed();
+    void terminalShowsVerifyPhase_data();
+    void terminalShowsVerifyPhase();
     void listShowsEveryChip();
     void chipChecksExitCodes_data();
     void chipChecksExitCodes();
@@ -300,7 +302,7 @@ void TestCli::usageErrors_data()
     const QString longName(500, QLatin1Char('a'));
     QTest::newRow("long chip name quoted short")
         << QStringList{"read", c, longName, o, x}
-        << (QByteArray(" '") + QByteArray(61, 'a') + QByteArray("...' "));
+        << (QByteArray(" '") + QByteArray(61, 'a') + QByteArray("...';"));
     QTest::newRow("long option quoted short")
         << QStringList{"list", QStringLiteral("--") + longName}
         << (QByteArray(" '") + QByteArray(61, 'a') + QByteArray("...'"));
@@ -684,8 +686,8 @@ void TestCli::waitingForInputEndsOnStop()
                          QStringLiteral("-i"), source});
     p.start(command.first(), command.mid(1)); // standard input: a pipe that stays silent
     QVERIFY(p.waitForStarted());
-    // Once the command is blocked opening the FIFO or reading standard input.
-    const int waitCall = input == QLatin1String("fifo") ? int(SYS_openat) : int(SYS_read);
+    // Once the command waits for its input.
+    const int waitCall = int(SYS_poll);
     qint64 cli = 0;
     QTRY_VERIFY_WITH_TIMEOUT((cli = cliProcess(p.processId())) != 0 && blockedIn(cli) == waitCall,
                              60000);
@@ -750,6 +752,44 @@ void TestCli::vanishedAdapterIsNamed()
     QCOMPARE(r.exitCode, ioFailure);
     QCOMPARE(r.err.count('\n'), 1);
     QVERIFY2(r.err.contains("the adapter was disconnected"), r.err.constData());
+}
+
+void TestCli::terminalShowsVerifyPhase_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("verified");
+    QTest::newRow("with the read-back") << QStringList() << true;
+    QTest::newRow("--no-verify") << QStringList{"--no-verify"} << false;
+}
+
+// On a terminal the read-back of a write has its own progress line, and the last line says
+// whether it was done.
+void TestCli::terminalShowsVerifyPhase()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, verified);
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("script (util-linux) is needed for a terminal");
+    save(QStringLiteral("image.bin"), TestSupport::randomBytes(4096, 45));
+    QStringList command = launcherCommand({QStringLiteral("--chip"), QStringLiteral("24c32")},
+                                          QStringList{QStringLiteral("write"),
+                                                      QStringLiteral("-c"), QStringLiteral("24c32"),
+                                                      QStringLiteral("-i"),
+                                                      path(QStringLiteral("image.bin"))} +
+                                              options);
+    for (QString &word : command)
+        word = QLatin1Char('\'') + word + QLatin1Char('\'');
+    QProcess p;
+    p.start(QStringLiteral("script"), {QStringLiteral("-qec"), command.join(QLatin1Char(' ')),
+                                       QStringLiteral("/dev/null")});
+    p.closeWriteChannel();
+    const Run r = finish(p);
+    QVERIFY2(r.exitCode == 0, r.out.constData());
+    QVERIFY2(r.out.contains("\rwrite ["), r.out.constData());
+    QCOMPARE(r.out.contains("\rverify ["), verified);
+    QVERIFY2(r.out.contains(verified ? "; verify: all bytes match.\r\n"
+                                     : "; not verified (--no-verify).\r\n"),
+             r.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
