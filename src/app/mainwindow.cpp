@@ -93,8 +93,11 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     setAcceptDrops(true);
     init();
     setCurrentFile(QString());
-    if (!settingsProblem.isEmpty())
+    if (!settingsProblem.isEmpty()) {
+        // The path may be longer than the bar is wide: the tooltip holds the whole line.
         statusBar()->showMessage(settingsProblem);
+        statusBar()->setToolTip(settingsProblem);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
