@@ -772,16 +772,15 @@ void TestCli::terminalShowsVerifyPhase()
         QSKIP("script (util-linux) is needed for a terminal");
     save(QStringLiteral("image.bin"), TestSupport::randomBytes(4096, 45));
     QStringList command = launcherCommand({QStringLiteral("--chip"), QStringLiteral("24c32")},
-                                          QStringList{QStringLiteral("write"),
-                                                      QStringLiteral("-c"), QStringLiteral("24c32"),
-                                                      QStringLiteral("-i"),
+                                          QStringList{QStringLiteral("write"), QStringLiteral("-c"),
+                                                      QStringLiteral("24c32"), QStringLiteral("-i"),
                                                       path(QStringLiteral("image.bin"))} +
                                               options);
     for (QString &word : command)
         word = QLatin1Char('\'') + word + QLatin1Char('\'');
     QProcess p;
-    p.start(QStringLiteral("script"), {QStringLiteral("-qec"), command.join(QLatin1Char(' ')),
-                                       QStringLiteral("/dev/null")});
+    p.start(QStringLiteral("script"),
+            {QStringLiteral("-qec"), command.join(QLatin1Char(' ')), QStringLiteral("/dev/null")});
     p.closeWriteChannel();
     const Run r = finish(p);
     QVERIFY2(r.exitCode == 0, r.out.constData());
