@@ -215,12 +215,16 @@ QString helpEpilogue()
         "is written into as it is.\n"
         "\nExit codes:\n");
     for (int i = 0; i < exitCodeCount; ++i) {
+        // The other signals that stop an operation the way Ctrl+C does, in number order.
+        const bool stop = exitCodeTable[i].status == ChipStatus::Interrupted;
+        if (stop)
+            text += QStringLiteral("  129  stopped by SIGHUP after a whole block or page\n");
         text += QStringLiteral("  %1  %2\n")
                     .arg(exitCode(exitCodeTable[i].status), 3)
                     .arg(QLatin1String(exitCodeTable[i].meaning));
+        if (stop)
+            text += QStringLiteral("  143  stopped by SIGTERM after a whole block or page\n");
     }
-    text += QStringLiteral("  129  stopped by SIGHUP after a whole block or page\n"
-                           "  143  stopped by SIGTERM after a whole block or page\n");
     return text;
 }
 
