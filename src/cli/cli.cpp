@@ -657,8 +657,9 @@ int blankCheck(const QCommandLineParser &parser, const Options &o, const EEPROM 
     return 0;
 }
 
-// The options each command takes, by long name; help and version go with any command.
-QStringList optionsOf(const QString &command)
+// The options each command takes, by long name; help and version go with any command. A
+// command without an entry here is not checked.
+std::optional<QStringList> optionsOf(const QString &command)
 {
     const QStringList onChip{QStringLiteral("chip"), QStringLiteral("device"),
                              QStringLiteral("quiet"), QStringLiteral("speed")};
@@ -668,9 +669,9 @@ QStringList optionsOf(const QString &command)
     const QStringList writing{QStringLiteral("no-verify"), QStringLiteral("fast"),
                               QStringLiteral("fixed-wait")};
     if (command == QLatin1String("list"))
-        return {};
+        return QStringList();
     if (command == QLatin1String("info"))
-        return {QStringLiteral("chip"), QStringLiteral("device")};
+        return QStringList{QStringLiteral("chip"), QStringLiteral("device")};
     if (command == QLatin1String("read"))
         return onChip + range + QStringList{QStringLiteral("output")};
     if (command == QLatin1String("write"))
@@ -679,14 +680,19 @@ QStringList optionsOf(const QString &command)
         return onChip + range + image;
     if (command == QLatin1String("erase"))
         return onChip + writing;
-    return onChip; // blank
+    if (command == QLatin1String("blank"))
+        return onChip;
+    return std::nullopt;
 }
 
 // The first option given that command does not take, empty when there is none.
 QString optionNotTaken(const QCommandLineParser &parser, const QString &command)
 {
+    const std::optional<QStringList> options = optionsOf(command);
+    if (!options)
+        return QString();
     const QStringList taken =
-        optionsOf(command) + QStringList{QStringLiteral("help"), QStringLiteral("version")};
+        *options + QStringList{QStringLiteral("help"), QStringLiteral("version")};
     static const QHash<QString, QString> longNames{
         {QStringLiteral("c"), QStringLiteral("chip")},
         {QStringLiteral("i"), QStringLiteral("input")},
