@@ -669,6 +669,10 @@ void TestCli::waitingForInputEndsOnStop()
 {
     QFETCH(QString, input);
     QFETCH(int, signal);
+    const qint64 self = QCoreApplication::applicationPid();
+    if (!QFile::exists(QStringLiteral("/proc/%1/syscall").arg(self)) ||
+        !QFile::exists(QStringLiteral("/proc/%1/task/%1/children").arg(self)))
+        QSKIP("this kernel does not show what a process waits in");
     const QByteArray before = TestSupport::randomBytes(8192, 42);
     save(QStringLiteral("before.bin"), before);
     QString source = input;
