@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "app/chipactions.h"
 #include "app/counter.h"
 #include "app/eepromsize.h"
 #include "app/optionsdialog.h"
@@ -96,14 +97,30 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A chip operation stops first (after its block or page) and closes the adapter; the
     // window closes once it has.
-    if (chipBusy) {
-        cancelRequested = true;
-        closeAfterChipWork = true;
+    if (chipActions->busy()) {
+        chipActions->requestStop(true);
+        event->ignore();
+        return;
+    }
+    if (!maybeSave()) {
         event->ignore();
         return;
     }
     writeSettings();
     event->accept();
+}
+
+bool MainWindow::maybeSave()
+{
+    if (!hexEdit->isModified())
+        return true;
+    const QString name = isUntitled ? tr("The document") : QFileInfo(curFile).fileName();
+    const auto answer = QMessageBox::warning(
+        this, appTitle, tr("%1 has unsaved changes.\nDo you want to save them?").arg(name),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return save();
+    return answer == QMessageBox::Discard;
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
@@ -117,8 +134,9 @@ void MainWindow::dropEvent(QDropEvent *event)
     if (!event->mimeData()->hasUrls())
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
-    loadFile(urls.first().toLocalFile());
     event->accept();
+    if (maybeSave())
+        loadFile(urls.first().toLocalFile());
 }
 
 // ---- window, editor and dialogs ---------------------------------------------------------
@@ -199,6 +217,8 @@ void MainWindow::showSearchDialog()
 
 void MainWindow::open()
 {
+    if (!maybeSave())
+        return;
     const QString fileName = QFileDialog::getOpenFileName(this);
     if (!fileName.isEmpty())
         loadFile(fileName);
@@ -397,9 +417,8 @@ void MainWindow::init()
 
     searchDialog = new SearchDialog(hexEdit, this);
     eepromSize = new EepromSize(this);
-    programmer = new Programmer(this);
+    chipActions = new ChipActions(this);
     connect(&a, SIGNAL(valueChanged(int)), this, SLOT(setValue(int)));
-    connect(programmer, &Programmer::cancelRequested, this, [this] { cancelRequested = true; });
 
     createActions();
     createMenus();

@@ -4,6 +4,7 @@
 
 #include "cli/terminalprogress.h"
 #include "programmer/ch341a.h"
+#include "programmer/chipoperation.h"
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
@@ -159,7 +160,8 @@ int listChips()
 
 int info(const QString &device, const EEPROM *chip)
 {
-    const QStringList ports = device.isEmpty() ? ch341PortPaths() : QStringList{device};
+    const QStringList ports =
+        device.isEmpty() ? sortedPortPaths(ch341PortPaths()) : QStringList{device};
     if (ports.isEmpty()) {
         return fail(ChipResult::failure(
             ChipStatus::AdapterNotFound,
@@ -197,21 +199,14 @@ ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const Q
     ChipEvents events;
     events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
     events.cancelled = [] { return interrupts != 0; };
-    ChipResult result;
-    {
-        ChipSession session(events);
-        session.setDevice(parser.value(o.device));
-        if (parser.isSet(o.speed))
-            session.setBusSpeed(parser.value(o.speed).toInt());
-        session.setFastWrite(parser.isSet(o.fast));
-        session.setVerifyAfterWrite(!parser.isSet(o.noVerify));
-        result = session.prepare();
-        if (result.ok())
-            result = session.open();
-        if (result.ok())
-            result = op(session);
-        session.close();
-    }
+    events.diagnostic = [](const QString &text) { std::fputs(qPrintable(text), stderr); };
+    ChipSettings settings;
+    settings.device = parser.value(o.device);
+    if (parser.isSet(o.speed))
+        settings.busSpeedKHz = parser.value(o.speed).toInt();
+    settings.fastWrite = parser.isSet(o.fast);
+    settings.verifyAfterWrite = !parser.isSet(o.noVerify);
+    const ChipResult result = runChipOperation(settings, events, op);
     progress.finish();
     return result;
 }
