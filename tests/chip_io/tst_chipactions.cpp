@@ -6,6 +6,7 @@
 #include "app/counter.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
+#include "modalanswerer.h"
 #include "programmer/chipoperation.h"
 #include "testsupport.h"
 #include "virtualadapter.h"
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <qhexedit.h>
 
@@ -78,6 +80,8 @@ private slots:
     void progressText_data();
     void progressText();
     void logIsSaved();
+    void statusLinesInGerman_data();
+    void statusLinesInGerman();
     void lowestPortPathIsUsedAndNamed();
     void portPathsSortByNumber();
 
@@ -90,6 +94,7 @@ void TestChipActions::initTestCase()
 {
     if (!VirtualAdapter::available())
         QSKIP("needs umockdev-wrapper");
+    CHIPQUILL_INIT_APP_RESOURCES();
     QLocale::setDefault(QLocale::c());
     qRegisterMetaType<uint32_t>("uint32_t");
     QApplication::setOrganizationName(QStringLiteral("Chipquill"));
@@ -275,6 +280,89 @@ void TestChipActions::logIsSaved()
 
     QVERIFY(!status.saveLog(dir.filePath(QStringLiteral("missing/log.txt")), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestChipActions::statusLinesInGerman_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("lines"); // German lines the status text must hold
+    const QString closing = QString::fromUtf8("Geräteschnittstelle 0 freigegeben");
+    const QString found = QString::fromUtf8("CH341A-Programmiergerät gefunden ");
+    QTest::newRow("read") << "read"
+                          << QStringList{found, QStringLiteral("Lese aus dem EEPROM."), closing};
+    QTest::newRow("write") << "write"
+                           << QStringList{QStringLiteral("Schreibe in das EEPROM"),
+                                          QStringLiteral("Verifiziere nach dem Schreiben"),
+                                          QStringLiteral("8192 Bytes verifiziert"), closing};
+    QTest::newRow("verify") << "verify"
+                            << QStringList{QStringLiteral("Verifiziere EEPROM"),
+                                           QStringLiteral("8192 Bytes verifiziert"), closing};
+    QTest::newRow("erase") << "erase"
+                           << QStringList{QString::fromUtf8("Lösche EEPROM"),
+                                          QStringLiteral("8192 Bytes verifiziert"), closing};
+    QTest::newRow("blank") << "blank"
+                           << QStringList{QString::fromUtf8("Leerprüfung"),
+                                          QStringLiteral("Leer: alle 8192 Bytes sind 0xFF")};
+    QTest::newRow("cancel") << "cancel"
+                            << QStringList{QStringLiteral("Abgebrochen nach"),
+                                           QStringLiteral("von 8192 Bytes"), closing};
+    QTest::newRow("no chip") << "no chip"
+                             << QStringList{QStringLiteral("Kein EEPROM antwortet an"),
+                                            QString::fromUtf8("Kein EEPROM antwortet an Adresse "
+                                                              "0x50; prüfen Sie den Chip")};
+}
+
+// Under a German translation no line of chip work stays English; the command line, which
+// installs no translation, keeps the English words of the same engine.
+void TestChipActions::statusLinesInGerman()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, lines);
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral("qhexedit_de"), QStringLiteral(CHIPQUILL_TRANSLATIONS)));
+    QApplication::installTranslator(&german);
+    struct Uninstall
+    {
+        QTranslator *t;
+        ~Uninstall() { QApplication::removeTranslator(t); }
+    } uninstall{&german};
+
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    adapter.chip().setBytes(TestSupport::randomBytes(8192, 14));
+    adapter.setSocketEmpty(action == QLatin1String("no chip"));
+    auto w = windowWith(QStringLiteral("24c64"), TestSupport::randomBytes(8192, 14));
+    QVERIFY(w);
+    ModalAnswerer yes({}, ModalAnswerer::press(QMessageBox::Yes)); // the erase question
+    if (action == QLatin1String("read") || action == QLatin1String("no chip")) {
+        w->readActBt();
+    } else if (action == QLatin1String("write")) {
+        w->writeActBt();
+    } else if (action == QLatin1String("verify")) {
+        w->verifyActBt();
+    } else if (action == QLatin1String("erase")) {
+        w->eraseActBt();
+    } else if (action == QLatin1String("blank")) {
+        adapter.chip().setBytes(QByteArray(8192, char(0xFF)));
+        w->blankActBt();
+    } else {
+        Programmer *status = statusWindow(*w);
+        adapter.afterTransfers(
+            40, [status] { QMetaObject::invokeMethod(status, "reject", Qt::QueuedConnection); });
+        w->writeActBt();
+    }
+
+    const QString text = statusLabel(*w)->text();
+    for (const QString &line : lines)
+        QVERIFY2(text.contains(line),
+                 qPrintable(QStringLiteral("no '%1' in:\n%2").arg(line, text)));
+    for (const char *english :
+         {"Found", "Device =", "Reading", "Allocated", "Submitted", "Writting", "Verifying",
+          "Verified", "Erasing", "Blank", "Cancelled", " bytes", "Released", "Closed", "No EEPROM",
+          "check the"}) {
+        QVERIFY2(
+            !text.contains(QLatin1String(english)),
+            qPrintable(QStringLiteral("English '%1' in:\n%2").arg(QLatin1String(english), text)));
+    }
 }
 
 // Two adapters and no choice: the one with the lowest port path, named in the status text.
