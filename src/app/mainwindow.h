@@ -93,6 +93,8 @@ public:
     QString chipTypeLabel() const;
 
 private:
+    static constexpr int statusTimeout = 2000;
+
     void init();
     void createActions();
     void createMenus();
