@@ -104,7 +104,8 @@ struct Options
     QCommandLineOption device{QStringLiteral("device"),
                               QStringLiteral("The adapter to use: a port path such as 1-1.2 (as "
                                              "info shows) or a node such as "
-                                             "/dev/bus/usb/001/002. Default: the first one."),
+                                             "/dev/bus/usb/001/002. Default: the lowest port path, "
+                                             "named on stderr when there are several."),
                               QStringLiteral("path")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("No progress and no summary; errors only.")};
