@@ -200,7 +200,9 @@ ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const Q
     ChipEvents events;
     events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
     events.cancelled = [] { return interrupts != 0; };
-    events.diagnostic = [](const QString &text) { std::fputs(qPrintable(text), stderr); };
+    events.diagnostic = [](const QString &text) {
+        std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
+    };
     ChipSettings settings;
     settings.device = parser.value(o.device);
     if (parser.isSet(o.speed))
