@@ -138,7 +138,7 @@ ChipResult ChipActions::run(const std::function<ChipResult(ChipSession &)> &op, 
         m_done = done;
         m_total = total;
         emit progress(done, total);
-        // The Parts' counter still hears of each percentage, for whoever listens to it.
+        // The counter a still hears of each percentage, for whoever listens to it.
         if (total != 0)
             a.setValue(static_cast<int>(done * 100 / total));
     };

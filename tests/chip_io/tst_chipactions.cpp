@@ -216,7 +216,7 @@ void TestChipActions::longLinesStayReadable()
     QVERIFY2(afterCancel.isEmpty(), qPrintable(afterCancel));
 }
 
-// The bar hears of the progress from ChipActions even with the Parts' counter silenced.
+// The bar hears of the progress from ChipActions even with the counter a silenced.
 void TestChipActions::progressReachesTheStatusWindowDirectly()
 {
     VirtualAdapter adapter(QStringLiteral("24c64"));
