@@ -117,7 +117,9 @@ ChipResult ChipSession::open()
         if (!advice.isEmpty())
             m_events.line(advice);
     }
-    const QString where = m_device.isEmpty() ? QString() : QCoreApplication::translate("ChipEngine", " at %1").arg(m_device);
+    const QString where = m_device.isEmpty()
+                              ? QString()
+                              : QCoreApplication::translate("ChipEngine", " at %1").arg(m_device);
     switch (outcome) {
     case ConnectOutcome::Ready:
         break;

@@ -20,13 +20,15 @@ void TestProgramOptions::answersAndExits_data()
     QTest::addColumn<QString>("start"); // what standard output starts with
 
     const QString window = QStringLiteral(CHIPQUILL_WINDOW);
-    QTest::newRow("chipquill --help") << window << "--help" << "Usage: chipquill ";
-    QTest::newRow("chipquill -h") << window << "-h" << "Usage: chipquill ";
+    QTest::newRow("chipquill --help") << window << "--help"
+                                      << "Usage: chipquill ";
+    QTest::newRow("chipquill -h") << window << "-h"
+                                  << "Usage: chipquill ";
     QTest::newRow("chipquill --version") << window << "--version"
                                          << "chipquill " CHIPQUILL_VERSION "\n";
 #ifdef CHIPQUILL_VIRTUAL
-    QTest::newRow("chipquill-virtual --help")
-        << QStringLiteral(CHIPQUILL_VIRTUAL) << "--help" << "usage: ";
+    QTest::newRow("chipquill-virtual --help") << QStringLiteral(CHIPQUILL_VIRTUAL) << "--help"
+                                              << "usage: ";
 #endif
 }
 
