@@ -59,6 +59,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_NAME chipquill)
 set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_SECTION electronics)
+# Qt's own translations: the German window's standard buttons and dialogs.
+set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_RECOMMENDS qttranslations5-l10n)
 set(CPACK_DEBIAN_CHIPQUILL_DESCRIPTION
 "read, edit and write 24Cxx I2C EEPROMs through a CH341A adapter
 Chipquill reads, shows, edits and writes 24Cxx I2C serial EEPROMs (24c01 to

@@ -38,17 +38,17 @@ void forwardSignal(int sig, siginfo_t *info, void *)
         kill(childPid, sig);
 }
 
-int usage(const char *self)
+int usage(const char *self, FILE *to = stderr, int code = 2)
 {
     fprintf(
-        stderr,
+        to,
         "usage: %s [--chip <24c01..24c1024>] [--image file.bin] [--release 0x0304]\n"
         "          [--save-image out.bin] [--interrupt-after N] [--interrupt-signal INT|TERM|HUP]\n"
         "          [--unplug-after N] [--empty-socket]\n"
         "          [--write-protect] [--write-cycle-ms MS] [--transfer-cost-ms MS]\n"
         "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n",
         self);
-    return 2;
+    return code;
 }
 
 struct AdapterSetup
@@ -81,6 +81,8 @@ int main(int argc, char **argv)
         if (a == "--") {
             programArg = i + 1;
             break;
+        } else if (a == "--help" || a == "-h") {
+            return usage(argv[0], stdout, 0);
         } else if (a == "--chip" && hasValue) {
             if (current.chipGiven)
                 setups.emplace_back();

@@ -5,8 +5,42 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr char usageText[] =
+    "Usage: chipquill [--help] [--version] [Qt options such as -platform or -style]\n"
+    "\n"
+    "Opens the window: a hex editor that reads and writes 24Cxx I2C EEPROMs through a\n"
+    "CH341A USB adapter. chipquill-cli does the same from the command line.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n";
+
+// Answered before any window system is touched, so both work on a plain console too.
+// -1: go on and open the window.
+int answerWithoutWindow(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("chipquill %s\n", CHIPQUILL_VERSION);
+            return 0;
+        }
+    }
+    return -1;
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    const int answered = answerWithoutWindow(argc, argv);
+    if (answered >= 0)
+        return answered;
     Q_INIT_RESOURCE(qhexedit);
     QApplication app(argc, argv);
     QTranslator translator;

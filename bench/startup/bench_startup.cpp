@@ -1,5 +1,6 @@
 // Start time to the first painted window, and peak memory, of a program next to a bare Qt 5
-// program showing an empty main window of the same size, measured alternately in one run on
+// program showing a main window of the same size with a menu bar, a status bar label and one
+// line of painted text, measured alternately in one run on
 // the same X server. "Painted" is the first drawing on the screen (X Damage extension on the
 // root window, created before the start, so no drawing can be missed) inside a viewable
 // window whose _NET_WM_PID is the started process; the figure covers loading, start-up,
@@ -208,7 +209,7 @@ int main(int argc, char *argv[])
                     *std::max_element(peakMb[i].begin(), peakMb[i].end()), programs[i]);
     }
     std::printf(
-        "ratio program/bare: start %.2fx (goal <= 1.2x), peak memory %.2fx (goal <= 1.1x)\n",
+        "ratio program/bare: start %.2fx (goal <= 1.15x), peak memory %.2fx (goal <= 1.05x)\n",
         median(startMs[0]) / median(startMs[1]), median(peakMb[0]) / median(peakMb[1]));
     if (failed > 0)
         std::printf("%d start(s) painted nothing within the time-out and were left out\n", failed);

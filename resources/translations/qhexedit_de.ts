@@ -2,6 +2,375 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ChipActions</name>
+    <message>
+        <source>Cancelled after</source>
+        <translation>Abgebrochen nach</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes</source>
+        <translation>%1 von %2 Bytes</translation>
+    </message>
+    <message>
+        <source>Unknown EEPROM type</source>
+        <translation>Unbekannter EEPROM-Typ</translation>
+    </message>
+    <message>
+        <source>No EEPROM type chosen - nothing written; choose the chip with Select</source>
+        <translation>Kein EEPROM-Typ gewählt - nichts geschrieben; wählen Sie den Chip mit Auswählen</translation>
+    </message>
+    <message>
+        <source>The editor holds %1 bytes, the %2 %3: the last %4 bytes are written as 0x00</source>
+        <translation>Der Editor enthält %1 Bytes, der %2 %3: die letzten %4 Bytes werden als 0x00 geschrieben</translation>
+    </message>
+    <message>
+        <source>The editor holds %1 bytes, the %2 %3: the last %4 bytes are left out</source>
+        <translation>Der Editor enthält %1 Bytes, der %2 %3: die letzten %4 Bytes werden weggelassen</translation>
+    </message>
+    <message>
+        <source>No EEPROM type chosen; choose the chip with Select</source>
+        <translation>Kein EEPROM-Typ gewählt; wählen Sie den Chip mit Auswählen</translation>
+    </message>
+    <message>
+        <source>Compare with File</source>
+        <translation>Mit Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+%2.</source>
+        <translation>Datei %1 kann nicht gelesen werden:
+%2.</translation>
+    </message>
+    <message>
+        <source>Erase</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Erase the whole %1? Every byte becomes 0xFF and its contents are lost.</source>
+        <translation>Den ganzen %1 löschen? Jedes Byte wird 0xFF, sein Inhalt geht verloren.</translation>
+    </message>
+</context>
+<context>
+    <name>ChipEngine</name>
+    <message>
+        <source>Not found CH341A Programmer 
+</source>
+        <translation>CH341A-Programmiergerät nicht gefunden 
+</translation>
+    </message>
+    <message>
+        <source>Found CH341A Programmer 
+</source>
+        <translation>CH341A-Programmiergerät gefunden 
+</translation>
+    </message>
+    <message>
+        <source>Couldnt get bus number and address of device
+</source>
+        <translation>Busnummer und Adresse des Geräts nicht ermittelbar
+</translation>
+    </message>
+    <message>
+        <source>Device = %1  Bus = %2
+</source>
+        <translation>Gerät = %1  Bus = %2
+</translation>
+    </message>
+    <message>
+        <source>Failed to detach kernel driver.
+</source>
+        <translation>Kerneltreiber konnte nicht gelöst werden.
+</translation>
+    </message>
+    <message>
+        <source>Failed to get current device configuration.
+</source>
+        <translation>Aktuelle Gerätekonfiguration nicht lesbar.
+</translation>
+    </message>
+    <message>
+        <source>Failed to set device configuration to %1
+</source>
+        <translation>Gerätekonfiguration %1 konnte nicht gesetzt werden
+</translation>
+    </message>
+    <message>
+        <source>Failed to claim interface%1
+</source>
+        <translation>Schnittstelle %1 konnte nicht belegt werden
+</translation>
+    </message>
+    <message>
+        <source>Failed to get device descriptor.
+</source>
+        <translation>Gerätedeskriptor nicht lesbar.
+</translation>
+    </message>
+    <message>
+        <source>Device reported its revision %1.%2
+</source>
+        <translation>Das Gerät meldet die Revision %1.%2
+</translation>
+    </message>
+    <message>
+        <source>Couldnt set i2c bus speed
+</source>
+        <translation>I2C-Busgeschwindigkeit konnte nicht gesetzt werden
+</translation>
+    </message>
+    <message>
+        <source>Set i2c bus speed to %1KHz
+</source>
+        <translation>I2C-Busgeschwindigkeit auf %1 kHz gesetzt
+</translation>
+    </message>
+    <message>
+        <source>No permission to open the adapter: install the udev rule 70-chipquill-ch341a.rules (the chipquill package does) and plug the adapter in again</source>
+        <translation>Keine Berechtigung, den Adapter zu öffnen: installieren Sie die udev-Regel 70-chipquill-ch341a.rules (das Paket chipquill tut das) und stecken Sie den Adapter neu ein</translation>
+    </message>
+    <message>
+        <source>Another program holds the adapter: close it and try again</source>
+        <translation>Ein anderes Programm belegt den Adapter: schließen Sie es und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Released device interface %1
+</source>
+        <translation>Geräteschnittstelle %1 freigegeben
+</translation>
+    </message>
+    <message>
+        <source>Closed USB device
+</source>
+        <translation>USB-Gerät geschlossen
+</translation>
+    </message>
+    <message>
+        <source>Failed to read from EEPROM</source>
+        <translation>Lesen aus dem EEPROM fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>reading the chip failed at 0x%1: the adapter stopped answering; check the USB cable and the clip, then try again</source>
+        <translation>Lesen des Chips bei 0x%1 fehlgeschlagen: der Adapter antwortet nicht mehr; prüfen Sie das USB-Kabel und die Klemme und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Reading from EEPROM.</source>
+        <translation>Lese aus dem EEPROM.</translation>
+    </message>
+    <message>
+        <source>Couldnt allocate USB transfer structures</source>
+        <translation>USB-Transferstrukturen konnten nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>out of memory for USB transfers</source>
+        <translation>kein Speicher für USB-Transfers</translation>
+    </message>
+    <message>
+        <source>Allocated USB transfer structures</source>
+        <translation>USB-Transferstrukturen angelegt</translation>
+    </message>
+    <message>
+        <source>Filled USB transfer structures</source>
+        <translation>USB-Transferstrukturen gefüllt</translation>
+    </message>
+    <message>
+        <source>Submitted BULK IN start packet</source>
+        <translation>BULK-IN-Startpaket übergeben</translation>
+    </message>
+    <message>
+        <source>Submitted BULK OUT setup packet</source>
+        <translation>BULK-OUT-Einrichtungspaket übergeben</translation>
+    </message>
+    <message>
+        <source>USB read error : %1</source>
+        <translation>USB-Lesefehler : %1</translation>
+    </message>
+    <message>
+        <source>USB error while reading the chip: %1</source>
+        <translation>USB-Fehler beim Lesen des Chips: %1</translation>
+    </message>
+    <message>
+        <source>stopped after reading %1 of %2 bytes</source>
+        <translation>angehalten nach %1 von %2 gelesenen Bytes</translation>
+    </message>
+    <message>
+        <source>Couldnt malloc space needed for EEPROM image</source>
+        <translation>Kein Speicher für das EEPROM-Abbild</translation>
+    </message>
+    <message>
+        <source>out of memory for the chip image</source>
+        <translation>kein Speicher für das Chip-Abbild</translation>
+    </message>
+    <message>
+        <source> at %1</source>
+        <translation> an %1</translation>
+    </message>
+    <message>
+        <source>no CH341A adapter found%1; plug it in (chipquill-cli info lists the adapters on the bus)</source>
+        <translation>kein CH341A-Adapter gefunden%1; stecken Sie ihn ein (chipquill-cli info listet die Adapter am Bus)</translation>
+    </message>
+    <message>
+        <source>the CH341A adapter%1 cannot be used (%2); check the permissions of its device node (see the udev rule in the README) or close the program that holds it</source>
+        <translation>der CH341A-Adapter%1 ist nicht nutzbar (%2); prüfen Sie die Rechte seines Geräteknotens (siehe die udev-Regel im README) oder schließen Sie das Programm, das ihn belegt</translation>
+    </message>
+    <message>
+        <source>setting up the CH341A adapter%1 failed (%2); unplug it, plug it in again and retry</source>
+        <translation>Einrichten des CH341A-Adapters%1 fehlgeschlagen (%2); ziehen Sie ihn ab, stecken Sie ihn neu ein und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Couldnt set i2c bus speed</source>
+        <translation>I2C-Busgeschwindigkeit konnte nicht gesetzt werden</translation>
+    </message>
+    <message>
+        <source>the adapter refused the bus speed of %1 kHz</source>
+        <translation>der Adapter lehnt die Busgeschwindigkeit %1 kHz ab</translation>
+    </message>
+    <message>
+        <source>Set i2c bus speed to %1KHz</source>
+        <translation>I2C-Busgeschwindigkeit auf %1 kHz gesetzt</translation>
+    </message>
+    <message>
+        <source>no chip type chosen</source>
+        <translation>kein Chiptyp gewählt</translation>
+    </message>
+    <message>
+        <source>the range 0x%1 + %2 bytes does not fit the %3 (%4 bytes)</source>
+        <translation>der Bereich 0x%1 + %2 Bytes passt nicht in den %3 (%4 Bytes)</translation>
+    </message>
+    <message>
+        <source>No EEPROM answered at</source>
+        <translation>Kein EEPROM antwortet an</translation>
+    </message>
+    <message>
+        <source>address 0x%1 - check the chip,</source>
+        <translation>Adresse 0x%1 - prüfen Sie den Chip,</translation>
+    </message>
+    <message>
+        <source>its orientation and the clip</source>
+        <translation>seine Ausrichtung und die Klemme</translation>
+    </message>
+    <message>
+        <source>no EEPROM answered at address 0x%1; check the chip, its orientation and the clip</source>
+        <translation>kein EEPROM antwortet an Adresse 0x%1; prüfen Sie den Chip, seine Ausrichtung und die Klemme</translation>
+    </message>
+    <message>
+        <source>Failed to probe EEPROM at 0x%1</source>
+        <translation>EEPROM an 0x%1 nicht abfragbar</translation>
+    </message>
+    <message>
+        <source>asking the chip for its acknowledge failed (%1); check the USB cable, then try again</source>
+        <translation>die Bestätigung des Chips war nicht abfragbar (%1); prüfen Sie das USB-Kabel und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Writting to EEPROM</source>
+        <translation>Schreibe in das EEPROM</translation>
+    </message>
+    <message>
+        <source>Verifying EEPROM</source>
+        <translation>Verifiziere EEPROM</translation>
+    </message>
+    <message>
+        <source>Comparing EEPROM with file</source>
+        <translation>Vergleiche EEPROM mit Datei</translation>
+    </message>
+    <message>
+        <source>Verifying after write</source>
+        <translation>Verifiziere nach dem Schreiben</translation>
+    </message>
+    <message>
+        <source>Verified %1 bytes</source>
+        <translation>%1 Bytes verifiziert</translation>
+    </message>
+    <message>
+        <source>Verify after write failed:</source>
+        <translation>Verifizieren nach dem Schreiben fehlgeschlagen:</translation>
+    </message>
+    <message>
+        <source>Differences found:</source>
+        <translation>Unterschiede gefunden:</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes differ</source>
+        <translation>%1 von %2 Bytes weichen ab</translation>
+    </message>
+    <message>
+        <source>first at %1</source>
+        <translation>erstes bei %1</translation>
+    </message>
+    <message>
+        <source>verify after write failed: %1 of %2 bytes differ from the image, the first at %3; check the chip type, the write protection and the clip</source>
+        <translation>Verifizieren nach dem Schreiben fehlgeschlagen: %1 von %2 Bytes weichen vom Abbild ab, das erste bei %3; prüfen Sie den Chiptyp, den Schreibschutz und die Klemme</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes differ from the image, the first at %3</source>
+        <translation>%1 von %2 Bytes weichen vom Abbild ab, das erste bei %3</translation>
+    </message>
+    <message>
+        <source>Erasing EEPROM</source>
+        <translation>Lösche EEPROM</translation>
+    </message>
+    <message>
+        <source>Blank check</source>
+        <translation>Leerprüfung</translation>
+    </message>
+    <message>
+        <source>Blank: all %1 bytes are 0xFF</source>
+        <translation>Leer: alle %1 Bytes sind 0xFF</translation>
+    </message>
+    <message>
+        <source>Not blank:</source>
+        <translation>Nicht leer:</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes are not 0xFF</source>
+        <translation>%1 von %2 Bytes sind nicht 0xFF</translation>
+    </message>
+    <message>
+        <source>the chip is not blank: %1 of %2 bytes are not 0xFF, the first at %3</source>
+        <translation>der Chip ist nicht leer: %1 von %2 Bytes sind nicht 0xFF, das erste bei %3</translation>
+    </message>
+    <message>
+        <source>Failed to write to EEPROM</source>
+        <translation>Schreiben in das EEPROM fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>writing the page at 0x%1 failed (%2); pages before it are written, check the USB cable and the clip, then write again</source>
+        <translation>Schreiben der Seite bei 0x%1 fehlgeschlagen (%2); die Seiten davor sind geschrieben, prüfen Sie das USB-Kabel und die Klemme und schreiben Sie erneut</translation>
+    </message>
+    <message>
+        <source>EEPROM still busy %1 ms</source>
+        <translation>EEPROM noch %1 ms beschäftigt</translation>
+    </message>
+    <message>
+        <source>after the page at 0x%1:</source>
+        <translation>nach der Seite bei 0x%1:</translation>
+    </message>
+    <message>
+        <source>write failed</source>
+        <translation>Schreiben fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>the %1 did not finish storing the page at 0x%2 within %3 ms; check the chip type and the clip, or write without --fast</source>
+        <translation>der %1 hat die Seite bei 0x%2 nicht innerhalb von %3 ms gespeichert; prüfen Sie den Chiptyp und die Klemme oder schreiben Sie ohne --fast</translation>
+    </message>
+    <message>
+        <source>stopped after writing %1 of %2 bytes</source>
+        <translation>angehalten nach %1 von %2 geschriebenen Bytes</translation>
+    </message>
+    <message>
+        <source>Failed to write to EEPROM: &apos;%1&apos;
+</source>
+        <translation>Schreiben in das EEPROM fehlgeschlagen: &apos;%1&apos;
+</translation>
+    </message>
+</context>
+<context>
+    <name>ChipOperation</name>
+    <message>
+        <source>%1 CH341A adapters found; using the one at %2</source>
+        <translation>%1 CH341A-Adapter gefunden; verwende den an %2</translation>
+    </message>
+</context>
+<context>
     <name>EepromSize</name>
     <message>
         <source>Dialog</source>
@@ -315,18 +684,6 @@
         <translation>&amp;Chip</translation>
     </message>
     <message>
-        <source>Compare with File</source>
-        <translation>Mit Datei vergleichen</translation>
-    </message>
-    <message>
-        <source>Erase</source>
-        <translation>Löschen</translation>
-    </message>
-    <message>
-        <source>Erase the whole %1? Every byte becomes 0xFF and its contents are lost.</source>
-        <translation>Den ganzen %1 löschen? Jedes Byte wird 0xFF, sein Inhalt geht verloren.</translation>
-    </message>
-    <message>
         <source>Not a regular file</source>
         <translation>Keine reguläre Datei</translation>
     </message>
@@ -365,6 +722,16 @@ Die Datei %1 des Dokuments wurde von einem anderen Programm geändert, daher sin
     <message>
         <source>Load the changed file again</source>
         <translation>Die geänderte Datei erneut laden</translation>
+    </message>
+    <message>
+        <source>The document</source>
+        <translation>Das Dokument</translation>
+    </message>
+    <message>
+        <source>%1 has unsaved changes.
+Do you want to save them?</source>
+        <translation>%1 hat ungespeicherte Änderungen.
+Möchten Sie sie speichern?</translation>
     </message>
 </context>
 <context>
@@ -463,6 +830,24 @@ Die Datei %1 des Dokuments wurde von einem anderen Programm geändert, daher sin
     <message>
         <source>Found..</source>
         <translation>Gefunden..</translation>
+    </message>
+    <message>
+        <source>Save log…</source>
+        <translation>Protokoll speichern…</translation>
+    </message>
+    <message>
+        <source>%1 - %2/s - %3 left</source>
+        <translation>%1 - %2/s - noch %3</translation>
+    </message>
+    <message>
+        <source>Save log</source>
+        <translation>Protokoll speichern</translation>
+    </message>
+    <message>
+        <source>Cannot write file %1:
+%2.</source>
+        <translation>Datei %1 kann nicht geschrieben werden:
+%2.</translation>
     </message>
 </context>
 <context>

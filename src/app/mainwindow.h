@@ -20,12 +20,8 @@ class QHexEdit;
 class OptionsDialog;
 class SearchDialog;
 class EepromSize;
-class Programmer;
 class Counter;
-class ChipSession;
-struct ChipEvents;
-struct ChipResult;
-struct EEPROM;
+class ChipActions;
 
 // State shared by the window and the chip code, as the application keeps it.
 extern QByteArray buf;    // the EEPROM image; 65,536 bytes of 0xFF at start
@@ -42,7 +38,6 @@ public:
     MainWindow();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -94,8 +89,12 @@ public:
     // For the chip write, before it takes the editor's bytes: false, after a warning, when
     // the document's file was changed by another program and its bytes are not known.
     bool checkSourceForChipWrite();
+    // The chip type as the status bar's chip label shows it.
+    QString chipTypeLabel() const;
 
 private:
+    static constexpr int statusTimeout = 2000;
+
     void init();
     void createActions();
     void createMenus();
@@ -104,30 +103,10 @@ private:
     void readSettings();
     void writeSettings();
     void setCurrentFile(const QString &fileName);
+    // Before the document is replaced or the window closes: true when its edits may go (none,
+    // saved or discarded), false when the user cancelled or the save failed.
+    bool maybeSave();
     void exportReadable(bool selectionOnly);
-    // The chip engine's events wired to pr_error, the Programmer dialog and a.
-    ChipEvents chipEvents();
-    // The chip named by the label, or false with the reason in pr_error.
-    bool lookUpChip(const QByteArray &name, EEPROM *eeprom_info);
-    // The chip options of the settings (verify, fast write, bus speed) applied to a session.
-    static void configureSession(ChipSession &session);
-    // While a chip operation runs the window repaints but takes no input; the status
-    // window's Cancel and closing the window ask the operation to stop.
-    void beginChipWork();
-    void endChipWork();
-    // The frame of the Chip menu's actions: status window, connection, op, close.
-    ChipResult runChipAction(const std::function<ChipResult(ChipSession &)> &op);
-    // Its second half, shared with Read and Write: opens the prepared session's adapter and
-    // runs op on it with the window held still, then closes and shows the lines gathered.
-    // False when the adapter could not be opened; result holds why, or op's outcome.
-    bool runOnAdapter(ChipSession &session, const ChipEvents &events, ChipResult *result,
-                      const std::function<ChipResult(ChipSession &)> &op);
-    // The selectable chip of the label, or null with the reason in the status window.
-    const EEPROM *chosenChip();
-
-    bool chipBusy = false;
-    bool cancelRequested = false;
-    bool closeAfterChipWork = false;
     void createSourceChangedBar();
     // Warns and returns false when the document's bytes cannot be trusted for writing target.
     bool checkSourceFor(const QString &target);
@@ -176,7 +155,7 @@ private:
     SearchDialog *searchDialog = nullptr;
     qint64 pendingAddress = -1; // the address the label shows next, -1 when up to date
     EepromSize *eepromSize = nullptr;
-    Programmer *programmer = nullptr;
+    ChipActions *chipActions = nullptr;
 
     QLabel *lbChipType = nullptr, *lbChipTypeName = nullptr;
     QLabel *lbAddress = nullptr, *lbAddressName = nullptr;

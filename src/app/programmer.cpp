@@ -4,12 +4,24 @@
 
 #include "app/pictures.h"
 
+#include <QFileDialog>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
 
 namespace {
 const QString adapterPicturePath = QStringLiteral(":/images/ch341_to_form_150_150.png");
 const QString notFoundPicturePath = QStringLiteral(":/images/not_found.png");
 constexpr int barMaximum = 100;
+// Below this a rate is mostly the set-up's latency.
+constexpr qint64 minimumRateMs = 200;
+
+QString duration(qint64 seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
 } // namespace
 
 Programmer::Programmer(QWidget *parent)
@@ -21,11 +33,30 @@ Programmer::Programmer(QWidget *parent)
     ui->progressBar->setMaximum(barMaximum);
     ui->progressBar->setValue(0);
     ui->label->setPixmap(_adapterPicture);
+    // New lines arrive at the bottom; keep the newest one in view.
+    QScrollBar *vertical = ui->textArea->verticalScrollBar();
+    connect(vertical, &QScrollBar::rangeChanged, vertical,
+            [vertical](int, int maximum) { vertical->setValue(maximum); });
+    connect(ui->saveLogButton, &QPushButton::clicked, this, &Programmer::chooseLogFile);
+    _stepClock.start();
 }
 
 Programmer::~Programmer()
 {
     delete ui;
+}
+
+QString Programmer::progressText(uint64_t done, uint64_t total, qint64 elapsedMs)
+{
+    const uint64_t percent = total == 0 ? 0 : done * 100 / total;
+    const QString shown = QStringLiteral("%1%").arg(percent);
+    if (done == 0 || total == 0 || elapsedMs < minimumRateMs)
+        return shown;
+    const QLocale locale;
+    const double perSecond = double(done) * 1000.0 / double(elapsedMs);
+    const auto left = static_cast<qint64>(double(total - done) / perSecond + 0.5);
+    return tr("%1 - %2/s - %3 left")
+        .arg(shown, locale.formattedDataSize(static_cast<qint64>(perSecond)), duration(left));
 }
 
 void Programmer::setValue(int value)
@@ -35,9 +66,40 @@ void Programmer::setValue(int value)
     ui->progressBar->setValue(value);
 }
 
+void Programmer::setProgress(uint32_t done, uint32_t total)
+{
+    if (done == 0)
+        _stepClock.restart();
+    if (total == 0 || done > total)
+        return;
+    ui->progressBar->setValue(static_cast<int>(uint64_t(done) * barMaximum / total));
+    ui->progressBar->setFormat(progressText(done, total, _stepClock.elapsed()));
+}
+
 void Programmer::setTxt(QString prog_txt)
 {
     ui->label_3->setText(prog_txt);
+}
+
+bool Programmer::saveLog(const QString &fileName, QString *error) const
+{
+    QSaveFile file(fileName);
+    const QByteArray text = ui->label_3->text().toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+void Programmer::chooseLogFile()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save log"));
+    if (fileName.isEmpty())
+        return;
+    QString error;
+    if (!saveLog(fileName, &error))
+        QMessageBox::warning(this, tr("Save log"),
+                             tr("Cannot write file %1:\n%2.").arg(fileName, error));
 }
 
 void Programmer::setImg(bool img)
@@ -59,8 +121,26 @@ void Programmer::barNotshowing()
 void Programmer::setBusy(bool busy)
 {
     _busy = busy;
-    if (QPushButton *ok = ui->buttonBox->button(QDialogButtonBox::Ok))
-        ok->setEnabled(!busy);
+    if (busy) {
+        ui->progressBar->setFormat(QStringLiteral("%p%"));
+        _stepClock.restart();
+    }
+    // While busy no button may take Enter or Space: none is default, none takes the focus,
+    // and the focus rests on the text. Cancel still answers a click, Escape still rejects.
+    for (QAbstractButton *button : ui->buttonBox->buttons()) {
+        auto *push = qobject_cast<QPushButton *>(button);
+        if (!push)
+            continue;
+        const bool isOk = ui->buttonBox->buttonRole(push) == QDialogButtonBox::AcceptRole;
+        push->setFocusPolicy(busy ? Qt::NoFocus : Qt::StrongFocus);
+        push->setAutoDefault(!busy);
+        push->setDefault(!busy && isOk);
+        if (isOk)
+            push->setEnabled(!busy);
+    }
+    ui->saveLogButton->setEnabled(!busy);
+    if (busy)
+        ui->label_3->setFocus();
 }
 
 void Programmer::reject()

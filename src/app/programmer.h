@@ -2,7 +2,9 @@
 #define PROGRAMMER_H
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPixmap>
+#include <cstdint>
 
 namespace Ui {
 class Programmer;
@@ -10,7 +12,11 @@ class Programmer;
 
 // Status window of the chip actions: a picture telling whether the adapter answered, the
 // accumulated status text and a 0-100 progress bar. While an operation runs (busy), Cancel,
-// Escape and the close button ask it to stop instead of hiding the window.
+// Escape and the close button ask it to stop instead of hiding the window; no button is a
+// default button then, so Enter and Space cannot stop it by accident.
+//
+// The text wraps, scrolls to its last line, can be selected and copied and saved with
+// "Save log…"; the window can be resized.
 class Programmer : public QDialog
 {
     Q_OBJECT
@@ -19,8 +25,17 @@ public:
     explicit Programmer(QWidget *parent = nullptr);
     ~Programmer() override;
 
+    // The bar's text for done of total bytes after elapsedMs: the percentage, and once there
+    // is something to go by, the rate and the time left.
+    static QString progressText(uint64_t done, uint64_t total, qint64 elapsedMs);
+    // Writes the status text into fileName; false with the reason in *error.
+    bool saveLog(const QString &fileName, QString *error) const;
+
 public slots:
     void setValue(int value);
+    // Bytes done of the running step: percentage, rate and time left. A step starting at
+    // 0 restarts the clock the rate is measured by.
+    void setProgress(uint32_t done, uint32_t total);
     // Replaces the whole text; callers pass everything reported so far.
     void setTxt(QString prog_txt);
     // true: adapter picture and bar; false: not-found picture, bar hidden.
@@ -33,10 +48,14 @@ public slots:
 signals:
     void cancelRequested();
 
+private slots:
+    void chooseLogFile();
+
 private:
     bool _busy = false;
     QPixmap _adapterPicture;
     QPixmap _notFoundPicture;
+    QElapsedTimer _stepClock;
     Ui::Programmer *ui;
 };
 

@@ -5,6 +5,7 @@
 #include "cli/terminalprogress.h"
 #include "files/safesave.h"
 #include "programmer/ch341a.h"
+#include "programmer/chipoperation.h"
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
@@ -170,7 +171,8 @@ struct Options
     QCommandLineOption device{QStringLiteral("device"),
                               QStringLiteral("The adapter to use: a port path such as 1-1.2 (as "
                                              "info shows) or a node such as "
-                                             "/dev/bus/usb/001/002. Default: the first one."),
+                                             "/dev/bus/usb/001/002. Default: the lowest port path, "
+                                             "named on stderr when there are several."),
                               QStringLiteral("path")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
                              QStringLiteral("No progress and no summary; errors only.")};
@@ -241,7 +243,8 @@ int listChips()
 
 int info(const QString &device, bool deviceGiven, const EEPROM *chip)
 {
-    const QStringList ports = !deviceGiven ? ch341PortPaths() : QStringList{device};
+    const QStringList ports =
+        !deviceGiven ? sortedPortPaths(ch341PortPaths()) : QStringList{device};
     if (ports.isEmpty()) {
         return fail(ChipResult::failure(
             ChipStatus::AdapterNotFound,
@@ -286,23 +289,18 @@ ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const Q
         progressLine = 0;
     };
     events.cancelled = [] { return stopRequested(); };
-    ChipResult result;
+    events.diagnostic = [](const QString &text) {
+        std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
+    };
+    ChipSettings settings;
+    settings.device = parser.value(o.device);
+    if (parser.isSet(o.speed))
+        settings.busSpeedKHz = parser.value(o.speed).toInt();
+    // Polling confirms each page; a fixed wait loses pages of a chip slower than it.
+    settings.fastWrite = !parser.isSet(o.fixedWait);
+    settings.verifyAfterWrite = !parser.isSet(o.noVerify);
     chipWorking = 1;
-    {
-        ChipSession session(events);
-        session.setDevice(parser.value(o.device));
-        if (parser.isSet(o.speed))
-            session.setBusSpeed(parser.value(o.speed).toInt());
-        // Polling confirms each page; a fixed wait loses pages of a chip slower than it.
-        session.setFastWrite(!parser.isSet(o.fixedWait));
-        session.setVerifyAfterWrite(!parser.isSet(o.noVerify));
-        result = session.prepare();
-        if (result.ok() && !stopRequested())
-            result = session.open();
-        if (result.ok())
-            result = op(session);
-        session.close();
-    }
+    const ChipResult result = runChipOperation(settings, events, op);
     chipWorking = 0;
     progressLine = 0;
     progress.finish();

@@ -1,5 +1,6 @@
 #include "programmer/ch341a.h"
 
+#include <QCoreApplication>
 #include <libusb.h>
 #include <utility>
 
@@ -120,42 +121,48 @@ answer init_ch341(const QString &deviceName, ConnectOutcome *outcome, AccessProb
     if (libusb_init(&usbContext) < 0) {
         usbContext = nullptr;
         result = ConnectOutcome::NotFound;
-        return failed(std::move(ans), QStringLiteral("Not found CH341A Programmer \n"));
+        return failed(std::move(ans),
+                      QCoreApplication::translate("ChipEngine", "Not found CH341A Programmer \n"));
     }
 
     result = openAdapter(deviceName, &cause);
     openHandle = devHandle;
     if (devHandle == nullptr)
-        return failed(std::move(ans), QStringLiteral("Not found CH341A Programmer \n"));
+        return failed(std::move(ans),
+                      QCoreApplication::translate("ChipEngine", "Not found CH341A Programmer \n"));
     result = ConnectOutcome::Failed;
 
-    ans.ans_txt = QStringLiteral("Found CH341A Programmer \n");
+    ans.ans_txt = QCoreApplication::translate("ChipEngine", "Found CH341A Programmer \n");
 
     libusb_device *device = libusb_get_device(devHandle);
     if (device == nullptr) {
         return failed(std::move(ans),
-                      QStringLiteral("Couldnt get bus number and address of device\n"));
+                      QCoreApplication::translate(
+                          "ChipEngine", "Couldnt get bus number and address of device\n"));
     }
-    ans.ans_txt += QStringLiteral("Device = %1  Bus = %2\n")
+    ans.ans_txt += QCoreApplication::translate("ChipEngine", "Device = %1  Bus = %2\n")
                        .arg(libusb_get_device_address(device))
                        .arg(libusb_get_bus_number(device));
 
     if (libusb_kernel_driver_active(devHandle, ch341::interfaceNumber) != 0) {
         if (libusb_detach_kernel_driver(devHandle, ch341::interfaceNumber) != 0) {
             result = ConnectOutcome::NotAccessible;
-            return failed(std::move(ans), QStringLiteral("Failed to detach kernel driver.\n"));
+            return failed(std::move(ans), QCoreApplication::translate(
+                                              "ChipEngine", "Failed to detach kernel driver.\n"));
         }
     }
 
     int currentConfiguration = 0;
     if (libusb_get_configuration(devHandle, &currentConfiguration) != 0) {
         return failed(std::move(ans),
-                      QStringLiteral("Failed to get current device configuration.\n"));
+                      QCoreApplication::translate("ChipEngine",
+                                                  "Failed to get current device configuration.\n"));
     }
     if (currentConfiguration != ch341::configuration) {
         if (libusb_set_configuration(devHandle, ch341::configuration) != 0) {
             return failed(std::move(ans),
-                          QStringLiteral("Failed to set device configuration to %1\n")
+                          QCoreApplication::translate("ChipEngine",
+                                                      "Failed to set device configuration to %1\n")
                               .arg(ch341::configuration));
         }
     }
@@ -166,17 +173,19 @@ answer init_ch341(const QString &deviceName, ConnectOutcome *outcome, AccessProb
         if (claimed == LIBUSB_ERROR_BUSY)
             cause = AccessProblem::HeldElsewhere;
         return failed(std::move(ans),
-                      QStringLiteral("Failed to claim interface%1\n").arg(ch341::interfaceNumber));
+                      QCoreApplication::translate("ChipEngine", "Failed to claim interface%1\n")
+                          .arg(ch341::interfaceNumber));
     }
 
     unsigned char descriptor[deviceDescriptorLength] = {};
     if (libusb_control_transfer(devHandle, descriptorRequestType, getDescriptorRequest,
                                 deviceDescriptorValue, 0, descriptor, deviceDescriptorLength,
                                 descriptorTimeoutMs) < 0) {
-        return failed(std::move(ans), QStringLiteral("Failed to get device descriptor.\n"));
+        return failed(std::move(ans), QCoreApplication::translate(
+                                          "ChipEngine", "Failed to get device descriptor.\n"));
     }
 
-    ans.ans_txt += QStringLiteral("Device reported its revision %1.%2\n")
+    ans.ans_txt += QCoreApplication::translate("ChipEngine", "Device reported its revision %1.%2\n")
                        .arg(descriptor[releaseLowByte])
                        .arg(descriptor[releaseHighByte]);
     for (unsigned char byte : descriptor)
@@ -186,8 +195,10 @@ answer init_ch341(const QString &deviceName, ConnectOutcome *outcome, AccessProb
     // The code is always 1 (100 kHz); speed_table only serves the report.
     const uint32_t bus_speed = 1;
     if (ch341setstream(devHandle, bus_speed) == -1)
-        return failed(std::move(ans), QStringLiteral("Couldnt set i2c bus speed\n"));
-    ans.ans_txt += QStringLiteral("Set i2c bus speed to %1KHz\n").arg(speed_table[bus_speed]);
+        return failed(std::move(ans),
+                      QCoreApplication::translate("ChipEngine", "Couldnt set i2c bus speed\n"));
+    ans.ans_txt += QCoreApplication::translate("ChipEngine", "Set i2c bus speed to %1KHz\n")
+                       .arg(speed_table[bus_speed]);
     ans.ans_byte = 1;
     result = ConnectOutcome::Ready;
     return ans;
@@ -199,11 +210,13 @@ QString accessAdvice(AccessProblem problem)
     case AccessProblem::None:
         break;
     case AccessProblem::NoPermission:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+            "ChipEngine",
             "No permission to open the adapter: install the udev rule 70-chipquill-ch341a.rules "
             "(the chipquill package does) and plug the adapter in again");
     case AccessProblem::HeldElsewhere:
-        return QStringLiteral("Another program holds the adapter: close it and try again");
+        return QCoreApplication::translate(
+            "ChipEngine", "Another program holds the adapter: close it and try again");
     }
     return QString();
 }
@@ -220,10 +233,11 @@ answer close_ch341a(libusb_device_handle *handle)
     }
 
     libusb_release_interface(handle, ch341::interfaceNumber);
-    ans.ans_txt = QStringLiteral("Released device interface %1\n").arg(ch341::interfaceNumber);
+    ans.ans_txt = QCoreApplication::translate("ChipEngine", "Released device interface %1\n")
+                      .arg(ch341::interfaceNumber);
     libusb_close(handle);
     openHandle = nullptr;
-    ans.ans_txt += QStringLiteral("Closed USB device\n");
+    ans.ans_txt += QCoreApplication::translate("ChipEngine", "Closed USB device\n");
     dropConnection();
     ans.ans_byte = -1;
     return ans;

@@ -7,6 +7,7 @@
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
 
+#include <QCoreApplication>
 #include <libusb.h>
 
 #include <chrono>
@@ -87,19 +88,20 @@ void report(const ChipEvents &events, const QString &line)
 
 ChipResult readFailed(const ChipEvents &events, uint32_t at)
 {
-    report(events, QStringLiteral("Failed to read from EEPROM"));
+    report(events, QCoreApplication::translate("ChipEngine", "Failed to read from EEPROM"));
     if (inDeviceGone) {
-        report(events, QStringLiteral("The adapter was disconnected"));
+        report(events, QCoreApplication::translate("ChipEngine", "The adapter was disconnected"));
         return ChipResult::failure(
             ChipStatus::IoFailure,
-            QStringLiteral("reading the chip failed at 0x%1: the adapter was disconnected; plug "
+            QCoreApplication::translate("ChipEngine", "reading the chip failed at 0x%1: the adapter was disconnected; plug "
                            "it in again and read again")
                 .arg(at, 4, 16, QLatin1Char('0')));
     }
     return ChipResult::failure(
         ChipStatus::IoFailure,
-        QStringLiteral("reading the chip failed at 0x%1: the adapter stopped answering; check "
-                       "the USB cable and the clip, then try again")
+        QCoreApplication::translate(
+            "ChipEngine", "reading the chip failed at 0x%1: the adapter stopped answering; check "
+                          "the USB cable and the clip, then try again")
             .arg(at, 4, 16, QLatin1Char('0')));
 }
 
@@ -112,7 +114,7 @@ ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
     const uint32_t bytestoread = length;
     std::memset(readbuf, 0xFF, readbufSize);
     report(events, QString());
-    report(events, QStringLiteral("Reading from EEPROM."));
+    report(events, QCoreApplication::translate("ChipEngine", "Reading from EEPROM."));
 
     // Declared before the transfers: they must outlive any transfer still in flight.
     uint8_t ch341inBuffer[ch341::packetLength] = {};
@@ -120,28 +122,30 @@ ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
 
     TransferPair xfer;
     if (!xfer.in || !xfer.out) {
-        report(events, QStringLiteral("Couldnt allocate USB transfer structures"));
-        return ChipResult::failure(ChipStatus::IoFailure,
-                                   QStringLiteral("out of memory for USB transfers"));
+        report(events, QCoreApplication::translate("ChipEngine",
+                                                   "Couldnt allocate USB transfer structures"));
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QCoreApplication::translate("ChipEngine", "out of memory for USB transfers"));
     }
     byteoffset = 0;
     getnextpkt = 0;
     inDeviceGone = false;
-    report(events, QStringLiteral("Allocated USB transfer structures"));
+    report(events, QCoreApplication::translate("ChipEngine", "Allocated USB transfer structures"));
     ch341ReadCmdMarshall(ch341outBuffer, start, &eeprom_info);
 
     libusb_fill_bulk_transfer(xfer.in, devHandle, ch341::bulkInEndpoint, ch341inBuffer,
                               ch341::packetLength, cbBulkIn, nullptr, ch341::transferTimeoutMs);
     fillOut(xfer.out, ch341outBuffer);
-    report(events, QStringLiteral("Filled USB transfer structures"));
+    report(events, QCoreApplication::translate("ChipEngine", "Filled USB transfer structures"));
 
     // The IN transfer goes first so it is waiting when the command's bytes come back.
     if (!submit(xfer.in, inPending))
         return readFailed(events, start);
-    report(events, QStringLiteral("Submitted BULK IN start packet"));
+    report(events, QCoreApplication::translate("ChipEngine", "Submitted BULK IN start packet"));
     if (!submit(xfer.out, outPending))
         return readFailed(events, start);
-    report(events, QStringLiteral("Submitted BULK OUT setup packet"));
+    report(events, QCoreApplication::translate("ChipEngine", "Submitted BULK OUT setup packet"));
 
     if (events.progress)
         events.progress(0, bytestoread);
@@ -153,10 +157,12 @@ ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
         if (rc == LIBUSB_ERROR_INTERRUPTED)
             continue;
         if (rc < 0) {
-            report(events, QStringLiteral("USB read error : %1").arg(libusb_strerror(rc)));
+            report(events, QCoreApplication::translate("ChipEngine", "USB read error : %1")
+                               .arg(libusb_strerror(rc)));
             return ChipResult::failure(
                 ChipStatus::IoFailure,
-                QStringLiteral("USB error while reading the chip: %1").arg(libusb_strerror(rc)));
+                QCoreApplication::translate("ChipEngine", "USB error while reading the chip: %1")
+                    .arg(libusb_strerror(rc)));
         }
         if (getnextpkt == -1)
             return readFailed(events, start + byteoffset);
@@ -174,7 +180,9 @@ ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
         if (readpktcount == readPacketsPerBlock && events.cancelled && events.cancelled()) {
             return ChipResult::failure(
                 ChipStatus::Interrupted,
-                QStringLiteral("stopped after reading %1 of %2 bytes").arg(byteoffset).arg(length));
+                QCoreApplication::translate("ChipEngine", "stopped after reading %1 of %2 bytes")
+                    .arg(byteoffset)
+                    .arg(length));
         }
         if (!submit(xfer.in, inPending))
             return readFailed(events, start + byteoffset);

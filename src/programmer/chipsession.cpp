@@ -6,6 +6,7 @@
 #include "programmer/chipread.h"
 #include "programmer/chipwrite.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <libusb.h>
@@ -54,7 +55,7 @@ uint32_t countDifferences(const QByteArray &got, const QByteArray &want, uint32_
 ChipResult readBackFailed(const ChipEvents &events, const ChipResult &result)
 {
     if (result.status != ChipStatus::Interrupted)
-        report(events, QStringLiteral("Failed to read from EEPROM"));
+        report(events, QCoreApplication::translate("ChipEngine", "Failed to read from EEPROM"));
     return result;
 }
 
@@ -90,9 +91,11 @@ ChipResult ChipSession::prepare()
     m_staging = std::make_unique<StagingBuffer>();
     if (!m_staging->allocate()) {
         if (m_events.line)
-            m_events.line(QStringLiteral("Couldnt malloc space needed for EEPROM image"));
-        return ChipResult::failure(ChipStatus::IoFailure,
-                                   QStringLiteral("out of memory for the chip image"));
+            m_events.line(QCoreApplication::translate(
+                "ChipEngine", "Couldnt malloc space needed for EEPROM image"));
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QCoreApplication::translate("ChipEngine", "out of memory for the chip image"));
     }
     return ChipResult::success();
 }
@@ -114,27 +117,32 @@ ChipResult ChipSession::open()
         if (!advice.isEmpty())
             m_events.line(advice);
     }
-    const QString where = m_device.isEmpty() ? QString() : QStringLiteral(" at ") + m_device;
+    const QString where = m_device.isEmpty()
+                              ? QString()
+                              : QCoreApplication::translate("ChipEngine", " at %1").arg(m_device);
     switch (outcome) {
     case ConnectOutcome::Ready:
         break;
     case ConnectOutcome::NotFound:
         return ChipResult::failure(
             ChipStatus::AdapterNotFound,
-            QStringLiteral("no CH341A adapter found%1; plug it in (chipquill-cli info lists "
-                           "the adapters on the bus)")
+            QCoreApplication::translate(
+                "ChipEngine", "no CH341A adapter found%1; plug it in (chipquill-cli info lists "
+                              "the adapters on the bus)")
                 .arg(where));
     case ConnectOutcome::NotAccessible:
         return ChipResult::failure(
             ChipStatus::AdapterNotAccessible,
-            QStringLiteral("the CH341A adapter%1 cannot be used (%2); check the permissions of "
-                           "its device node (see the udev rule in the README) or close the "
-                           "program that holds it")
+            QCoreApplication::translate(
+                "ChipEngine", "the CH341A adapter%1 cannot be used (%2); check the permissions of "
+                              "its device node (see the udev rule in the README) or close the "
+                              "program that holds it")
                 .arg(where, lines.last()));
     case ConnectOutcome::Failed:
         return ChipResult::failure(ChipStatus::IoFailure,
-                                   QStringLiteral("setting up the CH341A adapter%1 failed (%2); "
-                                                  "unplug it, plug it in again and retry")
+                                   QCoreApplication::translate(
+                                       "ChipEngine", "setting up the CH341A adapter%1 failed (%2); "
+                                                     "unplug it, plug it in again and retry")
                                        .arg(where, lines.last()));
     }
 
@@ -142,14 +150,17 @@ ChipResult ChipSession::open()
         const int code = speedCode(m_speedKHz);
         if (ch341setstream(devHandle, static_cast<uint32_t>(code)) == -1) {
             if (m_events.line)
-                m_events.line(QStringLiteral("Couldnt set i2c bus speed"));
-            return ChipResult::failure(ChipStatus::IoFailure,
-                                       QStringLiteral("the adapter refused the bus speed of "
-                                                      "%1 kHz")
-                                           .arg(m_speedKHz));
+                m_events.line(
+                    QCoreApplication::translate("ChipEngine", "Couldnt set i2c bus speed"));
+            return ChipResult::failure(
+                ChipStatus::IoFailure,
+                QCoreApplication::translate("ChipEngine", "the adapter refused the bus speed of "
+                                                          "%1 kHz")
+                    .arg(m_speedKHz));
         }
         if (m_events.line)
-            m_events.line(QStringLiteral("Set i2c bus speed to %1KHz").arg(speed_table[code]));
+            m_events.line(QCoreApplication::translate("ChipEngine", "Set i2c bus speed to %1KHz")
+                              .arg(speed_table[code]));
     }
     return ChipResult::success();
 }
@@ -172,11 +183,13 @@ void ChipSession::close()
 ChipResult ChipSession::checkRange(const EEPROM &chip, uint32_t offset, uint32_t length)
 {
     if (chip.size == 0 || chip.page_size == 0 || chip.size > readbufSize)
-        return ChipResult::failure(ChipStatus::Usage, QStringLiteral("no chip type chosen"));
+        return ChipResult::failure(
+            ChipStatus::Usage, QCoreApplication::translate("ChipEngine", "no chip type chosen"));
     if (offset >= chip.size || length > chip.size - offset) {
         return ChipResult::failure(
             ChipStatus::Usage,
-            QStringLiteral("the range 0x%1 + %2 bytes does not fit the %3 (%4 bytes)")
+            QCoreApplication::translate("ChipEngine",
+                                        "the range 0x%1 + %2 bytes does not fit the %3 (%4 bytes)")
                 .arg(offset, 0, 16)
                 .arg(length)
                 .arg(QLatin1String(chip.name))
@@ -188,36 +201,40 @@ ChipResult ChipSession::checkRange(const EEPROM &chip, uint32_t offset, uint32_t
 ChipResult ChipSession::probe(const EEPROM &chip)
 {
     if (chip.size == 0)
-        return ChipResult::failure(ChipStatus::Usage, QStringLiteral("no chip type chosen"));
+        return ChipResult::failure(
+            ChipStatus::Usage, QCoreApplication::translate("ChipEngine", "no chip type chosen"));
     int rc = 0;
     switch (pollAck(probeSelect, 0, &rc)) {
     case AckAnswer::Acknowledged:
         return ChipResult::success();
     case AckAnswer::Silent:
         // Short lines: the status window is narrow and does not wrap.
-        report(m_events, QStringLiteral("No EEPROM answered at"));
-        report(m_events, QStringLiteral("address 0x%1 - check the chip,")
+        report(m_events, QCoreApplication::translate("ChipEngine", "No EEPROM answered at"));
+        report(m_events, QCoreApplication::translate("ChipEngine", "address 0x%1 - check the chip,")
                              .arg(probeAddress, 2, 16, QLatin1Char('0')));
-        report(m_events, QStringLiteral("its orientation and the clip"));
+        report(m_events, QCoreApplication::translate("ChipEngine", "its orientation and the clip"));
         return ChipResult::failure(
             ChipStatus::NoChip,
-            QStringLiteral("no EEPROM answered at address 0x%1; check the chip, its orientation "
-                           "and the clip")
+            QCoreApplication::translate(
+                "ChipEngine", "no EEPROM answered at address 0x%1; check the chip, its orientation "
+                              "and the clip")
                 .arg(probeAddress, 2, 16, QLatin1Char('0')));
     case AckAnswer::TransferFailed:
         break;
     }
-    report(m_events, QStringLiteral("Failed to probe EEPROM at 0x%1")
+    report(m_events, QCoreApplication::translate("ChipEngine", "Failed to probe EEPROM at 0x%1")
                          .arg(probeAddress, 2, 16, QLatin1Char('0')));
     if (rc == LIBUSB_ERROR_NO_DEVICE) {
-        report(m_events, QStringLiteral("The adapter was disconnected"));
+        report(m_events, QCoreApplication::translate("ChipEngine", "The adapter was disconnected"));
         return ChipResult::failure(ChipStatus::IoFailure,
-                                   QStringLiteral("the adapter was disconnected; plug it in "
-                                                  "again and try again"));
+                                   QCoreApplication::translate(
+                                       "ChipEngine",
+                                       "the adapter was disconnected; plug it in again and try again"));
     }
     return ChipResult::failure(ChipStatus::IoFailure,
-                               QStringLiteral("asking the chip for its acknowledge failed (%1); "
-                                              "check the USB cable, then try again")
+                               QCoreApplication::translate(
+                                   "ChipEngine", "asking the chip for its acknowledge failed (%1); "
+                                                 "check the USB cable, then try again")
                                    .arg(QString::fromUtf8(libusb_strerror(rc))));
 }
 
@@ -267,7 +284,8 @@ ChipResult ChipSession::write(const EEPROM &chip, uint32_t offset, const QByteAr
     if (result.ok())
         result = probe(chip);
     if (result.ok())
-        result = writePages(chip, offset, image, "Writting to EEPROM");
+        result =
+            writePages(chip, offset, image, QT_TRANSLATE_NOOP("ChipEngine", "Writting to EEPROM"));
     if (result.ok() && m_verifyAfterWrite)
         result = compareWith(chip, offset, image, true, QString());
     return result;
@@ -286,12 +304,14 @@ ChipResult ChipSession::writePages(const EEPROM &chip, uint32_t offset, const QB
 
 ChipResult ChipSession::verify(const EEPROM &chip, uint32_t offset, const QByteArray &image)
 {
-    return compareWith(chip, offset, image, false, QStringLiteral("Verifying EEPROM"));
+    return compareWith(chip, offset, image, false,
+                       QCoreApplication::translate("ChipEngine", "Verifying EEPROM"));
 }
 
 ChipResult ChipSession::compare(const EEPROM &chip, uint32_t offset, const QByteArray &image)
 {
-    return compareWith(chip, offset, image, false, QStringLiteral("Comparing EEPROM with file"));
+    return compareWith(chip, offset, image, false,
+                       QCoreApplication::translate("ChipEngine", "Comparing EEPROM with file"));
 }
 
 ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const QByteArray &image,
@@ -309,9 +329,9 @@ ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const Q
             return result;
     } else {
         // A stop during the read-back must not read as a stop of the write.
-        report(m_events, QStringLiteral("Verifying after write"));
+        report(m_events, QCoreApplication::translate("ChipEngine", "Verifying after write"));
         if (m_events.phase)
-            m_events.phase(QStringLiteral("verify"));
+            m_events.phase(QCoreApplication::translate("ChipEngine", "verify"));
     }
     QByteArray back;
     result = readQuietly(chip, offset, length, &back);
@@ -320,23 +340,31 @@ ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const Q
     QStringList where;
     const uint32_t count = countDifferences(back, image, offset, &result, &where);
     if (count == 0) {
-        report(m_events, QStringLiteral("Verified %1 bytes").arg(length));
+        report(m_events,
+               QCoreApplication::translate("ChipEngine", "Verified %1 bytes").arg(length));
         return result;
     }
-    report(m_events, afterWrite ? QStringLiteral("Verify after write failed:")
-                                : QStringLiteral("Differences found:"));
-    report(m_events, QStringLiteral("%1 of %2 bytes differ").arg(count).arg(length));
-    report(m_events, QStringLiteral("first at %1").arg(where.join(QLatin1Char(' '))));
+    report(m_events, afterWrite
+                         ? QCoreApplication::translate("ChipEngine", "Verify after write failed:")
+                         : QCoreApplication::translate("ChipEngine", "Differences found:"));
+    report(
+        m_events,
+        QCoreApplication::translate("ChipEngine", "%1 of %2 bytes differ").arg(count).arg(length));
+    report(
+        m_events,
+        QCoreApplication::translate("ChipEngine", "first at %1").arg(where.join(QLatin1Char(' '))));
     result.status = ChipStatus::Differs;
-    result.message = QStringLiteral("%1 of %2 bytes differ from the image, the first at %3")
-                         .arg(count)
-                         .arg(length)
-                         .arg(hexAddress(result.firstDifference));
-    if (afterWrite) {
+    result.message =
+        afterWrite ? QCoreApplication::translate("ChipEngine",
+                                                 "verify after write failed: %1 of %2 bytes differ "
+                                                 "from the image, the first at %3; check the chip "
+                                                 "type, the write protection and the clip")
+                   : QCoreApplication::translate("ChipEngine",
+                                                 "%1 of %2 bytes differ from the image, the first "
+                                                 "at %3");
+    result.message = result.message.arg(count).arg(length).arg(hexAddress(result.firstDifference));
+    if (afterWrite)
         result.status = ChipStatus::IoFailure;
-        result.message = QStringLiteral("verify after write failed: ") + result.message +
-                         QStringLiteral("; check the chip type, the write protection and the clip");
-    }
     return result;
 }
 
@@ -347,7 +375,7 @@ ChipResult ChipSession::erase(const EEPROM &chip)
     if (result.ok())
         result = probe(chip);
     if (result.ok())
-        result = writePages(chip, 0, blank, "Erasing EEPROM");
+        result = writePages(chip, 0, blank, QT_TRANSLATE_NOOP("ChipEngine", "Erasing EEPROM"));
     if (result.ok() && m_verifyAfterWrite)
         result = compareWith(chip, 0, blank, true, QString());
     return result;
@@ -359,7 +387,7 @@ ChipResult ChipSession::blankCheck(const EEPROM &chip)
     if (!result.ok())
         return result;
     report(m_events, QString());
-    report(m_events, QStringLiteral("Blank check"));
+    report(m_events, QCoreApplication::translate("ChipEngine", "Blank check"));
     result = probe(chip);
     if (!result.ok())
         return result;
@@ -371,17 +399,24 @@ ChipResult ChipSession::blankCheck(const EEPROM &chip)
     const uint32_t count =
         countDifferences(back, QByteArray(back.size(), erased), 0, &result, &where);
     if (count == 0) {
-        report(m_events, QStringLiteral("Blank: all %1 bytes are 0xFF").arg(chip.size));
+        report(m_events, QCoreApplication::translate("ChipEngine", "Blank: all %1 bytes are 0xFF")
+                             .arg(chip.size));
         return result;
     }
-    report(m_events, QStringLiteral("Not blank:"));
-    report(m_events, QStringLiteral("%1 of %2 bytes are not 0xFF").arg(count).arg(chip.size));
-    report(m_events, QStringLiteral("first at %1").arg(where.join(QLatin1Char(' '))));
-    result.status = ChipStatus::NotBlank;
-    result.message = QStringLiteral("the chip is not blank: %1 of %2 bytes are not 0xFF, the first "
-                                    "at %3")
+    report(m_events, QCoreApplication::translate("ChipEngine", "Not blank:"));
+    report(m_events, QCoreApplication::translate("ChipEngine", "%1 of %2 bytes are not 0xFF")
                          .arg(count)
-                         .arg(chip.size)
-                         .arg(hexAddress(result.firstDifference));
+                         .arg(chip.size));
+    report(
+        m_events,
+        QCoreApplication::translate("ChipEngine", "first at %1").arg(where.join(QLatin1Char(' '))));
+    result.status = ChipStatus::NotBlank;
+    result.message =
+        QCoreApplication::translate("ChipEngine",
+                                    "the chip is not blank: %1 of %2 bytes are not 0xFF, the first "
+                                    "at %3")
+            .arg(count)
+            .arg(chip.size)
+            .arg(hexAddress(result.firstDifference));
     return result;
 }

@@ -9,6 +9,7 @@
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
 
+#include <QCoreApplication>
 #include <libusb.h>
 
 #include <algorithm>
@@ -31,31 +32,37 @@ void report(const ChipEvents &events, const QString &line)
 
 ChipResult writeFailed(const ChipEvents &events, uint32_t page, int rc)
 {
-    report(events, QStringLiteral("Failed to write to EEPROM"));
+    report(events, QCoreApplication::translate("ChipEngine", "Failed to write to EEPROM"));
     if (rc == LIBUSB_ERROR_NO_DEVICE) {
-        report(events, QStringLiteral("The adapter was disconnected"));
+        report(events, QCoreApplication::translate("ChipEngine", "The adapter was disconnected"));
         return ChipResult::failure(
             ChipStatus::IoFailure,
-            QStringLiteral("the adapter was disconnected while the page at 0x%1 was written; "
+            QCoreApplication::translate("ChipEngine", "the adapter was disconnected while the page at 0x%1 was written; "
                            "pages before it are written, plug it in again and write again")
                 .arg(page, 4, 16, QLatin1Char('0')));
     }
     return ChipResult::failure(
         ChipStatus::IoFailure,
-        QStringLiteral("writing the page at 0x%1 failed (%2); pages before it are written, check "
-                       "the USB cable and the clip, then write again")
+        QCoreApplication::translate(
+            "ChipEngine",
+            "writing the page at 0x%1 failed (%2); pages before it are written, check "
+            "the USB cable and the clip, then write again")
             .arg(page, 4, 16, QLatin1Char('0'))
             .arg(QString::fromUtf8(libusb_strerror(rc))));
 }
 
 ChipResult stillBusy(const EEPROM &chip, const ChipEvents &events, uint32_t page)
 {
-    report(events, QStringLiteral("EEPROM still busy %1 ms").arg(ackPollBoundMs));
-    report(events, QStringLiteral("after the page at 0x%1:").arg(page, 4, 16, QLatin1Char('0')));
-    report(events, QStringLiteral("write failed"));
+    report(
+        events,
+        QCoreApplication::translate("ChipEngine", "EEPROM still busy %1 ms").arg(ackPollBoundMs));
+    report(events, QCoreApplication::translate("ChipEngine", "after the page at 0x%1:")
+                       .arg(page, 4, 16, QLatin1Char('0')));
+    report(events, QCoreApplication::translate("ChipEngine", "write failed"));
     return ChipResult::failure(
         ChipStatus::IoFailure,
-        QStringLiteral("the %1 did not finish storing the page at 0x%2 within %3 ms; check the "
+        QCoreApplication::translate("ChipEngine", 
+            "the %1 did not finish storing the page at 0x%2 within %3 ms; check the "
                        "chip type, its write protection and the clip")
             .arg(QLatin1String(chip.name))
             .arg(page, 4, 16, QLatin1Char('0'))
@@ -68,7 +75,7 @@ ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length
                             const ChipEvents &events, const WriteMode &mode)
 {
     report(events, QString());
-    report(events, QString::fromLatin1(mode.title));
+    report(events, QCoreApplication::translate("ChipEngine", mode.title));
     // Fast mode: the wait sent with each page before its first poll. It grows by 1 ms each time
     // that poll finds the chip still busy, so it settles at the chip's own write cycle and most
     // pages need a single round trip.
@@ -84,10 +91,11 @@ ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length
 
     while (bytes != 0) {
         if (events.cancelled && events.cancelled()) {
-            return ChipResult::failure(ChipStatus::Interrupted,
-                                       QStringLiteral("stopped after writing %1 of %2 bytes")
-                                           .arg(pageoffset - offset)
-                                           .arg(length));
+            return ChipResult::failure(
+                ChipStatus::Interrupted,
+                QCoreApplication::translate("ChipEngine", "stopped after writing %1 of %2 bytes")
+                    .arg(pageoffset - offset)
+                    .arg(length));
         }
         // A message never crosses a page border: the chip would wrap within its page.
         const uint32_t toBorder = chip.page_size - pageoffset % chip.page_size;
@@ -129,8 +137,9 @@ ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length
         const int rc = sendOut(waitCmd, waitCmdSize);
         if (rc < 0) {
             if (events.diagnostic) {
-                events.diagnostic(QStringLiteral("Failed to write to EEPROM: '%1'\n")
-                                      .arg(QString::fromUtf8(libusb_strerror(rc))));
+                events.diagnostic(
+                    QCoreApplication::translate("ChipEngine", "Failed to write to EEPROM: '%1'\n")
+                        .arg(QString::fromUtf8(libusb_strerror(rc))));
             }
             return writeFailed(events, page, rc);
         }

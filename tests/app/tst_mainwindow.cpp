@@ -17,13 +17,30 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QTranslator>
+#include <QUrl>
 
 Q_DECLARE_METATYPE(QKeySequence::StandardKey)
+
+namespace {
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -44,6 +61,8 @@ private slots:
     void editsMarkTitleAndLeaveBufAlone();
     void closeAsksNothingAndStoresGeometry_data();
     void closeAsksNothingAndStoresGeometry();
+    void editsAreNotLostWithoutAQuestion_data();
+    void editsAreNotLostWithoutAQuestion();
     void shortcutsWorkWhileEditing_data();
     void shortcutsWorkWhileEditing();
     void chipDialogsAreWired();
@@ -261,7 +280,7 @@ void TestMainWindow::closeAsksNothingAndStoresGeometry()
     QFETCH(bool, viaExit);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    m_window->editor()->replace(0, 1, QByteArray("x"));
+    // Unmodified: nothing to lose, so nothing to ask.
     m_window->move(120, 90);
     m_window->resize(700, 500);
     const QPoint pos = m_window->pos();
@@ -277,6 +296,88 @@ void TestMainWindow::closeAsksNothingAndStoresGeometry()
     QSettings settings;
     QCOMPARE(settings.value("pos").toPoint(), pos);
     QCOMPARE(settings.value("size").toSize(), QSize(700, 500));
+}
+
+void TestMainWindow::editsAreNotLostWithoutAQuestion_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer"); // the button pressed in the question, if one comes
+    for (const char *trigger : {"close", "exit", "open", "drop", "chip type"}) {
+        QTest::addRow("%s, unmodified", trigger) << trigger << false << int(QMessageBox::NoButton);
+        QTest::addRow("%s, modified, save", trigger) << trigger << true << int(QMessageBox::Save);
+        QTest::addRow("%s, modified, discard", trigger)
+            << trigger << true << int(QMessageBox::Discard);
+        QTest::addRow("%s, modified, cancel", trigger)
+            << trigger << true << int(QMessageBox::Cancel);
+    }
+}
+
+// Everything that replaces the document or ends the window asks first when there are edits;
+// Save keeps them in a file, Discard goes on, Cancel leaves everything as it was.
+void TestMainWindow::editsAreNotLostWithoutAQuestion()
+{
+    QFETCH(QString, trigger);
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.bin"));
+    const QString saved = dir.filePath(QStringLiteral("saved.bin"));
+    const QByteArray otherBytes(512, 'o');
+    QVERIFY(writeBytes(other, otherBytes));
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QHexEdit *editor = m_window->editor();
+    if (modified)
+        editor->replace(0, 1, QByteArray("x"));
+    const QByteArray before = editor->data();
+
+    QList<ModalAnswerer::Answer> script;
+    if (modified)
+        script << ModalAnswerer::press(QMessageBox::StandardButton(answer));
+    if (answer == QMessageBox::Save)
+        script << ModalAnswerer::confirm(saved); // untitled: Save As asks for the name
+    // The open dialog gets the other file; the box naming the loaded chip type is confirmed.
+    ModalAnswerer answerer(script, ModalAnswerer::confirm(other));
+
+    if (trigger == QLatin1String("close")) {
+        m_window->close();
+    } else if (trigger == QLatin1String("exit")) {
+        child<QAction>("exitAct")->trigger();
+    } else if (trigger == QLatin1String("open")) {
+        child<QAction>("openAct")->trigger();
+    } else if (trigger == QLatin1String("drop")) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(other)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(m_window, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window, &drop);
+    } else {
+        auto *chooser = m_window->findChild<EepromSize *>();
+        QVERIFY(QMetaObject::invokeMethod(chooser, "on_listWidget_click", Q_ARG(QString, "24c04")));
+    }
+
+    QCOMPARE(answerer.boxes.isEmpty() || answerer.boxes.first().title == QLatin1String("Title"),
+             !modified);
+    if (answer == QMessageBox::Save)
+        QCOMPARE(readBytes(saved), before);
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(!m_window.isNull());
+        QCOMPARE(editor->data(), before);
+        QVERIFY(m_window->isWindowModified());
+        QCOMPARE(child<QLabel>("lbChipType")->text(), QStringLiteral("24c01"));
+        QCOMPARE(answerer.fileDialogs, 0);
+        return;
+    }
+    if (trigger == QLatin1String("close") || trigger == QLatin1String("exit"))
+        QTRY_VERIFY(m_window.isNull());
+    else if (trigger == QLatin1String("chip type"))
+        QCOMPARE(editor->data(), QByteArray(512, char(0xFF)));
+    else
+        QCOMPARE(editor->data(), otherBytes);
 }
 
 void TestMainWindow::shortcutsWorkWhileEditing_data()

@@ -14,6 +14,9 @@
 namespace {
 const QString foundLine = QStringLiteral("Found CH341A Programmer \n");
 const QString notFoundText = QStringLiteral("Not found CH341A Programmer \n");
+// The window gives the command line's advice after the failed connection.
+const QString notFoundAdvice = QStringLiteral(
+    "No CH341A adapter found; plug it in (chipquill-cli info lists the adapters on the bus)\n");
 const QString deviceLine = QStringLiteral("Device = 2  Bus = 1\n");
 const QString closeText = QStringLiteral("Released device interface 0\nClosed USB device\n");
 const QString speedLine = QStringLiteral("Set i2c bus speed to 100KHz\n");
@@ -267,7 +270,7 @@ void TestCh341Link::programmerActionWithAdapter()
     adapter.unplug();
     window.programmerActBt();
     QVERIFY(dialog->isVisible());
-    QCOMPARE(text->text(), notFoundText + QStringLiteral("\n"));
+    QCOMPARE(text->text(), notFoundText + notFoundAdvice + QStringLiteral("\n"));
     QVERIFY(showsPicture(dialog, QStringLiteral(":/images/not_found.png")));
 }
 
@@ -284,7 +287,7 @@ void TestCh341Link::programmerActionWithoutAdapter()
 
     QVERIFY(dialog->isVisible());
     QVERIFY(showsPicture(dialog, QStringLiteral(":/images/not_found.png")));
-    QCOMPARE(text->text(), notFoundText + QStringLiteral("\n"));
+    QCOMPARE(text->text(), notFoundText + notFoundAdvice + QStringLiteral("\n"));
     QVERIFY(!bar->isVisibleTo(dialog));
     QCOMPARE(bar->value(), barValue);
     verifyNothingLeftOpen(adapter);

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/programmer.h"
 #include "hexedit/qhexedit.h"
+#include "modalanswerer.h"
 #include "testsupport.h"
 
 #include <QDialogButtonBox>
@@ -96,7 +97,10 @@ void TestChipWindow::choiceWithoutFileShowsErasedChip()
     editFirstByte(editor);
     editor->setCursorPosition(20);
 
+    // The edit is given up on purpose; keeping it is the question's business.
+    ModalAnswerer discard({}, ModalAnswerer::press(QMessageBox::Discard));
     window.setChipType(chip);
+    QCOMPARE(discard.boxes.size(), 1);
 
     QCOMPARE(labelText(window, "lbChipType"), chip);
     QCOMPARE(chipname, chip);
@@ -135,7 +139,9 @@ void TestChipWindow::sameChoiceKeepsEditor()
     editFirstByte(editor);
     const QByteArray edited = editor->data();
 
+    ModalAnswerer discard({}, ModalAnswerer::press(QMessageBox::Discard));
     window.setChipType(again);
+    QCOMPARE(discard.boxes.size(), kept ? 0 : 1);
 
     QCOMPARE(labelText(window, "lbChipType"), again);
     if (kept) {

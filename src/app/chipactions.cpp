@@ -1,0 +1,367 @@
+#include "app/chipactions.h"
+
+#include "app/counter.h"
+#include "app/mainwindow.h"
+#include "app/programmer.h"
+#include "app/settingsvalues.h"
+#include "hexedit/qhexedit.h"
+#include "programmer/chipoperation.h"
+#include "programmer/chipread.h"
+#include "programmer/chipsession.h"
+#include "programmer/eeprom.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+// The bus speed of the Options dialog's fast bus.
+constexpr int fastBusKHz = 400;
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A label outside the table gives no size to move; nothing to open the adapter for.
+bool knownChip(const QString &name, EEPROM *eeprom_info)
+{
+    const QByteArray latin = name.toUtf8();
+    const int32_t size = parseEEPsize(latin.constData(), eeprom_info);
+    return size > 0 && static_cast<uint32_t>(size) <= readbufSize;
+}
+} // namespace
+
+ChipActions::ChipActions(MainWindow *window)
+    : QObject(window), m_window(window), m_status(new Programmer(window))
+{
+    connect(m_status, &Programmer::cancelRequested, this, [this] { requestStop(false); });
+    connect(this, &ChipActions::progress, m_status, &Programmer::setProgress);
+}
+
+void ChipActions::requestStop(bool closeAfter)
+{
+    m_stopRequested = true;
+    m_closeAfter = m_closeAfter || closeAfter;
+}
+
+ChipSettings ChipActions::settings()
+{
+    const QSettings store;
+    const auto flag = [&store](const char *key) {
+        return readEditorSetting(store, editorSetting(key), QPalette()).toBool();
+    };
+    ChipSettings settings;
+    settings.verifyAfterWrite = flag("VerifyAfterWrite");
+    settings.fastWrite = flag("FastWrite");
+    settings.busSpeedKHz = flag("FastBus") ? fastBusKHz : ChipSession::defaultBusSpeedKHz;
+    return settings;
+}
+
+void ChipActions::line(const QString &text)
+{
+    pr_error += text + QLatin1Char('\n');
+    m_status->setTxt(pr_error);
+}
+
+bool ChipActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_busy || !isUserInput(event->type()))
+        return QObject::eventFilter(watched, event);
+    // Only the status window (its Cancel) takes input while the chip is busy.
+    if (auto *widget = qobject_cast<QWidget *>(watched))
+        return widget->window() != m_status;
+    if (auto *window = qobject_cast<QWindow *>(watched))
+        return window != m_status->windowHandle();
+    return false;
+}
+
+void ChipActions::begin()
+{
+    m_busy = true;
+    m_stopRequested = false;
+    m_done = m_total = 0;
+    qApp->installEventFilter(this);
+    m_status->setBusy(true);
+    m_status->setTxt(pr_error);
+    // The status window is painted before the first transfer.
+    QCoreApplication::processEvents();
+}
+
+void ChipActions::end()
+{
+    qApp->removeEventFilter(this);
+    m_status->setBusy(false);
+    m_busy = false;
+    if (m_closeAfter) {
+        m_closeAfter = false;
+        QTimer::singleShot(0, m_window, &QWidget::close);
+    }
+}
+
+ChipResult ChipActions::run(const std::function<ChipResult(ChipSession &)> &op, bool showBar,
+                            bool *opened)
+{
+    ChipEvents events;
+    events.line = [this](const QString &text) { line(text); };
+    events.progress = [this](uint32_t done, uint32_t total) {
+        m_done = done;
+        m_total = total;
+        emit progress(done, total);
+        // The counter a still hears of each percentage, for whoever listens to it.
+        if (total != 0)
+            a.setValue(static_cast<int>(done * 100 / total));
+    };
+    events.diagnostic = [](const QString &text) { std::fputs(qPrintable(text), stderr); };
+    // Between blocks and pages: the place to paint and to take the status window's Cancel.
+    events.cancelled = [this] {
+        QCoreApplication::processEvents();
+        return m_stopRequested;
+    };
+
+    m_status->show();
+    if (showBar)
+        m_status->barShowing();
+    begin();
+    bool connected = false;
+    const ChipResult result = runChipOperation(
+        settings(), events,
+        [&](ChipSession &session) {
+            m_status->setImg(true);
+            if (!showBar)
+                m_status->barNotshowing();
+            const ChipResult outcome = op(session);
+            if (outcome.status == ChipStatus::Interrupted) {
+                line(tr("Cancelled after"));
+                line(tr("%1 of %2 bytes").arg(m_done).arg(m_total));
+            }
+            return outcome;
+        },
+        &connected);
+    if (!connected) {
+        m_status->setImg(false);
+        m_status->barNotshowing();
+    }
+    m_status->setTxt(pr_error);
+    end();
+    if (opened)
+        *opened = connected;
+    return result;
+}
+
+void ChipActions::testAdapter()
+{
+    if (m_busy)
+        return;
+    pr_error.clear();
+    m_status->setTxt(pr_error);
+    m_status->setImg(false);
+    run([](ChipSession &) { return ChipResult::success(); }, false);
+}
+
+int ChipActions::read()
+{
+    if (m_busy)
+        return -1;
+    chipname = m_window->chipTypeLabel();
+    chipsize = selectableChipSize(chipname);
+    m_window->setSize(chipsize);
+    buf.resize(static_cast<int>(chipsize));
+
+    m_status->show();
+    m_status->barShowing();
+    pr_error.clear();
+    EEPROM eeprom_info{};
+    if (!knownChip(chipname, &eeprom_info)) {
+        line(tr("Unknown EEPROM type"));
+        return -1;
+    }
+
+    QHexEdit *editor = m_window->editor();
+    bool opened = false;
+    const ChipResult result = run(
+        [&](ChipSession &session) {
+            QByteArray image;
+            const ChipResult read = session.read(eeprom_info, 0, eeprom_info.size, &image);
+            if (read.ok()) {
+                // Only the empty label (size 0) leaves buf shorter than the bytes read.
+                if (buf.size() < image.size())
+                    buf.resize(image.size());
+                buf.replace(0, image.size(), image);
+                editor->setData(buf);
+            }
+            return read;
+        },
+        true, &opened);
+    // An adapter that was not ready ends the action normally: its lines say what happened.
+    return !opened || result.ok() ? 0 : -1;
+}
+
+int ChipActions::write()
+{
+    if (m_busy)
+        return -1;
+    // Bytes read on demand from a file that another program changed are no longer known.
+    if (!m_window->checkSourceForChipWrite())
+        return -1;
+    chipname = m_window->chipTypeLabel();
+    const EEPROM *row = selectableChip(chipname);
+    chipsize = row ? row->size : 0;
+    m_window->setSize(chipsize);
+
+    m_status->show();
+    m_status->barShowing();
+    pr_error.clear();
+    EEPROM eeprom_info{};
+    if (!knownChip(chipname, &eeprom_info)) {
+        line(tr("Unknown EEPROM type"));
+        return -1;
+    }
+    m_status->setTxt(pr_error);
+    m_status->setValue(0);
+    a.setValue(0);
+
+    // A short editor leaves zeros in the rest of the chip; bytes past the chip are dropped.
+    // A document too large for one array still gives the chip its first bytes.
+    QHexEdit *editor = m_window->editor();
+    buf = editor->size() > QHexEdit::MaxDataSize ? editor->dataAt(0, chipsize) : editor->data();
+    if (!row) {
+        // Without a chip type there is nothing to write into: say so rather than open the
+        // adapter and report a write of no pages.
+        line(tr("No EEPROM type chosen - nothing written; choose the chip with Select"));
+        return -1;
+    }
+    QByteArray image = buf.left(static_cast<int>(chipsize));
+    const qint64 editorSize = editor->size();
+    if (editorSize < chipsize) {
+        line(tr("The editor holds %1 bytes, the %2 %3: the last %4 bytes are written as 0x00")
+                 .arg(editorSize)
+                 .arg(chipname)
+                 .arg(chipsize)
+                 .arg(chipsize - editorSize));
+    } else if (editorSize > chipsize) {
+        line(tr("The editor holds %1 bytes, the %2 %3: the last %4 bytes are left out")
+                 .arg(editorSize)
+                 .arg(chipname)
+                 .arg(chipsize)
+                 .arg(editorSize - chipsize));
+    }
+    image.append(QByteArray(static_cast<int>(chipsize) - image.size(), '\0'));
+
+    bool opened = false;
+    const ChipResult result =
+        run([&](ChipSession &session) { return session.write(*row, 0, image); }, true, &opened);
+    if (result.firstDifference >= 0)
+        editor->setCursorPosition(result.firstDifference * 2);
+    return !opened || result.ok() ? 0 : -1;
+}
+
+const EEPROM *ChipActions::chosenChip()
+{
+    const EEPROM *chip = selectableChip(m_window->chipTypeLabel());
+    if (!chip) {
+        m_status->show();
+        pr_error = tr("No EEPROM type chosen; choose the chip with Select") + QLatin1Char('\n');
+        m_status->setTxt(pr_error);
+    }
+    return chip;
+}
+
+ChipResult ChipActions::runOnChosen(const std::function<ChipResult(ChipSession &)> &op)
+{
+    pr_error.clear();
+    m_status->setValue(0);
+    a.setValue(0);
+    return run(op);
+}
+
+int ChipActions::verify()
+{
+    const EEPROM *chip = m_busy ? nullptr : chosenChip();
+    if (!chip)
+        return -1;
+    // The editor's bytes up to the chip's size; a shorter editor compares only what it holds.
+    const QByteArray image = m_window->editor()->data().left(static_cast<int>(chip->size));
+    const ChipResult result =
+        runOnChosen([&](ChipSession &session) { return session.verify(*chip, 0, image); });
+    if (result.firstDifference >= 0)
+        m_window->editor()->setCursorPosition(result.firstDifference * 2);
+    return result.ok() ? 0 : -1;
+}
+
+int ChipActions::compare()
+{
+    const EEPROM *chip = m_busy ? nullptr : chosenChip();
+    if (!chip)
+        return -1;
+    const QString path = QFileDialog::getOpenFileName(m_window, tr("Compare with File"));
+    if (path.isEmpty())
+        return -1;
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(m_window, tr("Compare with File"),
+                             tr("Cannot read file %1:\n%2.").arg(path, source.errorString()));
+        return -1;
+    }
+    const QByteArray image = source.read(chip->size);
+    const ChipResult result =
+        runOnChosen([&](ChipSession &session) { return session.compare(*chip, 0, image); });
+    return result.ok() ? 0 : -1;
+}
+
+int ChipActions::erase()
+{
+    const EEPROM *chip = m_busy ? nullptr : chosenChip();
+    if (!chip)
+        return -1;
+    const auto answer = QMessageBox::question(
+        m_window, tr("Erase"),
+        tr("Erase the whole %1? Every byte becomes 0xFF and its contents are lost.")
+            .arg(QLatin1String(chip->name)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return -1;
+    const ChipResult result =
+        runOnChosen([&](ChipSession &session) { return session.erase(*chip); });
+    return result.ok() ? 0 : -1;
+}
+
+int ChipActions::blank()
+{
+    const EEPROM *chip = m_busy ? nullptr : chosenChip();
+    if (!chip)
+        return -1;
+    const ChipResult result =
+        runOnChosen([&](ChipSession &session) { return session.blankCheck(*chip); });
+    return result.ok() ? 0 : -1;
+}

@@ -1,0 +1,80 @@
+#ifndef CHIPACTIONS_H
+#define CHIPACTIONS_H
+
+#include "programmer/chipresult.h"
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+
+class MainWindow;
+class Programmer;
+class ChipSession;
+struct ChipSettings;
+struct EEPROM;
+
+// The window's chip actions: adapter test, read, write, verify, compare, erase and blank
+// check. Each runs the engine's operation frame with the settings of the Options dialog and
+// shows what it reports in the status window, which this object owns. While an operation runs
+// the window keeps painting but takes no input apart from the status window's Cancel, Escape
+// and the window's close, which ask it to stop after the current block or page.
+//
+// Progress travels from the engine as arguments to progress(), and from there to the status
+// window; nothing in between is global.
+class ChipActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    // window gives the chip label, the editor and the document checks; the status window is
+    // created as its child.
+    explicit ChipActions(MainWindow *window);
+
+    Programmer *statusWindow() const { return m_status; }
+    bool busy() const { return m_busy; }
+    // Asks the running operation to stop; with closeAfter, the window closes once it has.
+    void requestStop(bool closeAfter);
+
+    // Each returns 0 when the action ended normally, -1 otherwise.
+    void testAdapter();
+    int read();
+    int write();
+    int verify();
+    int compare();
+    int erase();
+    int blank();
+
+signals:
+    // Bytes done of the running step's total, as the engine reports them.
+    void progress(uint32_t done, uint32_t total);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The chip options of the settings (verify, fast write, bus speed).
+    static ChipSettings settings();
+    // Shows the status window and runs op in the engine's frame with the window held still,
+    // the engine's lines going into the status text and its progress into progress().
+    // Afterwards the window shows whether the adapter answered (*opened).
+    ChipResult run(const std::function<ChipResult(ChipSession &)> &op, bool showBar = true,
+                   bool *opened = nullptr);
+    // run for the Chip menu's actions: a fresh status text and bar.
+    ChipResult runOnChosen(const std::function<ChipResult(ChipSession &)> &op);
+    void line(const QString &text);
+    // The selectable chip of the label, or null with the reason in the status window.
+    const EEPROM *chosenChip();
+    void begin();
+    void end();
+
+    MainWindow *m_window;
+    Programmer *m_status;
+    bool m_busy = false;
+    bool m_stopRequested = false;
+    bool m_closeAfter = false;
+    // Bytes done of the running step, for the line of a stop.
+    uint32_t m_done = 0;
+    uint32_t m_total = 0;
+};
+
+#endif // CHIPACTIONS_H

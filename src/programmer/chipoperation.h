@@ -1,0 +1,44 @@
+#ifndef CHIPOPERATION_H
+#define CHIPOPERATION_H
+
+// The frame every chip operation runs in, for the window, chipquill-cli and the tests alike:
+//
+//     configure -> connect -> presence -> operation -> close
+//
+//     ChipSettings settings;                 // device, bus speed, fast write, verify
+//     const ChipResult result = runChipOperation(settings, events, [&](ChipSession &s) {
+//         return s.read(chip, 0, chip.size, &image);   // checks the chip answers first
+//     });
+//
+// The session's own operations check the chip's presence before any data moves. A failure's
+// message, which carries what to check, is also reported through events.line just before the
+// close report, so a status window shows the same words the command line prints. A stop on
+// request reports no such line: the caller says how far it got.
+
+#include "programmer/chipresult.h"
+#include "programmer/chipsession.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct ChipSettings
+{
+    // A port path or a device node; empty: the adapter with the lowest port path, named in a
+    // line when there are several.
+    QString device;
+    int busSpeedKHz = ChipSession::defaultBusSpeedKHz;
+    bool fastWrite = false;
+    bool verifyAfterWrite = true;
+};
+
+// Runs op on a connected session and closes it again, whatever happened. *connected (when
+// given) tells whether the adapter was connected, so a window can show which picture applies.
+ChipResult runChipOperation(const ChipSettings &settings, const ChipEvents &events,
+                            const std::function<ChipResult(ChipSession &)> &op,
+                            bool *connected = nullptr);
+
+// Port paths in the order of the bus: 1-1.2 before 1-1.10 before 2-1.
+QStringList sortedPortPaths(QStringList paths);
+
+#endif // CHIPOPERATION_H
