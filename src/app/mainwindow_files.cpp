@@ -3,7 +3,7 @@
 // the document's file being changed by another program.
 #include "app/mainwindow.h"
 
-#include "app/safesave.h"
+#include "files/safesave.h"
 #include "programmer/eeprom.h"
 #include "qhexedit.h"
 
