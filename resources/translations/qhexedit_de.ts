@@ -349,10 +349,6 @@
         <translation>Schreiben fehlgeschlagen</translation>
     </message>
     <message>
-        <source>the %1 did not finish storing the page at 0x%2 within %3 ms; check the chip type and the clip, or write without --fast</source>
-        <translation>der %1 hat die Seite bei 0x%2 nicht innerhalb von %3 ms gespeichert; prüfen Sie den Chiptyp und die Klemme oder schreiben Sie ohne --fast</translation>
-    </message>
-    <message>
         <source>stopped after writing %1 of %2 bytes</source>
         <translation>angehalten nach %1 von %2 geschriebenen Bytes</translation>
     </message>
@@ -362,12 +358,36 @@
         <translation>Schreiben in das EEPROM fehlgeschlagen: &apos;%1&apos;
 </translation>
     </message>
+    <message>
+        <source>The adapter was disconnected</source>
+        <translation>Der Adapter wurde getrennt</translation>
+    </message>
+    <message>
+        <source>reading the chip failed at 0x%1: the adapter was disconnected; plug it in again and read again</source>
+        <translation>das Lesen des Chips ist bei 0x%1 fehlgeschlagen: der Adapter wurde getrennt; stecken Sie ihn wieder ein und lesen Sie erneut</translation>
+    </message>
+    <message>
+        <source>the adapter was disconnected; plug it in again and try again</source>
+        <translation>der Adapter wurde getrennt; stecken Sie ihn wieder ein und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>the adapter was disconnected while the page at 0x%1 was written; pages before it are written, plug it in again and write again</source>
+        <translation>der Adapter wurde getrennt, während die Seite bei 0x%1 geschrieben wurde; die Seiten davor sind geschrieben, stecken Sie ihn wieder ein und schreiben Sie erneut</translation>
+    </message>
+    <message>
+        <source>the %1 did not finish storing the page at 0x%2 within %3 ms; check the chip type, its write protection and the clip</source>
+        <translation>der %1 hat die Seite bei 0x%2 nicht innerhalb von %3 ms gespeichert; prüfen Sie den Chiptyp, seinen Schreibschutz und die Klemme</translation>
+    </message>
 </context>
 <context>
     <name>ChipOperation</name>
     <message>
         <source>%1 CH341A adapters found; using the one at %2</source>
         <translation>%1 CH341A-Adapter gefunden; verwende den an %2</translation>
+    </message>
+    <message>
+        <source>stopped before the adapter was opened</source>
+        <translation>angehalten, bevor der Adapter geöffnet wurde</translation>
     </message>
 </context>
 <context>

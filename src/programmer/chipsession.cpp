@@ -331,7 +331,7 @@ ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const Q
         // A stop during the read-back must not read as a stop of the write.
         report(m_events, QCoreApplication::translate("ChipEngine", "Verifying after write"));
         if (m_events.phase)
-            m_events.phase(QCoreApplication::translate("ChipEngine", "verify"));
+            m_events.phase(QStringLiteral("verify"));
     }
     QByteArray back;
     result = readQuietly(chip, offset, length, &back);
