@@ -2,6 +2,7 @@
 // Errors are one line on the standard error stream; the exit code is the engine's ChipStatus.
 #include "cli/cli.h"
 
+#include "cli/clichips.h"
 #include "cli/terminalprogress.h"
 #include "programmer/ch341a.h"
 #include "programmer/chipresult.h"
@@ -77,8 +78,12 @@ QString hex(uint32_t value)
 struct Options
 {
     QCommandLineOption chip{{QStringLiteral("c"), QStringLiteral("chip")},
-                            QStringLiteral("Chip type, e.g. 24c64 (see list)."),
+                            QStringLiteral("Chip type, e.g. 24c64 (see list), or the part "
+                                           "number printed on it, e.g. 24LC512."),
                             QStringLiteral("type")};
+    QCommandLineOption force{QStringLiteral("force"),
+                             QStringLiteral("read, write, erase: go on when the chip does not "
+                                            "match the chosen type.")};
     QCommandLineOption input{{QStringLiteral("i"), QStringLiteral("input")},
                              QStringLiteral("write: image file to write; - reads standard input."),
                              QStringLiteral("file")};
@@ -132,8 +137,14 @@ QString helpEpilogue()
         "  erase -c TYPE                 fill the whole chip with 0xFF\n"
         "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not blank)\n"
         "  info -c TYPE                  also check that a chip answers at address 0x50\n"
+        "  detect                        tell which chip is in the socket without writing:\n"
+        "                                answers at, address bytes, size and type lines\n"
+        "                                (exit code 5: nothing answers)\n"
         "\nEvery command on a chip first checks that a chip answers; an empty socket stops it\n"
-        "before any data moves (exit code 5).\n"
+        "before any data moves (exit code 5). Read, write and erase then compare the chip with\n"
+        "the chosen type and stop before any byte is written when it does not match (exit\n"
+        "code 9; --force goes on). TYPE may be a part number (24LC512, AT24CM01, M24M02):\n"
+        "its page size, write cycle and bus speed (up to 400 kHz) are then used.\n"
         "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
         "is given. Progress is shown on standard error when it is a terminal. Ctrl+C stops\n"
         "after the current block or page, closes the adapter and says how far it got.\n"
@@ -190,20 +201,25 @@ int info(const QString &device, const EEPROM *chip)
 // Runs op on an open session of the chosen adapter, with progress on a terminal and Ctrl+C
 // stopping it between blocks or pages. The adapter is closed before anything is reported.
 template <typename Op>
-ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const QString &what, Op op)
+ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const QString &what,
+                     const EEPROM &chip, Op op)
 {
     const bool terminal = !parser.isSet(o.quiet) && isatty(STDERR_FILENO);
     TerminalProgress progress(terminal, what);
     ChipEvents events;
     events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
     events.cancelled = [] { return interrupts != 0; };
+    events.mismatch = mismatchAnswer(parser.isSet(o.force));
     ChipResult result;
     {
         ChipSession session(events);
         session.setDevice(parser.value(o.device));
+        session.setChipCheck(true);
+        session.useChipDefaults(chip);
         if (parser.isSet(o.speed))
             session.setBusSpeed(parser.value(o.speed).toInt());
-        session.setFastWrite(parser.isSet(o.fast));
+        if (parser.isSet(o.fast))
+            session.setFastWrite(true);
         session.setVerifyAfterWrite(!parser.isSet(o.noVerify));
         result = session.prepare();
         if (result.ok())
@@ -274,7 +290,7 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
     const bool quiet = parser.isSet(o.quiet);
     QByteArray image;
     const ChipResult result =
-        runOnChip(parser, o, QStringLiteral("read"), [&](ChipSession &session) {
+        runOnChip(parser, o, QStringLiteral("read"), chip, [&](ChipSession &session) {
             return session.read(chip, range.offset, range.length, &image);
         });
     if (result.status == ChipStatus::Interrupted) {
@@ -378,7 +394,7 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
         return error;
     const bool quiet = parser.isSet(o.quiet);
     const ChipResult result =
-        runOnChip(parser, o, QStringLiteral("write"),
+        runOnChip(parser, o, QStringLiteral("write"), chip,
                   [&](ChipSession &session) { return session.write(chip, range.offset, *image); });
     if (result.status == ChipStatus::Interrupted) {
         return fail(ChipResult::failure(
@@ -415,7 +431,7 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
     if (!image)
         return error;
     const bool verifying = command == QLatin1String("verify");
-    const ChipResult result = runOnChip(parser, o, command, [&](ChipSession &session) {
+    const ChipResult result = runOnChip(parser, o, command, chip, [&](ChipSession &session) {
         return verifying ? session.verify(chip, range.offset, *image)
                          : session.compare(chip, range.offset, *image);
     });
@@ -433,7 +449,7 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
 
 int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip)
 {
-    const ChipResult result = runOnChip(parser, o, QStringLiteral("erase"),
+    const ChipResult result = runOnChip(parser, o, QStringLiteral("erase"), chip,
                                         [&](ChipSession &session) { return session.erase(chip); });
     if (result.status == ChipStatus::Interrupted) {
         return fail(ChipResult::failure(
@@ -452,7 +468,7 @@ int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
 int blankCheck(const QCommandLineParser &parser, const Options &o, const EEPROM &chip)
 {
     const ChipResult result =
-        runOnChip(parser, o, QStringLiteral("blank"),
+        runOnChip(parser, o, QStringLiteral("blank"), chip,
                   [&](ChipSession &session) { return session.blankCheck(chip); });
     if (result.status == ChipStatus::Interrupted)
         return interrupted(result);
@@ -482,11 +498,11 @@ int runCli(const QStringList &arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("list, info, read, write, verify, compare, "
-                                                "erase or blank (see below)."));
+                                 QStringLiteral("list, info, detect, read, write, verify, "
+                                                "compare, erase or blank (see below)."));
     const Options o;
     parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
-                       o.quiet, o.noVerify, o.fast, o.speed});
+                       o.quiet, o.noVerify, o.fast, o.speed, o.force});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -505,6 +521,8 @@ int runCli(const QStringList &arguments)
     const QString command = positional.first();
     if (command == QLatin1String("list"))
         return listChips();
+    if (command == QLatin1String("detect"))
+        return detectCommand(parser.value(o.device));
     const QStringList chipCommands = {QStringLiteral("read"),   QStringLiteral("write"),
                                       QStringLiteral("verify"), QStringLiteral("compare"),
                                       QStringLiteral("erase"),  QStringLiteral("blank")};
@@ -521,12 +539,11 @@ int runCli(const QStringList &arguments)
 
     if (command != QLatin1String("info") && !parser.isSet(o.chip))
         return usageError(QStringLiteral("%1 needs the chip type: -c TYPE").arg(command));
-    const EEPROM *chip = parser.isSet(o.chip) ? findChipType(parser.value(o.chip)) : nullptr;
-    if (parser.isSet(o.chip) && chip == nullptr) {
-        return usageError(
-            QStringLiteral("unknown chip type '%1'; chipquill-cli list shows the known types")
-                .arg(parser.value(o.chip)));
-    }
+    EEPROM chosen{};
+    QString unknown;
+    if (parser.isSet(o.chip) && !chipFromName(parser.value(o.chip), &chosen, &unknown))
+        return usageError(unknown);
+    const EEPROM *chip = parser.isSet(o.chip) ? &chosen : nullptr;
     if (command == QLatin1String("info"))
         return info(parser.value(o.device), chip);
     if (command == QLatin1String("erase"))
