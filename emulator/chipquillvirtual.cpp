@@ -40,7 +40,8 @@ void forwardSignal(int sig, siginfo_t *info, void *)
 int usage(const char *self)
 {
     fprintf(stderr,
-            "usage: %s [--chip <24c01..24c1024>] [--image file.bin] [--release 0x0304]\n"
+            "usage: %s [--chip <24c01..24c1024, 24cm02 or a variant>] [--image file.bin]\n"
+            "          [--release 0x0304]\n"
             "          [--save-image out.bin] [--interrupt-after N] [--empty-socket]\n"
             "          [--write-protect] [--write-cycle-ms MS] [--transfer-cost-ms MS]\n"
             "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n",

@@ -1,6 +1,8 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "programmer/eeprom.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QMainWindow>
@@ -73,6 +75,8 @@ public slots:
     // Chip actions (mainwindow_chip.cpp), thin over the chip engine
     void selectActBt();
     void setChipType(QString ch_type);
+    // A chip found by the part search: a part number, the 24c1024 or the 24cm02.
+    void setChipPart(const QString &number);
     int readActBt();
     int writeActBt();
     void programmerActBt();
@@ -82,6 +86,8 @@ public slots:
     int compareActBt();
     int eraseActBt();
     int blankActBt();
+    // Tells which chip is in the socket, without writing, in the status window.
+    int detectActBt();
 
 public:
     // Used by the chip actions and by tests that drive the window; every action and
@@ -124,8 +130,14 @@ private:
                       const std::function<ChipResult(ChipSession &)> &op);
     // The selectable chip of the label, or null with the reason in the status window.
     const EEPROM *chosenChip();
+    // The chip the type label names: the part search's choice or one of the Select list.
+    const EEPROM *labelChip() const;
 
     bool chipBusy = false;
+    EEPROM searchedChip{};
+    bool searchedChipChosen = false;
+    // The opened file's size chose the type, not the user: Write asks first.
+    bool chipTypeFromFile = false;
     bool cancelRequested = false;
     bool closeAfterChipWork = false;
     void createSourceChangedBar();
@@ -164,6 +176,7 @@ private:
     QAction *compareAct = nullptr;
     QAction *eraseAct = nullptr;
     QAction *blankAct = nullptr;
+    QAction *detectAct = nullptr;
     QMenu *chipMenu = nullptr;
     QAction *reloadAct = nullptr;
 

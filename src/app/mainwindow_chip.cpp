@@ -3,6 +3,7 @@
 // it reports in the Programmer dialog; the progress goes through the counter a. While an
 // operation runs the window keeps painting but takes no input, and the dialog's Cancel stops
 // the operation after the current block or page.
+#include "app/chipchoice.h"
 #include "app/counter.h"
 #include "app/eepromsize.h"
 #include "app/mainwindow.h"
@@ -95,6 +96,7 @@ ChipEvents MainWindow::chipEvents()
         QCoreApplication::processEvents();
         return cancelRequested;
     };
+    events.mismatch = [this](const QString &found) { return confirmChipMismatch(this, found); };
     return events;
 }
 
@@ -104,6 +106,7 @@ void MainWindow::configureSession(ChipSession &session)
     const auto flag = [&settings](const char *key) {
         return readEditorSetting(settings, editorSetting(key), QPalette()).toBool();
     };
+    session.setChipCheck(true);
     session.setVerifyAfterWrite(flag("VerifyAfterWrite"));
     session.setFastWrite(flag("FastWrite"));
     session.setBusSpeed(flag("FastBus") ? fastBusKHz : ChipSession::defaultBusSpeedKHz);
@@ -152,6 +155,8 @@ void MainWindow::setChipType(QString ch_type)
 {
     // Choosing the type already chosen must not throw away what the editor holds.
     const bool sameChip = ch_type == chipname;
+    searchedChipChosen = false;
+    chipTypeFromFile = false;
     // The label holds the choice; chipname and chipsize are copies taken from it.
     lbChipType->setText(ch_type);
     chipname = lbChipType->text();
@@ -163,6 +168,52 @@ void MainWindow::setChipType(QString ch_type)
         buf.fill(erasedByte);
         hexEdit->setData(buf);
     }
+}
+
+void MainWindow::setChipPart(const QString &number)
+{
+    EEPROM chip{};
+    if (!chipForLabel(number, &chip))
+        return;
+    const QString name = QString::fromLatin1(chip.name);
+    const bool sameChip = name == chipname;
+    setChipType(name);
+    searchedChip = chip;
+    searchedChipChosen = true;
+    chipsize = chip.size;
+    setSize(chipsize);
+    buf.resize(static_cast<int>(chipsize));
+    if (!file.exists() && !sameChip) {
+        buf.fill(erasedByte);
+        hexEdit->setData(buf);
+    }
+}
+
+const EEPROM *MainWindow::labelChip() const
+{
+    const QString label = lbChipType->text();
+    if (searchedChipChosen && label == QLatin1String(searchedChip.name))
+        return &searchedChip;
+    return selectableChip(label);
+}
+
+int MainWindow::detectActBt()
+{
+    if (chipBusy)
+        return -1;
+    programmer->show();
+    programmer->barNotshowing();
+    pr_error.clear();
+    const ChipEvents events = chipEvents();
+    ChipSession session(events);
+    QStringList lines;
+    if (session.prepare().ok() && session.open().ok())
+        lines = detectionLines(session);
+    session.close();
+    // The findings stay the last lines, after the adapter's close report.
+    for (const QString &line : lines)
+        events.line(line);
+    return lines.isEmpty() ? -1 : 0;
 }
 
 void MainWindow::programmerActBt()
@@ -191,7 +242,8 @@ int MainWindow::readActBt()
         return -1;
     chipname = lbChipType->text();
     const QByteArray name = chipname.toUtf8();
-    chipsize = selectableChipSize(chipname);
+    const EEPROM *labelled = labelChip();
+    chipsize = labelled ? labelled->size : 0;
     setSize(chipsize);
     buf.resize(static_cast<int>(chipsize));
 
@@ -234,7 +286,7 @@ int MainWindow::writeActBt()
         return -1;
     chipname = lbChipType->text();
     const QByteArray name = chipname.toUtf8();
-    const EEPROM *row = selectableChip(chipname);
+    const EEPROM *row = labelChip();
     chipsize = row ? row->size : 0;
     setSize(chipsize);
 
@@ -245,6 +297,8 @@ int MainWindow::writeActBt()
     const ChipEvents events = chipEvents();
     ChipSession session(events);
     configureSession(session);
+    if (row)
+        session.useChipDefaults(*row);
     EEPROM eeprom_info{};
     if (!session.prepare().ok() || !lookUpChip(name, &eeprom_info)) {
         programmer->setTxt(pr_error);
@@ -263,6 +317,12 @@ int MainWindow::writeActBt()
                                    "with Select"));
         return -1;
     }
+    if (chipTypeFromFile && !confirmTypeFromFile(this, chipname, hexEdit->size())) {
+        events.line(
+            QStringLiteral("Write cancelled: the type %1 came from the file's size").arg(chipname));
+        return -1;
+    }
+    chipTypeFromFile = false;
     QByteArray image = buf.left(static_cast<int>(chipsize));
     const qint64 editorSize = hexEdit->size();
     if (editorSize < chipsize) {
@@ -293,6 +353,10 @@ int MainWindow::writeActBt()
 
 bool MainWindow::lookUpChip(const QByteArray &name, EEPROM *eeprom_info)
 {
+    if (const EEPROM *chip = labelChip()) {
+        *eeprom_info = *chip;
+        return true;
+    }
     // A label outside the table gives no size to move; nothing to open the adapter for.
     const int32_t size = parseEEPsize(name.constData(), eeprom_info);
     if (size <= 0 || static_cast<uint32_t>(size) > readbufSize) {
@@ -304,7 +368,7 @@ bool MainWindow::lookUpChip(const QByteArray &name, EEPROM *eeprom_info)
 
 const EEPROM *MainWindow::chosenChip()
 {
-    const EEPROM *chip = selectableChip(lbChipType->text());
+    const EEPROM *chip = labelChip();
     if (!chip) {
         programmer->show();
         pr_error = QStringLiteral("No EEPROM type chosen; choose the chip with Select\n");

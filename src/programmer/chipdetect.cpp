@@ -331,12 +331,22 @@ ChipFinding detectChip()
     return f;
 }
 
-QString chipMismatch(const EEPROM &chosen)
+QString chipMismatch(const EEPROM &chosen, bool *transferFailed)
 {
     // Only addresses the chosen type answers at are polled (0x50 already was, by the
     // presence probe): a poll of an empty address would be a needless select on the bus of
     // every operation. The reads are the same few on every chip of the chosen type.
     Prober bus;
+    struct Report
+    {
+        Prober &bus;
+        bool *out;
+        ~Report()
+        {
+            if (out)
+                *out = bus.failed;
+        }
+    } report{bus, transferFailed};
     const QString name = QString::fromLatin1(chosen.name);
     const QVector<int> expected = expectedAnswers(chosen);
     for (int a : expected) {
@@ -347,8 +357,8 @@ QString chipMismatch(const EEPROM &chosen)
             if (b != firstAddress && b < a)
                 found << b;
         }
-        return QStringLiteral("the socket seems to hold %1 (nothing answers at %2), but a %3 is "
-                              "chosen")
+        return QStringLiteral(
+                   "the socket seems to hold %1 (nothing answers at %2), not the chosen %3")
             .arg(describe(typesAnsweringAt(found, chosen.addr_size)), hex2(a), name);
     }
     if (bus.failed)
@@ -362,12 +372,12 @@ QString chipMismatch(const EEPROM &chosen)
             return QString();
         if (one != again) {
             return QStringLiteral("the socket seems to hold a chip with two address bytes (24c32 "
-                                  "or larger), but a %1 is chosen")
+                                  "or larger), not the chosen %1")
                 .arg(name);
         }
         if (upper == one) {
             return QStringLiteral("the socket seems to hold a 24c01 (its reads wrap at 0x80), "
-                                  "but a %1 is chosen")
+                                  "not the chosen %1")
                 .arg(name);
         }
         return QString();
@@ -385,7 +395,7 @@ QString chipMismatch(const EEPROM &chosen)
         const QByteArray shifted = bus.glance(2, 0x0100);
         if (!bus.failed && shifted.left(glanceBytes - 1) == start.mid(1)) {
             return QStringLiteral("the socket seems to hold a chip with one address byte "
-                                  "(24c01 … 24c16), but a %1 is chosen")
+                                  "(24c01 … 24c16), not the chosen %1")
                 .arg(name);
         }
     }
@@ -393,9 +403,35 @@ QString chipMismatch(const EEPROM &chosen)
         uint32_t size = 4096;
         while (size < half && bus.glance(2, size) != start)
             size *= 2;
-        return QStringLiteral("the socket seems to hold a %1 (its reads wrap at %2), but a %3 is "
-                              "chosen")
+        return QStringLiteral(
+                   "the socket seems to hold a %1 (its reads wrap at %2), not the chosen %3")
             .arg(genericName(size), hexAddress(size), name);
     }
     return QString();
+}
+
+QStringList findingLines(const ChipFinding &f)
+{
+    QStringList lines;
+    QStringList where;
+    for (int a : f.answers)
+        where << hex2(a);
+    const QString unknown = QStringLiteral("unknown");
+    lines << QStringLiteral("answers at: %1")
+                 .arg(where.isEmpty() ? QStringLiteral("none") : where.join(QLatin1Char(' ')));
+    lines << QStringLiteral("address bytes: %1")
+                 .arg(f.addressBytes ? QString::number(f.addressBytes) : unknown);
+    lines << QStringLiteral("size: %1").arg(f.size ? QString::number(f.size) : unknown);
+    lines << QStringLiteral("type: %1").arg(f.type.isEmpty() ? unknown : f.type);
+    if (f.blank) {
+        lines << QStringLiteral("size cannot be told from a blank chip; it may be %1")
+                     .arg(f.candidates.join(QStringLiteral(", ")));
+    }
+    if (f.uid) {
+        lines << QStringLiteral("maker code: 0x29 (Microchip), density code: %1")
+                     .arg(hex2(f.densityCode));
+    }
+    for (const QString &note : f.notes)
+        lines << QStringLiteral("how: ") + note;
+    return lines;
 }

@@ -32,11 +32,17 @@ struct ChipFinding
 
 ChipFinding detectChip();
 
+// What was found, for a person and for scripts: "answers at: 0x50 …", "address bytes: 1|2|
+// unknown", "size: <bytes>|unknown", "type: <generic type>|unknown", then what could not be
+// told and how each finding was reached.
+QStringList findingLines(const ChipFinding &finding);
+
 // Quick checks of the socket against the chosen type: the number of address bytes, a wrap
 // before the chosen size, and the addresses the chip answers at. Empty when nothing speaks
 // against the choice (a blank chip cannot be checked); otherwise one line saying what the
 // socket seems to hold and what was chosen.
-QString chipMismatch(const EEPROM &chosen);
+// *transferFailed (when given) says whether a transfer failed on the way.
+QString chipMismatch(const EEPROM &chosen, bool *transferFailed = nullptr);
 
 // Device-select addresses (7 bit) the chosen type answers at, with its address pins low.
 QVector<int> expectedAnswers(const EEPROM &chip);

@@ -394,7 +394,15 @@ ChipResult ChipSession::probeAndCheck(const EEPROM &chip)
     ChipResult result = probe(chip);
     if (!result.ok() || !m_chipCheck)
         return result;
-    const QString found = chipMismatch(chip);
+    bool failed = false;
+    const QString found = chipMismatch(chip, &failed);
+    if (failed) {
+        report(m_events, QStringLiteral("Failed to read from EEPROM"));
+        return ChipResult::failure(ChipStatus::IoFailure,
+                                   QStringLiteral("checking the chip failed: the adapter stopped "
+                                                  "answering; check the USB cable and the clip, "
+                                                  "then try again"));
+    }
     if (found.isEmpty())
         return result;
     report(m_events, QStringLiteral("The chip does not match the chosen type:"));
@@ -404,8 +412,9 @@ ChipResult ChipSession::probeAndCheck(const EEPROM &chip)
         return result;
     }
     return ChipResult::failure(ChipStatus::ChipMismatch,
-                               found + QStringLiteral("; nothing was written (chipquill-cli "
-                                                      "detect tells which chip it is)"));
+                               found + QStringLiteral("; stopped before reading or writing "
+                                                      "(chipquill-cli detect tells which chip "
+                                                      "it is)"));
 }
 
 ChipResult ChipSession::detect(ChipFinding *finding)
