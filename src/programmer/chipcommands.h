@@ -19,7 +19,8 @@ constexpr int readPacketsPerBlock = 4;
 // 0x00 must fit one 32-byte USB packet.
 constexpr uint16_t con28 = 28;
 // Sizes of the per-page buffers of the write.
-constexpr size_t i2cCmdBufferSize = 256;
+// A 256-byte page with its select and two address bytes.
+constexpr size_t i2cCmdBufferSize = 3 + 256;
 constexpr size_t ch341outBufferSize = 512;
 
 // Sent after every page: stream, wait 10 ms, end.
