@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int searchWidth = 220;
+constexpr int searchWidth = 300;
 constexpr int gap = 10;
 
 QString sizeText(uint32_t bytes)

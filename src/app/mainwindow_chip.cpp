@@ -116,11 +116,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (!chipBusy || !isUserInput(event->type()))
         return QMainWindow::eventFilter(watched, event);
-    // Only the status window (its Cancel) takes input while the chip is busy.
+    // Only the status window (its Cancel) takes input while the chip is busy, and a question
+    // the operation itself asks (the chip does not match the chosen type).
+    const QWidget *question = QApplication::activeModalWidget();
     if (auto *widget = qobject_cast<QWidget *>(watched))
-        return widget->window() != programmer;
+        return widget->window() != programmer && (!question || widget->window() != question);
     if (auto *window = qobject_cast<QWindow *>(watched))
-        return window != programmer->windowHandle();
+        return window != programmer->windowHandle() &&
+               (!question || window != question->windowHandle());
     return false;
 }
 
