@@ -159,6 +159,8 @@ private slots:
     void readFailures();
     void writeFailures_data();
     void writeFailures();
+    void wrongChipAsksFirst_data();
+    void wrongChipAsksFirst();
     void cancelStopsOperation_data();
     void cancelStopsOperation();
     void verifyFindsWrongChip();
@@ -529,6 +531,43 @@ void TestChipTransfer::verifyFindsWrongChip()
              qPrintable(text));
     QVERIFY2(text.endsWith(closeLines), qPrintable(text));
     QVERIFY(w->editor()->cursorPosition() > 0 || image.at(0) != adapter.chip().bytes().at(0));
+}
+
+// A 24c64 chosen with a 24c02 in the socket: the question comes before the first page and takes
+// a click while the chip is busy; Stop leaves the chip as it was, going on writes.
+void TestChipTransfer::wrongChipAsksFirst_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("stop") << "Stop" << false;
+    QTest::newRow("go on anyway") << "Go on anyway" << true;
+}
+
+void TestChipTransfer::wrongChipAsksFirst()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, written);
+    VirtualAdapter adapter(QStringLiteral("24c02"));
+    const QByteArray before = TestSupport::randomBytes(256, 31);
+    adapter.chip().setBytes(before);
+    auto w = freshWindow(QStringLiteral("24c64"));
+    w->editor()->setData(TestSupport::randomBytes(8192, 32));
+    adapter.clearRecords();
+
+    ModalAnswerer answerer({[&button](QDialog *dialog) {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+            if (b->text() == button)
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+    }});
+    w->writeActBt();
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes.first().text.contains(QStringLiteral("one address byte")),
+             qPrintable(answerer.boxes.first().text));
+    const Shape s = shapeOf(adapter.traffic());
+    QCOMPARE(s.pages != 0, written);
+    QCOMPARE(adapter.chip().bytes() != before, written);
+    QCOMPARE(adapter.openHandles(), 0);
 }
 
 // The Chip menu's actions on a 24c02: erase (confirmed), blank check, verify, compare.
