@@ -42,7 +42,8 @@ int usage(const char *self, FILE *to = stderr, int code = 2)
 {
     fprintf(
         to,
-        "usage: %s [--chip <24c01..24c1024>] [--image file.bin] [--release 0x0304]\n"
+        "usage: %s [--chip <24c01..24c1024, 24cm02 or a variant>] [--image file.bin]\n"
+        "          [--release 0x0304]\n"
         "          [--save-image out.bin] [--interrupt-after N] [--interrupt-signal INT|TERM|HUP]\n"
         "          [--unplug-after N] [--empty-socket]\n"
         "          [--write-protect] [--write-cycle-ms MS] [--transfer-cost-ms MS]\n"

@@ -5,12 +5,28 @@ namespace {
 // Sizes and physical pages from the datasheets; the block mask says which address bits above
 // the address bytes travel in the device select (A8-A10, or A16 of the 24c1024).
 constexpr Eeprom24::Type types[] = {
-    {"24c01", 128, 8, 1, 0x00},        {"24c02", 256, 8, 1, 0x00},
-    {"24c04", 512, 16, 1, 0x01},       {"24c08", 1024, 16, 1, 0x03},
-    {"24c16", 2048, 16, 1, 0x07},      {"24c32", 4096, 32, 2, 0x00},
-    {"24c64", 8192, 32, 2, 0x00},      {"24c128", 16384, 64, 2, 0x00},
-    {"24c256", 32768, 64, 2, 0x00},    {"24c512", 65536, 128, 2, 0x00},
+    {"24c01", 128, 8, 1, 0x00},
+    {"24c02", 256, 8, 1, 0x00},
+    {"24c04", 512, 16, 1, 0x01},
+    {"24c08", 1024, 16, 1, 0x03},
+    {"24c16", 2048, 16, 1, 0x07},
+    {"24c32", 4096, 32, 2, 0x00},
+    {"24c64", 8192, 32, 2, 0x00},
+    {"24c128", 16384, 64, 2, 0x00},
+    {"24c256", 32768, 64, 2, 0x00},
+    {"24c512", 65536, 128, 2, 0x00},
     {"24c1024", 131072, 256, 2, 0x01},
+    // Variants whose page or block select differs from the generic type of their size.
+    {"m24c02", 256, 16, 1, 0x00},              // ST M24C02: 16-byte page
+    {"24aa32", 4096, 8, 2, 0x00},              // old Microchip 24C32 / 24AA32: 8-byte page
+    {"24lc1025", 131072, 128, 2, 0x01, 2},     // A16 in b3: upper half at 0x54
+    {"at24cm01", 131072, 256, 2, 0x01},        // A16 in b1: upper half at 0x51
+    {"24cm02", 262144, 256, 2, 0x03},          // A17, A16 in b2, b1: 0x50-0x53
+    {"m24c64-d", 8192, 32, 2, 0x00, 0, 0x58},  // ID page at 0x58
+    {"m24m02", 262144, 256, 2, 0x03, 0, 0x58}, // 2 Mbit with an ID page
+    // UID parts; the density codes are the model's, what detection reads back is what counts.
+    {"24aa02uid", 256, 8, 1, 0x00, 0, 0, 0x41},
+    {"24aa256uid", 32768, 64, 2, 0x00, 0, 0, 0x45},
 };
 
 QString hex(uint32_t v, int width = 2)
@@ -38,17 +54,37 @@ QStringList Eeprom24::typeNames()
     return names;
 }
 
-Eeprom24::Eeprom24(const Type &type) : m_type(type), m_mem(int(type.size), char(0xFF)) {}
+Eeprom24::Eeprom24(const Type &type)
+    : m_type(type), m_mem(int(type.size), char(0xFF)),
+      m_idPage(type.idAddress ? int(type.pageSize) : 0, char(0xFF))
+{
+    keepUidCodes();
+}
+
+void Eeprom24::keepUidCodes()
+{
+    if (m_type.uidDensity == 0)
+        return;
+    m_mem[int(m_type.size) - 6] = char(0x29);
+    m_mem[int(m_type.size) - 5] = char(m_type.uidDensity);
+}
+
+uint32_t Eeprom24::blockOfSelect(uint8_t select) const
+{
+    return uint32_t((select >> (1 + m_type.blockShift)) & m_type.blockMask);
+}
 
 void Eeprom24::setBytes(const QByteArray &data)
 {
     const int n = std::min(data.size(), m_mem.size());
     std::copy(data.constBegin(), data.constBegin() + n, m_mem.begin());
+    keepUidCodes();
 }
 
 void Eeprom24::fill(uint8_t value)
 {
     m_mem.fill(char(value));
+    keepUidCodes();
 }
 
 void Eeprom24::clearRecords()
@@ -106,8 +142,14 @@ void Eeprom24::endMessage(double now, bool byStop)
         if (byStop && m_writeProtected) {
             ++m_protectedWrites;
         } else if (byStop) {
-            for (const auto &w : m_pending)
-                m_mem[int(w.first)] = char(w.second);
+            if (m_onIdPage) {
+                for (const auto &w : m_pending)
+                    m_idPage[int(w.first)] = char(w.second);
+            } else {
+                for (const auto &w : m_pending)
+                    m_mem[int(w.first)] = char(w.second);
+                keepUidCodes();
+            }
             m_busyUntil = now + m_writeCycle;
         } else {
             const QString reason = QStringLiteral("aborted by a repeated START");
@@ -139,7 +181,7 @@ void Eeprom24::recordLost(const QString &reason)
     const int dataBytes = m_refusedBytes.size() - m_type.addressBytes;
     if (dataBytes <= 0)
         return; // an address or a bare select: nothing to store was lost
-    const uint32_t block = (m_refusedSelect >> 1) & m_type.blockMask;
+    const uint32_t block = blockOfSelect(m_refusedSelect);
     uint32_t address = block << (8 * m_type.addressBytes);
     for (int i = 0; i < m_type.addressBytes; ++i)
         address |= uint32_t(uint8_t(m_refusedBytes[i])) << (8 * (m_type.addressBytes - 1 - i));
@@ -160,7 +202,10 @@ bool Eeprom24::writeByte(uint8_t byte, double now)
     case State::Select: {
         const bool read = byte & 1;
         const uint8_t bits = (byte >> 1) & 7;
-        const bool matches = (byte & 0xF0) == 0xA0 && (bits & ~m_type.blockMask) == 0;
+        const uint8_t blockBits = uint8_t(m_type.blockMask << m_type.blockShift);
+        const bool idPage = m_type.idAddress != 0 && (byte >> 1) == m_type.idAddress;
+        const bool matches = idPage || ((byte & 0xF0) == 0xA0 && (bits & ~blockBits) == 0);
+        m_onIdPage = idPage;
         if (!matches || busyAt(now)) {
             m_state = State::Ignored;
             m_refusedWrite = !read;
@@ -174,11 +219,11 @@ bool Eeprom24::writeByte(uint8_t byte, double now)
             return false;
         }
         const uint32_t pointerBlock = (m_pointer >> (8 * m_type.addressBytes)) & m_type.blockMask;
-        if (read && m_randomRead && (bits & m_type.blockMask) != pointerBlock) {
+        if (read && !idPage && m_randomRead && blockOfSelect(byte) != pointerBlock) {
             fault(QStringLiteral("read select %1 names block %2, the address just set is in "
                                  "block %3")
                       .arg(hex(byte))
-                      .arg(bits & m_type.blockMask)
+                      .arg(blockOfSelect(byte))
                       .arg(pointerBlock));
         }
         if (read) {
@@ -187,7 +232,7 @@ bool Eeprom24::writeByte(uint8_t byte, double now)
             m_bytesRead = 0;
         } else {
             m_state = State::Address;
-            m_newAddress = uint32_t(bits & m_type.blockMask) << (8 * m_type.addressBytes);
+            m_newAddress = idPage ? 0 : blockOfSelect(byte) << (8 * m_type.addressBytes);
             m_addressBytesSeen = 0;
         }
         return true;
@@ -195,11 +240,19 @@ bool Eeprom24::writeByte(uint8_t byte, double now)
     case State::Address:
         m_newAddress |= uint32_t(byte) << (8 * (m_type.addressBytes - 1 - m_addressBytesSeen));
         if (++m_addressBytesSeen == m_type.addressBytes) {
-            m_pointer = m_newAddress & (m_type.size - 1);
+            if (m_onIdPage)
+                m_idPointer = m_newAddress % uint32_t(m_idPage.size());
+            else
+                m_pointer = m_newAddress & (m_type.size - 1);
             m_state = State::Data;
         }
         return true;
     case State::Data: {
+        if (m_onIdPage) {
+            m_pending.append({m_idPointer, byte});
+            m_idPointer = (m_idPointer + 1) % uint32_t(m_idPage.size());
+            return true;
+        }
         if (m_pending.size() == m_type.pageSize)
             fault(QStringLiteral("page write at %1 rolled over within its %2-byte page")
                       .arg(hex(m_pending.first().first, 4))
@@ -223,6 +276,15 @@ bool Eeprom24::writeByte(uint8_t byte, double now)
 
 uint8_t Eeprom24::readByte(bool ack)
 {
+    if (m_state == State::Read && m_onIdPage) {
+        const uint8_t value = uint8_t(m_idPage[int(m_idPointer)]);
+        m_idPointer = (m_idPointer + 1) % uint32_t(m_idPage.size());
+        m_lastReadAcked = ack;
+        ++m_bytesRead;
+        if (!ack)
+            m_state = State::ReadDone;
+        return value;
+    }
     if (m_state == State::Read) {
         const uint8_t value = uint8_t(m_mem[int(m_pointer)]);
         m_pointer = (m_pointer + 1) & (m_type.size - 1);

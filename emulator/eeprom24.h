@@ -12,7 +12,8 @@
 //
 // - Device select 1010 b3 b2 b1 R/W. The block bits (A8-A10 of 24c04/08/16, A16 of 24c1024)
 //   travel in b1..b3; every other b bit is a chip-address pin (A2..A0), tied low in the
-//   adapter's socket, so a select with such a bit set is NACKed. We follow the makers whose
+//   adapter's socket, so a select with such a bit set is NACKed. The 24xx1025 carries A16 in b3
+//   and answers with its A2 pin high, as its data sheet requires. We follow the makers whose
 //   parts compare those pins; parts that ignore them would answer any 1010 select instead.
 // - One memory-address byte up to 24c16, two (high byte first) above. Address bits above the
 //   array are ignored (a 24c32 treats 0x1F00 as 0x0F00).
@@ -28,6 +29,9 @@
 //   (START, write select, STOP) is answered at once and is not a fault.
 // - A read select the chip ACKed must be followed by at least one read byte: right after it
 //   the chip drives SDA with its first data bit, and a STOP or START then may not happen.
+// - A part with an ID page answers at 0x58 too: address bytes then reads of that page.
+// - A UID part holds maker code 0x29 and a density code in the 6th and 5th last bytes, which
+//   no write changes.
 // - With the WP pin high the chip acknowledges select, address and data as usual but stores
 //   nothing at STOP and starts no write cycle (the pin is sampled at STOP).
 class Eeprom24
@@ -37,11 +41,15 @@ public:
     {
         const char *name;
         uint32_t size;
-        uint16_t pageSize;    // physical write page
-        uint8_t addressBytes; // memory-address bytes after the device select
-        uint8_t blockMask;    // address bits above the address bytes carried in b1..b3
+        uint16_t pageSize;      // physical write page
+        uint8_t addressBytes;   // memory-address bytes after the device select
+        uint8_t blockMask;      // address bits above the address bytes carried in b1..b3
+        uint8_t blockShift = 0; // 0: the lowest block bit in b1; 2: in b3 (24xx1025)
+        uint8_t idAddress = 0;  // 7-bit address of an ID page (0x58), 0 for none
+        uint8_t uidDensity = 0; // UID part: maker code 0x29 and this density code at the top
     };
-    // 24c01 … 24c1024; nullptr for an unknown name (case-insensitive).
+    // 24c01 … 24c1024, 24cm02 and the makers' variants; nullptr for an unknown name
+    // (case-insensitive).
     static const Type *findType(const QString &name);
     static QStringList typeNames();
 
@@ -103,9 +111,14 @@ private:
     void fault(const QString &text);
     void endMessage(double now, bool byStop);
     void recordLost(const QString &reason);
+    void keepUidCodes();
+    uint32_t blockOfSelect(uint8_t select) const;
 
     Type m_type;
     QByteArray m_mem;
+    QByteArray m_idPage;
+    bool m_onIdPage = false; // the message addresses the ID page
+    uint32_t m_idPointer = 0;
     double m_writeCycle = defaultWriteCycle;
     bool m_writeProtected = false;
     int m_protectedWrites = 0;

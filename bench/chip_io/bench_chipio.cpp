@@ -9,6 +9,7 @@
 #include "programmer/ch341a.h"
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
+#include "programmer/eepromparts.h"
 #include "virtualadapter.h"
 
 #include <QApplication>
@@ -215,6 +216,84 @@ void printWriteModes(VirtualAdapter &adapter, const QByteArray &image)
     adapter.setTransferCost(0.001);
 }
 
+// Simulated time of one session action on a fresh adapter with the 1 ms transfer charge.
+double simulatedSession(VirtualAdapter &adapter, const std::function<bool(ChipSession &)> &action,
+                        const EEPROM *defaults, bool *ok)
+{
+    adapter.setTransferCost(0.001);
+    adapter.clearRecords();
+    ChipSession session;
+    session.setChipCheck(true);
+    if (defaults)
+        session.useChipDefaults(*defaults);
+    const bool ready = session.prepare().ok() && session.open().ok();
+    // Only the action: the connection's set-up is the same for every chip.
+    const double sim0 = adapter.simulatedSeconds();
+    *ok = ready && action(session);
+    const double spent = adapter.simulatedSeconds() - sim0;
+    session.close();
+    return spent;
+}
+
+// A known part against the cautious generic type, and the cost of telling the chip.
+void printPartFigures(VirtualAdapter &adapter, const QByteArray &image)
+{
+    adapter.setChip(QStringLiteral("24c512"));
+    EEPROM part{};
+    resolveChip(QStringLiteral("24LC512"), &part);
+    const EEPROM &generic = *findChipType(QStringLiteral("24c512"));
+    bool partOk = false;
+    bool genericOk = false;
+    const double partWrite = simulatedSession(
+        adapter,
+        [&](ChipSession &s) {
+            s.setVerifyAfterWrite(false);
+            return s.write(part, 0, image).ok() && adapter.chip().bytes() == image;
+        },
+        &part, &partOk);
+    adapter.chip().fill(0xFF);
+    const double genericWrite = simulatedSession(
+        adapter,
+        [&](ChipSession &s) {
+            s.setVerifyAfterWrite(false);
+            return s.write(generic, 0, image).ok() && adapter.chip().bytes() == image;
+        },
+        nullptr, &genericOk);
+    std::printf("\n64 KiB write without the read-back, simulated time with 1 ms per transfer\n");
+    std::printf("  24c512, fixed 10 ms, 32-byte pages, 100 kHz   %8.3f s%s\n", genericWrite,
+                genericOk ? "" : "  (FAILED)");
+    std::printf(
+        "  24LC512, polling, 128-byte pages, 400 kHz     %8.3f s  %.2fx (goal <= 0.25x)%s\n",
+        partWrite, partWrite / genericWrite, partOk ? "" : "  (FAILED)");
+
+    std::printf(
+        "\nsimulated bus time of telling the chip (goal <= 0.3 s each), 1 ms per transfer\n");
+    for (const char *socket : {"24c02", "24c64", "24lc1025", "24c256"}) {
+        VirtualAdapter &chip = adapter;
+        chip.setChip(QString::fromLatin1(socket));
+        if (QLatin1String(socket) != QLatin1String("24c256"))
+            chip.chip().setBytes(image);
+        bool detected = false;
+        ChipFinding finding;
+        const double detect = simulatedSession(
+            chip, [&](ChipSession &s) { return s.detect(&finding).ok(); }, nullptr, &detected);
+        EEPROM chosen{};
+        resolveChip(QLatin1String(socket) == QLatin1String("24lc1025")
+                        ? QStringLiteral("24LC1025")
+                        : QString::fromLatin1(socket),
+                    &chosen);
+        bool checked = false;
+        QByteArray back;
+        // A read of one block: nearly all of it is the check before it.
+        const double check = simulatedSession(
+            chip, [&](ChipSession &s) { return s.read(chosen, 0, 128, &back).ok(); }, nullptr,
+            &checked);
+        std::printf("  %-9s %s  detect %6.3f s   check + 128-byte read %6.3f s%s\n", socket,
+                    QLatin1String(socket) == QLatin1String("24c256") ? "blank " : "filled", detect,
+                    check, detected && checked ? "" : "  (FAILED)");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -271,5 +350,6 @@ int main(int argc, char **argv)
     std::printf("  start to first transfer  %8.3f s\n", cli.toFirstTransfer);
 
     printWriteModes(adapter, image);
+    printPartFigures(adapter, image);
     return write.ok && read.ok && cli.ok ? 0 : 1;
 }

@@ -49,6 +49,53 @@
         <source>Erase the whole %1? Every byte becomes 0xFF and its contents are lost.</source>
         <translation>Den ganzen %1 löschen? Jedes Byte wird 0xFF, sein Inhalt geht verloren.</translation>
     </message>
+    <message>
+        <source>Write cancelled: the type %1 came from the file&apos;s size</source>
+        <translation>Schreiben abgebrochen: der Typ %1 kam von der Größe der Datei</translation>
+    </message>
+</context>
+<context>
+    <name>ChipChoice</name>
+    <message>
+        <source>The chip does not match the chosen type</source>
+        <translation>Der Chip passt nicht zum gewählten Typ</translation>
+    </message>
+    <message>
+        <source>Nothing has been read or written yet: %1.
+
+Go on with the chosen type anyway?</source>
+        <translation>Noch wurde nichts gelesen oder geschrieben: %1.
+
+Trotzdem mit dem gewählten Typ fortfahren?</translation>
+    </message>
+    <message>
+        <source>Go on anyway</source>
+        <translation>Trotzdem fortfahren</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>Schreiben</translation>
+    </message>
+    <message>
+        <source>The chip type %1 was chosen by the size of the opened file (%2 bytes), not by you. Writing a chip of another type with it can overwrite that chip&apos;s contents.
+
+Write as a %1?</source>
+        <translation>Der Chiptyp %1 wurde nach der Größe der geöffneten Datei (%2 Bytes) gewählt, nicht von Ihnen. Einen Chip anderen Typs damit zu schreiben, kann dessen Inhalt überschreiben.
+
+Als %1 schreiben?</translation>
+    </message>
+    <message>
+        <source>Write as %1</source>
+        <translation>Als %1 schreiben</translation>
+    </message>
+    <message>
+        <source>Detecting the chip (nothing is written)</source>
+        <translation>Chip wird erkannt (es wird nichts geschrieben)</translation>
+    </message>
 </context>
 <context>
     <name>ChipEngine</name>
@@ -393,6 +440,30 @@
 <context>
     <name>EepromSize</name>
     <message>
+        <source>%1  %2, page %3  %4</source>
+        <translation>%1  %2, Seite %3  %4</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>Part number:</source>
+        <translation>Teilenummer:</translation>
+    </message>
+    <message>
+        <source>any maker</source>
+        <translation>jeder Hersteller</translation>
+    </message>
+    <message>
+        <source>e.g. 24LC512</source>
+        <translation>z. B. 24LC512</translation>
+    </message>
+    <message>
         <source>Dialog</source>
         <translation>Dialog</translation>
     </message>
@@ -447,6 +518,14 @@
 </context>
 <context>
     <name>MainWindow</name>
+    <message>
+        <source>&amp;Detect</source>
+        <translation>&amp;Erkennen</translation>
+    </message>
+    <message>
+        <source>Tell which chip is in the socket, without writing</source>
+        <translation>Zeigt, welcher Chip im Sockel steckt, ohne zu schreiben</translation>
+    </message>
     <message>
         <source>About QHexEdit</source>
         <translation>Über QHexEdit</translation>

@@ -1,5 +1,6 @@
 #include "app/chipactions.h"
 
+#include "app/chipchoice.h"
 #include "app/counter.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
@@ -9,6 +10,7 @@
 #include "programmer/chipread.h"
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
+#include "programmer/eepromparts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -75,7 +77,7 @@ void ChipActions::requestStop(bool closeAfter)
     m_closeAfter = m_closeAfter || closeAfter;
 }
 
-ChipSettings ChipActions::settings()
+ChipSettings ChipActions::settings(const EEPROM *part)
 {
     const QSettings store;
     const auto flag = [&store](const char *key) {
@@ -83,8 +85,13 @@ ChipSettings ChipActions::settings()
     };
     ChipSettings settings;
     settings.verifyAfterWrite = flag("VerifyAfterWrite");
-    settings.fastWrite = flag("FastWrite");
-    settings.busSpeedKHz = flag("FastBus") ? fastBusKHz : ChipSession::defaultBusSpeedKHz;
+    settings.chipCheck = true;
+    settings.part = part;
+    // A part number brings its own speed and polling; the options decide for the generic types.
+    if (!part || adapterSpeedKHz(*part) == 0) {
+        settings.fastWrite = flag("FastWrite");
+        settings.busSpeedKHz = flag("FastBus") ? fastBusKHz : ChipSession::defaultBusSpeedKHz;
+    }
     return settings;
 }
 
@@ -98,11 +105,14 @@ bool ChipActions::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_busy || !isUserInput(event->type()))
         return QObject::eventFilter(watched, event);
-    // Only the status window (its Cancel) takes input while the chip is busy.
+    // Only the status window (its Cancel) takes input while the chip is busy, and a question
+    // the operation itself asks (the chip does not match the chosen type).
+    const QWidget *question = QApplication::activeModalWidget();
     if (auto *widget = qobject_cast<QWidget *>(watched))
-        return widget->window() != m_status;
+        return widget->window() != m_status && (!question || widget->window() != question);
     if (auto *window = qobject_cast<QWindow *>(watched))
-        return window != m_status->windowHandle();
+        return window != m_status->windowHandle() &&
+               (!question || window != question->windowHandle());
     return false;
 }
 
@@ -130,7 +140,7 @@ void ChipActions::end()
 }
 
 ChipResult ChipActions::run(const std::function<ChipResult(ChipSession &)> &op, bool showBar,
-                            bool *opened)
+                            bool *opened, const EEPROM *part)
 {
     ChipEvents events;
     events.line = [this](const QString &text) { line(text); };
@@ -148,6 +158,7 @@ ChipResult ChipActions::run(const std::function<ChipResult(ChipSession &)> &op, 
         QCoreApplication::processEvents();
         return m_stopRequested;
     };
+    events.mismatch = [this](const QString &found) { return confirmChipMismatch(m_window, found); };
 
     m_status->show();
     if (showBar)
@@ -155,7 +166,7 @@ ChipResult ChipActions::run(const std::function<ChipResult(ChipSession &)> &op, 
     begin();
     bool connected = false;
     const ChipResult result = runChipOperation(
-        settings(), events,
+        settings(part), events,
         [&](ChipSession &session) {
             m_status->setImg(true);
             if (!showBar)
@@ -194,7 +205,8 @@ int ChipActions::read()
     if (m_busy)
         return -1;
     chipname = m_window->chipTypeLabel();
-    chipsize = selectableChipSize(chipname);
+    const EEPROM *labelled = m_window->labelChip();
+    chipsize = labelled ? labelled->size : 0;
     m_window->setSize(chipsize);
     buf.resize(static_cast<int>(chipsize));
 
@@ -202,7 +214,9 @@ int ChipActions::read()
     m_status->barShowing();
     pr_error.clear();
     EEPROM eeprom_info{};
-    if (!knownChip(chipname, &eeprom_info)) {
+    if (labelled)
+        eeprom_info = *labelled;
+    else if (!knownChip(chipname, &eeprom_info)) {
         line(tr("Unknown EEPROM type"));
         return -1;
     }
@@ -222,7 +236,7 @@ int ChipActions::read()
             }
             return read;
         },
-        true, &opened);
+        true, &opened, labelled);
     // An adapter that was not ready ends the action normally: its lines say what happened.
     return !opened || result.ok() ? 0 : -1;
 }
@@ -235,7 +249,7 @@ int ChipActions::write()
     if (!m_window->checkSourceForChipWrite())
         return -1;
     chipname = m_window->chipTypeLabel();
-    const EEPROM *row = selectableChip(chipname);
+    const EEPROM *row = m_window->labelChip();
     chipsize = row ? row->size : 0;
     m_window->setSize(chipsize);
 
@@ -261,6 +275,12 @@ int ChipActions::write()
         line(tr("No EEPROM type chosen - nothing written; choose the chip with Select"));
         return -1;
     }
+    if (m_window->chipTypeChosenByFile() &&
+        !confirmTypeFromFile(m_window, chipname, editor->size())) {
+        line(tr("Write cancelled: the type %1 came from the file's size").arg(chipname));
+        return -1;
+    }
+    m_window->chipTypeConfirmed();
     QByteArray image = buf.left(static_cast<int>(chipsize));
     const qint64 editorSize = editor->size();
     if (editorSize < chipsize) {
@@ -280,7 +300,8 @@ int ChipActions::write()
 
     bool opened = false;
     const ChipResult result =
-        run([&](ChipSession &session) { return session.write(*row, 0, image); }, true, &opened);
+        run([&](ChipSession &session) { return session.write(*row, 0, image); }, true, &opened,
+            row);
     if (result.firstDifference >= 0)
         editor->setCursorPosition(result.firstDifference * 2);
     return !opened || result.ok() ? 0 : -1;
@@ -288,7 +309,7 @@ int ChipActions::write()
 
 const EEPROM *ChipActions::chosenChip()
 {
-    const EEPROM *chip = selectableChip(m_window->chipTypeLabel());
+    const EEPROM *chip = m_window->labelChip();
     if (!chip) {
         m_status->show();
         pr_error = tr("No EEPROM type chosen; choose the chip with Select") + QLatin1Char('\n');
@@ -364,4 +385,23 @@ int ChipActions::blank()
     const ChipResult result =
         runOnChosen([&](ChipSession &session) { return session.blankCheck(*chip); });
     return result.ok() ? 0 : -1;
+}
+
+int ChipActions::detect()
+{
+    if (m_busy)
+        return -1;
+    pr_error.clear();
+    m_status->setValue(0);
+    QStringList lines;
+    run(
+        [&lines](ChipSession &session) {
+            lines = detectionLines(session);
+            return ChipResult::success();
+        },
+        false);
+    // The findings stay the last lines, after the adapter's close report.
+    for (const QString &text : lines)
+        line(text);
+    return lines.isEmpty() ? -1 : 0;
 }

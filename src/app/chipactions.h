@@ -43,6 +43,8 @@ public:
     int compare();
     int erase();
     int blank();
+    // Tells which chip is in the socket, without writing.
+    int detect();
 
 signals:
     // Bytes done of the running step's total, as the engine reports them.
@@ -53,12 +55,13 @@ protected:
 
 private:
     // The chip options of the settings (verify, fast write, bus speed).
-    static ChipSettings settings();
+    // A part number's row (part) brings its own bus speed and polling.
+    static ChipSettings settings(const EEPROM *part = nullptr);
     // Shows the status window and runs op in the engine's frame with the window held still,
     // the engine's lines going into the status text and its progress into progress().
     // Afterwards the window shows whether the adapter answered (*opened).
     ChipResult run(const std::function<ChipResult(ChipSession &)> &op, bool showBar = true,
-                   bool *opened = nullptr);
+                   bool *opened = nullptr, const EEPROM *part = nullptr);
     // run for the Chip menu's actions: a fresh status text and bar.
     ChipResult runOnChosen(const std::function<ChipResult(ChipSession &)> &op);
     void line(const QString &text);

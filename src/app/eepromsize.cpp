@@ -1,8 +1,26 @@
 #include "eepromsize.h"
 
+#include "programmer/eepromparts.h"
 #include "ui_eepromsize.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
 #include <algorithm>
+
+namespace {
+
+constexpr int searchWidth = 300;
+constexpr int gap = 10;
+
+QString sizeText(uint32_t bytes)
+{
+    return bytes >= 1024 ? EepromSize::tr("%1 KiB").arg(bytes / 1024)
+                         : EepromSize::tr("%1 bytes").arg(bytes);
+}
+
+} // namespace
 
 EepromSize::EepromSize(QWidget *parent) : QDialog(parent), ui(new Ui::EepromSize)
 {
@@ -16,6 +34,50 @@ EepromSize::EepromSize(QWidget *parent) : QDialog(parent), ui(new Ui::EepromSize
     ui->buttonBox->resize(std::max(ui->buttonBox->width(), ui->buttonBox->sizeHint().width()),
                           ui->buttonBox->height());
     resize(std::max(width(), ui->buttonBox->geometry().right() + margin), height());
+
+    // The search sits to the right of the buttons; the list of ten stays where it was.
+    const int left = width();
+    auto *label = new QLabel(tr("Part number:"), this);
+    label->setObjectName(QStringLiteral("partSearchLabel"));
+    label->setGeometry(left, ui->label->y(), searchWidth, ui->label->height());
+    partSearch = new QLineEdit(this);
+    partSearch->setObjectName(QStringLiteral("partSearch"));
+    partSearch->setPlaceholderText(tr("e.g. 24LC512"));
+    partSearch->setClearButtonEnabled(true);
+    partSearch->setGeometry(left, ui->listWidget->y(), searchWidth,
+                            partSearch->sizeHint().height());
+    partMatches = new QListWidget(this);
+    partMatches->setObjectName(QStringLiteral("partMatches"));
+    const int top = partSearch->geometry().bottom() + gap / 2;
+    partMatches->setGeometry(left, top, searchWidth, ui->listWidget->geometry().bottom() - top);
+    resize(left + searchWidth + margin, height());
+    connect(partSearch, &QLineEdit::textChanged, this, &EepromSize::showMatches);
+    connect(partMatches, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        emit partChosen(item->data(Qt::UserRole).toString());
+    });
+}
+
+void EepromSize::showMatches(const QString &text)
+{
+    partMatches->clear();
+    if (text.trimmed().isEmpty())
+        return;
+    auto add = [this](const QString &number, const QString &maker, uint32_t size, int page) {
+        auto *item = new QListWidgetItem(
+            tr("%1  %2, page %3  %4").arg(number, sizeText(size)).arg(page).arg(maker),
+            partMatches);
+        item->setData(Qt::UserRole, number);
+    };
+    // The generic types outside the list of ten, for whoever does not know the maker.
+    for (const EEPROM &generic : {eepromlist[selectableChipCount], genericTwoMbit}) {
+        const QString name = QString::fromLatin1(generic.name);
+        if (name.contains(text.trimmed(), Qt::CaseInsensitive))
+            add(name, tr("any maker"), generic.size, generic.page_size);
+    }
+    for (const EepromPart *part : searchEepromParts(text)) {
+        add(QString::fromLatin1(part->number), QString::fromLatin1(part->maker), part->size,
+            part->page);
+    }
 }
 
 EepromSize::~EepromSize()

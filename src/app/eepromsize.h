@@ -3,12 +3,16 @@
 
 #include <QDialog>
 
+class QLineEdit;
+class QListWidget;
+
 namespace Ui {
 class EepromSize;
 }
 
 // Chip type selection: a click on a list item makes that chip current at once; OK and
-// Cancel only hide the dialog.
+// Cancel only hide the dialog. Beside the list, a search over the part numbers printed on
+// chips (typing "24LC5" lists the matches with their size and page).
 class EepromSize : public QDialog
 {
     Q_OBJECT
@@ -22,13 +26,20 @@ public:
 
 signals:
     void on_listWidget_click(QString chiptext);
+    // A part number (or the 24c1024, the 24cm02) clicked in the search's matches.
+    void partChosen(const QString &number);
 
 public slots:
     void on_listWidget_clicked();
     void accept() override;
 
 private:
+    // Lists the parts whose number contains the search text, with size and page.
+    void showMatches(const QString &text);
+
     Ui::EepromSize *ui;
+    QLineEdit *partSearch = nullptr;
+    QListWidget *partMatches = nullptr;
 };
 
 #endif // EEPROMSIZE_H

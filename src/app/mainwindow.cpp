@@ -308,6 +308,10 @@ void MainWindow::createActions()
     blankAct->setStatusTip(tr("Check that every byte of the EEPROM is 0xFF"));
     connect(blankAct, &QAction::triggered, this, &MainWindow::blankActBt);
 
+    detectAct = makeAction(this, "detectAct", QString(), tr("&Detect"));
+    detectAct->setStatusTip(tr("Tell which chip is in the socket, without writing"));
+    connect(detectAct, &QAction::triggered, this, &MainWindow::detectActBt);
+
     programmerAct = makeAction(this, "programmerAct", QString(), tr("&Programmer"));
     programmerAct->setStatusTip(tr("Progmammer connecting info"));
     connect(programmerAct, SIGNAL(triggered()), this, SLOT(programmerActBt()));
@@ -347,6 +351,7 @@ void MainWindow::createMenus()
     chipMenu->addSeparator();
     chipMenu->addAction(eraseAct);
     chipMenu->addAction(blankAct);
+    chipMenu->addAction(detectAct);
 
     helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -430,6 +435,7 @@ void MainWindow::createStatusBar()
     lbChipType = makeLabel("lbChipType", QStringLiteral("24c01"), true);
     statusBar()->addPermanentWidget(lbChipType);
     connect(eepromSize, SIGNAL(on_listWidget_click(QString)), this, SLOT(setChipType(QString)));
+    connect(eepromSize, &EepromSize::partChosen, this, &MainWindow::setChipPart);
 
     lbAddressName = makeLabel("lbAddressName", tr("Address:"), false);
     statusBar()->addPermanentWidget(lbAddressName);

@@ -1,6 +1,8 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "programmer/eeprom.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QMainWindow>
@@ -68,6 +70,8 @@ public slots:
     // Chip actions (mainwindow_chip.cpp), thin over the chip engine
     void selectActBt();
     void setChipType(QString ch_type);
+    // A chip found by the part search: a part number, the 24c1024 or the 24cm02.
+    void setChipPart(const QString &number);
     int readActBt();
     int writeActBt();
     void programmerActBt();
@@ -77,6 +81,8 @@ public slots:
     int compareActBt();
     int eraseActBt();
     int blankActBt();
+    // Tells which chip is in the socket, without writing, in the status window.
+    int detectActBt();
 
 public:
     // Used by the chip actions and by tests that drive the window; every action and
@@ -91,6 +97,11 @@ public:
     bool checkSourceForChipWrite();
     // The chip type as the status bar's chip label shows it.
     QString chipTypeLabel() const;
+    // The chip the type label names: the part search's choice or one of the Select list.
+    const EEPROM *labelChip() const;
+    // Whether the opened file's size chose the type rather than the user; Write asks first.
+    bool chipTypeChosenByFile() const { return chipTypeFromFile; }
+    void chipTypeConfirmed() { chipTypeFromFile = false; }
 
 private:
     static constexpr int statusTimeout = 2000;
@@ -107,6 +118,9 @@ private:
     // saved or discarded), false when the user cancelled or the save failed.
     bool maybeSave();
     void exportReadable(bool selectionOnly);
+    bool chipTypeFromFile = false;
+    EEPROM searchedChip{};
+    bool searchedChipChosen = false;
     void createSourceChangedBar();
     // Warns and returns false when the document's bytes cannot be trusted for writing target.
     bool checkSourceFor(const QString &target);
@@ -143,6 +157,7 @@ private:
     QAction *compareAct = nullptr;
     QAction *eraseAct = nullptr;
     QAction *blankAct = nullptr;
+    QAction *detectAct = nullptr;
     QMenu *chipMenu = nullptr;
     QAction *reloadAct = nullptr;
 

@@ -1,5 +1,6 @@
 // The chip choice of the main window and its chip actions, which ChipActions carries out.
 #include "app/chipactions.h"
+#include "app/chipchoice.h"
 #include "app/eepromsize.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
@@ -17,6 +18,14 @@ QString MainWindow::chipTypeLabel() const
     return lbChipType->text();
 }
 
+const EEPROM *MainWindow::labelChip() const
+{
+    const QString label = lbChipType->text();
+    if (searchedChipChosen && label == QLatin1String(searchedChip.name))
+        return &searchedChip;
+    return selectableChip(label);
+}
+
 void MainWindow::selectActBt()
 {
     eepromSize->show();
@@ -29,6 +38,8 @@ void MainWindow::setChipType(QString ch_type)
     // Only the erased image replacing the editor's document can lose edits.
     if (!file.exists() && !sameChip && !maybeSave())
         return;
+    searchedChipChosen = false;
+    chipTypeFromFile = false;
     // The label holds the choice; chipname and chipsize are copies taken from it.
     lbChipType->setText(ch_type);
     chipname = lbChipType->text();
@@ -36,6 +47,28 @@ void MainWindow::setChipType(QString ch_type)
     setSize(chipsize);
     buf.resize(static_cast<int>(chipsize));
     // An opened file stays in the editor; otherwise the editor shows an erased chip.
+    if (!file.exists() && !sameChip) {
+        buf.fill(erasedByte);
+        hexEdit->setData(buf);
+    }
+}
+
+void MainWindow::setChipPart(const QString &number)
+{
+    EEPROM chip{};
+    if (!chipForLabel(number, &chip))
+        return;
+    const QString name = QString::fromLatin1(chip.name);
+    const bool sameChip = name == chipname;
+    setChipType(name);
+    // The question before losing edits was answered with Cancel.
+    if (lbChipType->text() != name)
+        return;
+    searchedChip = chip;
+    searchedChipChosen = true;
+    chipsize = chip.size;
+    setSize(chipsize);
+    buf.resize(static_cast<int>(chipsize));
     if (!file.exists() && !sameChip) {
         buf.fill(erasedByte);
         hexEdit->setData(buf);
@@ -74,4 +107,8 @@ int MainWindow::eraseActBt()
 int MainWindow::blankActBt()
 {
     return chipActions->blank();
+}
+int MainWindow::detectActBt()
+{
+    return chipActions->detect();
 }

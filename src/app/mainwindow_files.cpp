@@ -128,8 +128,10 @@ void MainWindow::loadFile(const QString &fileName)
         }
     }
     QMessageBox::about(this, QStringLiteral("Title"), chipname);
+    const QString typeBefore = lbChipType->text();
     setSize(chipsize);
     setChipType(chipname);
+    chipTypeFromFile = chipname != typeBefore;
 }
 
 bool MainWindow::checkSourceFor(const QString &target)

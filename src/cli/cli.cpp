@@ -2,6 +2,7 @@
 // Errors are one line on the standard error stream; the exit code is the engine's ChipStatus.
 #include "cli/cli.h"
 
+#include "cli/clichips.h"
 #include "cli/terminalprogress.h"
 #include "files/safesave.h"
 #include "programmer/ch341a.h"
@@ -145,8 +146,12 @@ QString hex(uint32_t value)
 struct Options
 {
     QCommandLineOption chip{{QStringLiteral("c"), QStringLiteral("chip")},
-                            QStringLiteral("Chip type, e.g. 24c64 (see list)."),
+                            QStringLiteral("Chip type, e.g. 24c64 (see list), or the part "
+                                           "number printed on it, e.g. 24LC512."),
                             QStringLiteral("type")};
+    QCommandLineOption force{QStringLiteral("force"),
+                             QStringLiteral("read, write, erase: go on when the chip does not "
+                                            "match the chosen type.")};
     QCommandLineOption input{{QStringLiteral("i"), QStringLiteral("input")},
                              QStringLiteral("write: image file to write; - reads standard input."),
                              QStringLiteral("file")};
@@ -204,8 +209,14 @@ QString helpEpilogue()
         "  erase -c TYPE                 fill the whole chip with 0xFF\n"
         "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not blank)\n"
         "  info -c TYPE                  also check that a chip answers at address 0x50\n"
+        "  detect                        tell which chip is in the socket without writing:\n"
+        "                                answers at, address bytes, size and type lines\n"
+        "                                (exit code 5: nothing answers)\n"
         "\nEvery command on a chip first checks that a chip answers; an empty socket stops it\n"
-        "before any data moves (exit code 5).\n"
+        "before any data moves (exit code 5). Read, write and erase then compare the chip with\n"
+        "the chosen type and stop before any byte is written when it does not match (exit\n"
+        "code 9; --force goes on). TYPE may be a part number (24LC512, AT24CM01, M24M02):\n"
+        "its page size, write cycle and bus speed (up to 400 kHz) are then used.\n"
         "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
         "is given. Progress is shown on standard error when it is a terminal. Each page is\n"
         "confirmed by polling the chip's acknowledge, so a slow or worn chip loses nothing.\n"
@@ -275,7 +286,8 @@ int info(const QString &device, bool deviceGiven, const EEPROM *chip)
 // Runs op on an open session of the chosen adapter, with progress on a terminal and Ctrl+C
 // stopping it between blocks or pages. The adapter is closed before anything is reported.
 template <typename Op>
-ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const QString &what, Op op)
+ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const QString &what,
+                     const EEPROM &chip, Op op)
 {
     const bool terminal = !parser.isSet(o.quiet) && isatty(STDERR_FILENO);
     TerminalProgress progress(terminal, what);
@@ -289,11 +301,14 @@ ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const Q
         progressLine = 0;
     };
     events.cancelled = [] { return stopRequested(); };
+    events.mismatch = mismatchAnswer(parser.isSet(o.force));
     events.diagnostic = [](const QString &text) {
         std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
     };
     ChipSettings settings;
     settings.device = parser.value(o.device);
+    settings.part = &chip;
+    settings.chipCheck = true;
     if (parser.isSet(o.speed))
         settings.busSpeedKHz = parser.value(o.speed).toInt();
     // Polling confirms each page; a fixed wait loses pages of a chip slower than it.
@@ -406,7 +421,7 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
     const bool quiet = parser.isSet(o.quiet);
     QByteArray image;
     const ChipResult result =
-        runOnChip(parser, o, QStringLiteral("read"), [&](ChipSession &session) {
+        runOnChip(parser, o, QStringLiteral("read"), chip, [&](ChipSession &session) {
             return session.read(chip, range.offset, range.length, &image);
         });
     if (result.status == ChipStatus::Interrupted)
@@ -575,7 +590,7 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
         return error;
     const bool quiet = parser.isSet(o.quiet);
     const ChipResult result =
-        runOnChip(parser, o, QStringLiteral("write"),
+        runOnChip(parser, o, QStringLiteral("write"), chip,
                   [&](ChipSession &session) { return session.write(chip, range.offset, *image); });
     if (result.status == ChipStatus::Interrupted) {
         return stopped(result,
@@ -608,7 +623,7 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
     if (!image)
         return error;
     const bool verifying = command == QLatin1String("verify");
-    const ChipResult result = runOnChip(parser, o, command, [&](ChipSession &session) {
+    const ChipResult result = runOnChip(parser, o, command, chip, [&](ChipSession &session) {
         return verifying ? session.verify(chip, range.offset, *image)
                          : session.compare(chip, range.offset, *image);
     });
@@ -626,7 +641,7 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
 
 int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip)
 {
-    const ChipResult result = runOnChip(parser, o, QStringLiteral("erase"),
+    const ChipResult result = runOnChip(parser, o, QStringLiteral("erase"), chip,
                                         [&](ChipSession &session) { return session.erase(chip); });
     if (result.status == ChipStatus::Interrupted) {
         return stopped(result,
@@ -644,7 +659,7 @@ int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
 int blankCheck(const QCommandLineParser &parser, const Options &o, const EEPROM &chip)
 {
     const ChipResult result =
-        runOnChip(parser, o, QStringLiteral("blank"),
+        runOnChip(parser, o, QStringLiteral("blank"), chip,
                   [&](ChipSession &session) { return session.blankCheck(chip); });
     if (result.status == ChipStatus::Interrupted)
         return interrupted(result);
@@ -670,14 +685,18 @@ std::optional<QStringList> optionsOf(const QString &command)
         return QStringList();
     if (command == QLatin1String("info"))
         return QStringList{QStringLiteral("chip"), QStringLiteral("device")};
+    if (command == QLatin1String("detect"))
+        return QStringList{QStringLiteral("device")};
+    // The check of the socket against the chosen type runs before these; --force goes on.
+    const QStringList checked{QStringLiteral("force")};
     if (command == QLatin1String("read"))
-        return onChip + range + QStringList{QStringLiteral("output")};
+        return onChip + range + checked + QStringList{QStringLiteral("output")};
     if (command == QLatin1String("write"))
-        return onChip + range + image + writing;
+        return onChip + range + image + writing + checked;
     if (command == QLatin1String("verify") || command == QLatin1String("compare"))
         return onChip + range + image;
     if (command == QLatin1String("erase"))
-        return onChip + writing;
+        return onChip + writing + checked;
     if (command == QLatin1String("blank"))
         return onChip;
     return std::nullopt;
@@ -730,11 +749,11 @@ int runCli(const QStringList &arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("list, info, read, write, verify, compare, "
-                                                "erase or blank (see below)."));
+                                 QStringLiteral("list, info, detect, read, write, verify, "
+                                                "compare, erase or blank (see below)."));
     const Options o;
     parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
-                       o.quiet, o.noVerify, o.fast, o.fixedWait, o.speed});
+                       o.quiet, o.noVerify, o.fast, o.fixedWait, o.speed, o.force});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -759,7 +778,7 @@ int runCli(const QStringList &arguments)
                                       QStringLiteral("verify"), QStringLiteral("compare"),
                                       QStringLiteral("erase"),  QStringLiteral("blank")};
     if (command != QLatin1String("list") && command != QLatin1String("info") &&
-        !chipCommands.contains(command))
+        command != QLatin1String("detect") && !chipCommands.contains(command))
         return usageError(QStringLiteral("unknown command %1").arg(quoted(command)));
     const QString notTaken = optionNotTaken(parser, command);
     if (!notTaken.isEmpty())
@@ -784,15 +803,27 @@ int runCli(const QStringList &arguments)
                     .arg(quoted(kHz)));
         }
     }
+    if (command == QLatin1String("detect")) {
+        ChipSettings settings;
+        settings.device = parser.value(o.device);
+        ChipEvents events;
+        events.cancelled = [] { return stopRequested(); };
+        events.diagnostic = [](const QString &text) {
+            std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
+        };
+        chipWorking = 1;
+        const int code = detectCommand(settings, events);
+        chipWorking = 0;
+        return code;
+    }
 
     if (command != QLatin1String("info") && !parser.isSet(o.chip))
         return usageError(QStringLiteral("%1 needs the chip type: -c TYPE").arg(command));
-    const EEPROM *chip = parser.isSet(o.chip) ? findChipType(parser.value(o.chip)) : nullptr;
-    if (parser.isSet(o.chip) && chip == nullptr) {
-        return usageError(
-            QStringLiteral("unknown chip type %1; chipquill-cli list shows the known types")
-                .arg(quoted(parser.value(o.chip))));
-    }
+    EEPROM chosen{};
+    QString unknown;
+    if (parser.isSet(o.chip) && !chipFromName(parser.value(o.chip), quoted(parser.value(o.chip)), &chosen, &unknown))
+        return usageError(unknown);
+    const EEPROM *chip = parser.isSet(o.chip) ? &chosen : nullptr;
     if (parser.isSet(o.fixedWait) && parser.isSet(o.noVerify)) {
         printErr(QStringLiteral("warning: with --fixed-wait and --no-verify a page the chip has "
                                 "not finished storing within 10 ms is lost without notice"));

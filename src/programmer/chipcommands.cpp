@@ -31,16 +31,18 @@ uint8_t *put(uint8_t *p, const uint8_t *bytes, size_t n)
 
 } // namespace
 
-uint8_t deviceSelect(uint32_t addr, uint16_t address_size, uint16_t address_mask)
+uint8_t deviceSelect(uint32_t addr, uint16_t address_size, uint16_t address_mask,
+                     uint8_t block_shift)
 {
     const uint32_t shift = address_size <= 1 ? 8 : 16;
     const uint32_t blk = (addr >> shift) & address_mask;
-    return static_cast<uint8_t>(deviceBase + 2 * blk);
+    return static_cast<uint8_t>(deviceBase + ((2 * blk) << block_shift));
 }
 
 void ch341ReadCmdMarshall(uint8_t *buffer, uint32_t addr, EEPROM *eeprom_info)
 {
-    const uint8_t dev = deviceSelect(addr, eeprom_info->addr_size, eeprom_info->i2c_addr_mask);
+    const uint8_t dev = deviceSelect(addr, eeprom_info->addr_size, eeprom_info->i2c_addr_mask,
+                                     eeprom_info->block_shift);
     const uint32_t kib = eeprom_info->size / 1024;
     uint8_t *p = buffer;
 
@@ -83,10 +85,10 @@ void ch341ReadCmdMarshall(uint8_t *buffer, uint32_t addr, EEPROM *eeprom_info)
 }
 
 size_t buildPageMessage(uint8_t *msg, uint32_t addr, uint16_t page_size, uint16_t address_size,
-                        uint16_t address_mask, const uint8_t *data)
+                        uint16_t address_mask, const uint8_t *data, uint8_t block_shift)
 {
     uint8_t *p = msg;
-    *p++ = deviceSelect(addr, address_size, address_mask);
+    *p++ = deviceSelect(addr, address_size, address_mask, block_shift);
     if (address_size >= 2)
         *p++ = static_cast<uint8_t>(addr >> 8);
     *p++ = static_cast<uint8_t>(addr);

@@ -19,7 +19,8 @@ constexpr int readPacketsPerBlock = 4;
 // 0x00 must fit one 32-byte USB packet.
 constexpr uint16_t con28 = 28;
 // Sizes of the per-page buffers of the write.
-constexpr size_t i2cCmdBufferSize = 256;
+// A 256-byte page with its select and two address bytes.
+constexpr size_t i2cCmdBufferSize = 3 + 256;
 constexpr size_t ch341outBufferSize = 512;
 
 // Sent after every page: stream, wait 10 ms, end.
@@ -30,13 +31,14 @@ constexpr uint8_t ch341WaitCmd[waitCmdSize] = {0xAA, 0x5A, 0x00};
 void ch341ReadCmdMarshall(uint8_t *buffer, uint32_t addr, EEPROM *eeprom_info);
 
 // Device-select byte, write direction, for chip address addr: 0xA0 plus the high address
-// bits that do not fit the memory-address bytes.
-uint8_t deviceSelect(uint32_t addr, uint16_t address_size, uint16_t address_mask);
+// bits that do not fit the memory-address bytes, placed block_shift bits above b1.
+uint8_t deviceSelect(uint32_t addr, uint16_t address_size, uint16_t address_mask,
+                     uint8_t block_shift = 0);
 
 // Builds the I2C write message of one page (device select, address bytes, page_size
 // data bytes) into msg (at least i2cCmdBufferSize bytes); returns its length.
 size_t buildPageMessage(uint8_t *msg, uint32_t addr, uint16_t page_size, uint16_t address_size,
-                        uint16_t address_mask, const uint8_t *data);
+                        uint16_t address_mask, const uint8_t *data, uint8_t block_shift = 0);
 
 // Packs a message into CH341A runs of at most con28 bytes each (START in the first,
 // STOP in the last) into out (at least ch341outBufferSize bytes); returns the length.

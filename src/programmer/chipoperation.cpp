@@ -64,9 +64,14 @@ ChipResult runChipOperation(const ChipSettings &settings, const ChipEvents &even
         }
     }
     session.setDevice(device);
-    session.setBusSpeed(settings.busSpeedKHz);
-    session.setFastWrite(settings.fastWrite);
+    if (settings.part)
+        session.useChipDefaults(*settings.part);
+    if (settings.busSpeedKHz)
+        session.setBusSpeed(*settings.busSpeedKHz);
+    if (settings.fastWrite)
+        session.setFastWrite(*settings.fastWrite);
     session.setVerifyAfterWrite(settings.verifyAfterWrite);
+    session.setChipCheck(settings.chipCheck);
 
     ChipResult result = session.prepare();
     if (!result.ok())

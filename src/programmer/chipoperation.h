@@ -21,15 +21,23 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 struct ChipSettings
 {
     // A port path or a device node; empty: the adapter with the lowest port path, named in a
     // line when there are several.
     QString device;
-    int busSpeedKHz = ChipSession::defaultBusSpeedKHz;
-    bool fastWrite = false;
+    // A part number's row: its own bus speed (up to 400 kHz) and acknowledge polling, unless
+    // busSpeedKHz or fastWrite below say otherwise.
+    const EEPROM *part = nullptr;
+    // Unset: the part's (or the session's defaults: 100 kHz, the fixed wait).
+    std::optional<int> busSpeedKHz;
+    std::optional<bool> fastWrite;
     bool verifyAfterWrite = true;
+    // Compares the socket with the chosen type before read, write and erase; a mismatch asks
+    // events.mismatch whether to go on.
+    bool chipCheck = false;
 };
 
 // Runs op on a connected session and closes it again, whatever happened. *connected (when

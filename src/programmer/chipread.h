@@ -11,7 +11,7 @@ struct EEPROM;
 struct libusb_transfer;
 
 // Staging buffer of the read and the write, large enough for the biggest chip of the table.
-constexpr size_t readbufSize = 0x20000;
+constexpr size_t readbufSize = 0x40000;
 
 // Shared between the read loop and cbBulkIn; both run on the calling thread.
 extern uint8_t *readbuf;    // allocated for one read or write, null otherwise

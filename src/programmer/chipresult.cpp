@@ -11,6 +11,7 @@ const ExitCodeInfo exitCodeTable[] = {
     {ChipStatus::IoFailure, "chip I/O failure: a transfer to or from the chip failed"},
     {ChipStatus::NotBlank, "the chip is not blank (blank)"},
     {ChipStatus::FileError, "the image file cannot be read or written"},
+    {ChipStatus::ChipMismatch, "the chip does not match the chosen type"},
     {ChipStatus::Interrupted, "interrupted (Ctrl+C) after a whole block or page"},
 };
 const int exitCodeCount = sizeof exitCodeTable / sizeof exitCodeTable[0];

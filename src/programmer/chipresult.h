@@ -17,6 +17,7 @@ enum class ChipStatus : int
     IoFailure = 6,            // a transfer to or from the chip failed
     NotBlank = 7,             // blank check: a byte is not 0xFF
     FileError = 8,            // an image file cannot be read or written (command line only)
+    ChipMismatch = 9,         // the chip in the socket does not match the chosen type
     Interrupted = 130,        // stopped on request after a whole block or page
 };
 

@@ -3,8 +3,10 @@
 #include "programmer/ch341a.h"
 #include "programmer/chipack.h"
 #include "programmer/chipcommands.h"
+#include "programmer/chipdetect.h"
 #include "programmer/chipread.h"
 #include "programmer/chipwrite.h"
+#include "programmer/eepromparts.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -248,7 +250,7 @@ ChipResult ChipSession::read(const EEPROM &chip, uint32_t offset, uint32_t lengt
     ChipResult result = checkRange(chip, offset, length);
     if (!result.ok())
         return result;
-    result = probe(chip);
+    result = probeAndCheck(chip);
     if (!result.ok())
         return result;
     return readBlocks(chip, offset, length, image, m_events);
@@ -282,7 +284,7 @@ ChipResult ChipSession::write(const EEPROM &chip, uint32_t offset, const QByteAr
         return writeFromStaging(chip, offset, 0, m_events);
     ChipResult result = checkRange(chip, offset, static_cast<uint32_t>(image.size()));
     if (result.ok())
-        result = probe(chip);
+        result = probeAndCheck(chip);
     if (result.ok())
         result =
             writePages(chip, offset, image, QT_TRANSLATE_NOOP("ChipEngine", "Writting to EEPROM"));
@@ -373,7 +375,7 @@ ChipResult ChipSession::erase(const EEPROM &chip)
     const QByteArray blank(static_cast<int>(chip.size), erased);
     ChipResult result = checkRange(chip, 0, chip.size);
     if (result.ok())
-        result = probe(chip);
+        result = probeAndCheck(chip);
     if (result.ok())
         result = writePages(chip, 0, blank, QT_TRANSLATE_NOOP("ChipEngine", "Erasing EEPROM"));
     if (result.ok() && m_verifyAfterWrite)
@@ -419,4 +421,60 @@ ChipResult ChipSession::blankCheck(const EEPROM &chip)
             .arg(chip.size)
             .arg(hexAddress(result.firstDifference));
     return result;
+}
+
+void ChipSession::useChipDefaults(const EEPROM &chip)
+{
+    const int kHz = adapterSpeedKHz(chip);
+    if (kHz == 0)
+        return;
+    m_fastWrite = true;
+    setBusSpeed(kHz);
+}
+
+ChipResult ChipSession::probeAndCheck(const EEPROM &chip)
+{
+    ChipResult result = probe(chip);
+    if (!result.ok() || !m_chipCheck)
+        return result;
+    bool failed = false;
+    const QString found = chipMismatch(chip, &failed);
+    if (failed) {
+        report(m_events, QStringLiteral("Failed to read from EEPROM"));
+        return ChipResult::failure(ChipStatus::IoFailure,
+                                   QStringLiteral("checking the chip failed: the adapter stopped "
+                                                  "answering; check the USB cable and the clip, "
+                                                  "then try again"));
+    }
+    if (found.isEmpty())
+        return result;
+    report(m_events, QStringLiteral("The chip does not match the chosen type:"));
+    report(m_events, found);
+    if (m_events.mismatch && m_events.mismatch(found)) {
+        report(m_events, QStringLiteral("Going on as asked"));
+        return result;
+    }
+    return ChipResult::failure(ChipStatus::ChipMismatch,
+                               found + QStringLiteral("; stopped before reading or writing "
+                                                      "(chipquill-cli detect tells which chip "
+                                                      "it is)"));
+}
+
+ChipResult ChipSession::detect(ChipFinding *finding)
+{
+    *finding = detectChip();
+    if (finding->transferFailed) {
+        return ChipResult::failure(ChipStatus::IoFailure,
+                                   QStringLiteral("a transfer failed while looking at the chip; "
+                                                  "check the USB cable and the clip"));
+    }
+    bool any = false;
+    for (int a : finding->answers)
+        any = any || a <= 0x57;
+    if (!any) {
+        return ChipResult::failure(ChipStatus::NoChip,
+                                   QStringLiteral("no EEPROM answered at 0x50-0x57; check the "
+                                                  "chip, its orientation and the clip"));
+    }
+    return ChipResult::success();
 }

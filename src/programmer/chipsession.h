@@ -17,6 +17,7 @@
 // socket stops it before data moves. Each returns a ChipResult whose status is chipquill-cli's
 // exit code.
 
+#include "programmer/chipdetect.h"
 #include "programmer/chipresult.h"
 #include "programmer/eeprom.h"
 
@@ -41,6 +42,9 @@ struct ChipEvents
     std::function<void(const QString &name)> phase;
     // A diagnostic for the standard error stream (the window prints the failed wait there).
     std::function<void(const QString &text)> diagnostic;
+    // Asked when the chip in the socket does not match the chosen type, with the line saying
+    // so: true goes on anyway. Unset: the operation stops there.
+    std::function<bool(const QString &found)> mismatch;
 };
 
 class ChipSession
@@ -71,6 +75,15 @@ public:
     void setFastWrite(bool on) { m_fastWrite = on; }
     // Read back and compare after write and erase; on by default.
     void setVerifyAfterWrite(bool on) { m_verifyAfterWrite = on; }
+    // Compare the socket with the chosen type before read, write and erase; off by default, so
+    // a caller that turns it on also decides what a mismatch does (events.mismatch).
+    void setChipCheck(bool on) { m_chipCheck = on; }
+    // A known part (one with a bus speed of its own) is written with acknowledge polling at
+    // its speed, up to 400 kHz. Call before open().
+    void useChipDefaults(const EEPROM &chip);
+
+    // Which chip is in the socket, without writing: NoChip when nothing answers.
+    ChipResult detect(ChipFinding *finding);
 
     // Whether the chip acknowledges its device-select address (0x50), polling within the
     // bound of a write cycle. Silent on success; a line on failure.
@@ -101,10 +114,13 @@ private:
                           const char *title);
     ChipResult compareWith(const EEPROM &chip, uint32_t offset, const QByteArray &image,
                            bool afterWrite, const QString &what);
+    // The presence probe, then the comparison of the socket with the chosen type.
+    ChipResult probeAndCheck(const EEPROM &chip);
 
     ChipEvents m_events;
     bool m_fastWrite = false;
     bool m_verifyAfterWrite = true;
+    bool m_chipCheck = false;
     QString m_device;
     int m_speedKHz = defaultBusSpeedKHz;
     bool m_open = false;

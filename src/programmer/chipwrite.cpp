@@ -85,6 +85,9 @@ ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length
     uint8_t ch341outBuffer[ch341outBufferSize];
     uint8_t waitCmd[waitCmdSize];
     std::memcpy(waitCmd, ch341WaitCmd, waitCmdSize);
+    // A known part waits its own write cycle; the generic types keep the safe 10 ms.
+    if (chip.write_cycle_ms != 0 && chip.write_cycle_ms <= maxWaitCommandMs)
+        waitCmd[1] = static_cast<uint8_t>(ch341::staMsWait | chip.write_cycle_ms);
     const uint8_t *bufptr = readbuf;
     uint32_t pageoffset = offset; // chip address of the next page
     uint32_t bytes = length;
@@ -102,7 +105,7 @@ ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length
         const auto chunk = static_cast<uint16_t>(std::min(bytes, toBorder));
         const uint32_t page = pageoffset;
         const size_t len = buildPageMessage(i2cCmdBuffer, pageoffset, chunk, chip.addr_size,
-                                            chip.i2c_addr_mask, bufptr);
+                                            chip.i2c_addr_mask, bufptr, chip.block_shift);
         pageoffset += chunk;
         bufptr += chunk;
         bytes -= chunk;

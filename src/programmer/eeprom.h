@@ -12,6 +12,13 @@ struct EEPROM
     uint16_t page_size;    // write page in bytes
     uint8_t addr_size;     // memory-address bytes after the device-select byte: 1 or 2
     uint8_t i2c_addr_mask; // high address bits carried in the device-select byte
+    // Where those bits sit: 0 puts the lowest in b1 of the device select (24c04 … 24c16,
+    // AT24CM01, 2 Mbit parts); 2 puts it in b3 (24xx1025).
+    uint8_t block_shift = 0;
+    // Longest write cycle in ms: the fixed wait after each page.
+    uint8_t write_cycle_ms = 10;
+    // Fastest bus the part takes on the adapter (5 V / 3.3 V), in kHz; 0: the session's speed.
+    uint16_t max_khz = 0;
 };
 
 // Ten selectable chips (24c01 … 24c512), the 24c1024, and a terminator of size 0.

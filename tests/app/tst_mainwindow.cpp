@@ -194,7 +194,7 @@ void TestMainWindow::menusAndToolBarsInOrder()
              QStringList({"undoAct", "redoAct", "saveSelectionReadable", "|", "findAct",
                           "findNextAct", "|", "optionsAct", "programmerAct"}));
     QCOMPARE(menuEntries.at(2),
-             QStringList({"verifyAct", "compareAct", "|", "eraseAct", "blankAct"}));
+             QStringList({"verifyAct", "compareAct", "|", "eraseAct", "blankAct", "detectAct"}));
     QCOMPARE(menuEntries.at(3), QStringList({"aboutAct", "aboutQtAct"}));
 
     const QList<QToolBar *> bars = m_window->findChildren<QToolBar *>();

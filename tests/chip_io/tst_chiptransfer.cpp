@@ -32,6 +32,7 @@ struct Shape
     int pages = 0;      // page messages, each followed by a wait
     int waits = 0;
     int probes = 0; // acknowledge polls of address 0x50, before any chip data moves
+    int checks = 0; // the chip check's block polls and one-packet reads, before chip data too
     QString fault;  // first deviation from the expected order
 };
 
@@ -45,10 +46,15 @@ Shape shapeOf(const TrafficLog &log)
     const QByteArray probe = QByteArray::fromHex("aa7480a07500");
     int inSinceBlock = -1;
     bool pageOpen = false;
+    bool glanceAnswer = false;
     for (const TrafficEntry &e : log) {
         if (e.kind == TrafficEntry::Control)
             continue;
         if (e.kind == TrafficEntry::BulkIn) {
+            if (glanceAnswer) { // the 32 bytes of a chip check's read
+                glanceAnswer = false;
+                continue;
+            }
             if (e.status == 0 && e.data.size() == 32)
                 ++s.inPackets;
             if (inSinceBlock >= 0)
@@ -61,6 +67,22 @@ Shape shapeOf(const TrafficLog &log)
             if ((s.pages != 0 || s.readBlocks != 0) && s.fault.isEmpty())
                 s.fault = QStringLiteral("probe after chip data");
             ++s.probes;
+            continue;
+        }
+        // The check of the chip against the chosen type: polls of the other block addresses
+        // and reads of 32 bytes in one packet (select, address, repeated START, read).
+        const bool blockPoll =
+            e.data.size() == probe.size() && e.data.startsWith(QByteArray::fromHex("aa7480")) &&
+            e.data.endsWith(QByteArray::fromHex("7500")) && (uint8_t(e.data[3]) & 0xF1) == 0xA0;
+        const bool glance = e.data.size() <= 13 &&
+                            (e.data.startsWith(QByteArray::fromHex("aa7482")) ||
+                             e.data.startsWith(QByteArray::fromHex("aa7483"))) &&
+                            e.data.endsWith(QByteArray::fromHex("dfc07500"));
+        if (blockPoll || glance) {
+            if ((s.pages != 0 || s.readBlocks != 0 || s.probes == 0) && s.fault.isEmpty())
+                s.fault = QStringLiteral("chip check outside probe and chip data");
+            ++s.checks;
+            glanceAnswer = glance;
             continue;
         }
         if (e.data.size() == 101) {
@@ -137,6 +159,8 @@ private slots:
     void readFailures();
     void writeFailures_data();
     void writeFailures();
+    void wrongChipAsksFirst_data();
+    void wrongChipAsksFirst();
     void cancelStopsOperation_data();
     void cancelStopsOperation();
     void verifyFindsWrongChip();
@@ -375,11 +399,15 @@ void TestChipTransfer::writeFailures_data()
     QTest::newRow("no adapter") << false << -1 << 0
                                 << QStringLiteral("Not found CH341A Programmer \n");
     // The probe's OUT and IN come first: URB counts are the write's own plus 2.
-    QTest::newRow("unplugged at first page") << true << 4 << -1 << failed;
-    QTest::newRow("unplugged at first wait") << true << 5 << -1 << failed;
-    QTest::newRow("unplugged mid-write") << true << 43 << -1 << failed;
+    // The check of the 24c64 against its type comes first: three reads of one packet each.
+    const int check = 3 * 2;
+    QTest::newRow("unplugged in the chip check")
+        << true << 4 << -1 << QStringLiteral("Failed to read from EEPROM\n");
+    QTest::newRow("unplugged at first page") << true << check + 4 << -1 << failed;
+    QTest::newRow("unplugged at first wait") << true << check + 5 << -1 << failed;
+    QTest::newRow("unplugged mid-write") << true << check + 43 << -1 << failed;
     QTest::newRow("unplugged at the read-back")
-        << true << 2 + 2 + 2 * 256 << -1 << QStringLiteral("Failed to read from EEPROM\n");
+        << true << check + 2 + 2 + 2 * 256 << -1 << QStringLiteral("Failed to read from EEPROM\n");
 }
 
 void TestChipTransfer::writeFailures()
@@ -503,6 +531,43 @@ void TestChipTransfer::verifyFindsWrongChip()
              qPrintable(text));
     QVERIFY2(text.endsWith(closeLines), qPrintable(text));
     QVERIFY(w->editor()->cursorPosition() > 0 || image.at(0) != adapter.chip().bytes().at(0));
+}
+
+// A 24c64 chosen with a 24c02 in the socket: the question comes before the first page and takes
+// a click while the chip is busy; Stop leaves the chip as it was, going on writes.
+void TestChipTransfer::wrongChipAsksFirst_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("stop") << "Stop" << false;
+    QTest::newRow("go on anyway") << "Go on anyway" << true;
+}
+
+void TestChipTransfer::wrongChipAsksFirst()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, written);
+    VirtualAdapter adapter(QStringLiteral("24c02"));
+    const QByteArray before = TestSupport::randomBytes(256, 31);
+    adapter.chip().setBytes(before);
+    auto w = freshWindow(QStringLiteral("24c64"));
+    w->editor()->setData(TestSupport::randomBytes(8192, 32));
+    adapter.clearRecords();
+
+    ModalAnswerer answerer({[&button](QDialog *dialog) {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+            if (b->text() == button)
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+    }});
+    w->writeActBt();
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes.first().text.contains(QStringLiteral("one address byte")),
+             qPrintable(answerer.boxes.first().text));
+    const Shape s = shapeOf(adapter.traffic());
+    QCOMPARE(s.pages != 0, written);
+    QCOMPARE(adapter.chip().bytes() != before, written);
+    QCOMPARE(adapter.openHandles(), 0);
 }
 
 // The Chip menu's actions on a 24c02: erase (confirmed), blank check, verify, compare.

@@ -128,6 +128,8 @@ private slots:
     void listShowsEveryChip();
     void chipChecksExitCodes_data();
     void chipChecksExitCodes();
+    void partsDetectAndMismatch_data();
+    void partsDetectAndMismatch();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -793,6 +795,82 @@ void TestCli::terminalShowsVerifyPhase()
     QVERIFY2(r.out.contains(verified ? "; verify: all bytes match.\r\n"
                                      : "; not verified (--no-verify).\r\n"),
              r.out.constData());
+}
+
+// Part numbers, detect's lines for scripts, and the check that stops a wrong type (exit 9)
+// unless --force. "chip.bin" fills the socket unless the row says --blank; "file.bin" holds
+// fileSize random bytes.
+void TestCli::partsDetectAndMismatch_data()
+{
+    QTest::addColumn<QStringList>("launcherArgs");
+    QTest::addColumn<QStringList>("cliArgs");
+    QTest::addColumn<int>("fileSize");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<bool>("chipChanged");
+
+    const QStringList write{"write", "-i", "file.bin"};
+    QTest::newRow("detect a 24c64")
+        << QStringList{"--chip", "24c64"} << QStringList{"detect"} << 0 << 0
+        << QByteArray("answers at: 0x50\naddress bytes: 2\nsize: 8192\ntype: 24c64\n")
+        << QByteArray() << false;
+    QTest::newRow("detect a 24xx1025")
+        << QStringList{"--chip", "24lc1025"} << QStringList{"detect"} << 0 << 0
+        << QByteArray("answers at: 0x50 0x54\naddress bytes: 2\nsize: 131072\ntype: 24c1024\n")
+        << QByteArray() << false;
+    QTest::newRow("detect a blank 24c256")
+        << QStringList{"--chip", "24c256", "--blank"} << QStringList{"detect"} << 0 << 0
+        << QByteArray("address bytes: unknown\nsize: unknown\ntype: unknown\nsize cannot be "
+                      "told from a blank chip")
+        << QByteArray() << false;
+    QTest::newRow("detect an empty socket")
+        << QStringList{"--chip", "24c02", "--empty-socket"} << QStringList{"detect"} << 0 << 5
+        << QByteArray("answers at: none\n") << QByteArray("no EEPROM answered") << false;
+    QTest::newRow("8 KiB type on a 24c02")
+        << QStringList{"--chip", "24c02"} << (write + QStringList{"-c", "24c64"}) << 8192 << 9
+        << QByteArray() << QByteArray("one address byte (24c01 … 24c16), not the chosen 24c64")
+        << false;
+    QTest::newRow("8 KiB type on a 24c02, forced")
+        << QStringList{"--chip", "24c02"} << (write + QStringList{"-c", "24c64", "--force"}) << 8192
+        << 6 << QByteArray() << QByteArray("going on (--force)") << true;
+    QTest::newRow("read of a smaller chip")
+        << QStringList{"--chip", "24c64"} << QStringList{"read", "-c", "24c512", "-o", "out.bin"}
+        << 0 << 9 << QByteArray() << QByteArray("a 24c64 (its reads wrap at 0x2000)") << false;
+    QTest::newRow("part number, case ignored")
+        << QStringList{"--chip", "24c512"} << (write + QStringList{"-c", "24lc512"}) << 65536 << 0
+        << QByteArray() << QByteArray() << true;
+    QTest::newRow("unknown part lists the closest")
+        << QStringList{"--chip", "24c64"} << QStringList{"read", "-c", "24XX64", "-o", "out.bin"}
+        << 0 << 2 << QByteArray() << QByteArray("24LC64") << false;
+}
+
+void TestCli::partsDetectAndMismatch()
+{
+    QFETCH(QStringList, launcherArgs);
+    QFETCH(QStringList, cliArgs);
+    QFETCH(int, fileSize);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(bool, chipChanged);
+    const QByteArray chip = TestSupport::randomBytes(65536, 40);
+    save(QStringLiteral("chip.bin"), chip);
+    save(QStringLiteral("file.bin"), TestSupport::randomBytes(fileSize, 41));
+    if (!launcherArgs.removeOne(QStringLiteral("--blank")))
+        launcherArgs << QStringLiteral("--image") << path(QStringLiteral("chip.bin"));
+    launcherArgs << QStringLiteral("--save-image") << path(QStringLiteral("after.bin"));
+    cliArgs.replaceInStrings(QStringLiteral("file.bin"), path(QStringLiteral("file.bin")));
+    cliArgs.replaceInStrings(QStringLiteral("out.bin"), path(QStringLiteral("out.bin")));
+
+    const Run r = launch(launcherArgs, cliArgs);
+    QVERIFY2(r.exitCode == exitCode, r.err.constData());
+    QVERIFY2(r.out.contains(out), r.out.constData());
+    QVERIFY2(r.err.contains(err), r.err.constData());
+    const QByteArray after = load(QStringLiteral("after.bin"));
+    const bool blank = after.count(char(0xFF)) == after.size();
+    const int n = std::min(after.size(), chip.size());
+    QCOMPARE(after.left(n) != chip.left(n) && !blank, chipChanged);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,6 +49,8 @@ private slots:
     void textsFitTheirControls();
     void clickChoosesChipAndKeepsDialogOpen();
     void keyboardMovesDoNotChoose();
+    void partSearchListsMatches_data();
+    void partSearchListsMatches();
     void okAndCancelOnlyHide_data();
     void okAndCancelOnlyHide();
 
@@ -143,6 +146,63 @@ void TestChipDialogs::clickChoosesChipAndKeepsDialogOpen()
     QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("24c16"));
     QCOMPARE(chosen.at(1).at(0).toString(), QStringLiteral("24c512"));
     QVERIFY(dialog.isVisible());
+}
+
+// Typing part of a number lists the matching parts with size and page; a click chooses one.
+// The list of ten stays as it is.
+void TestChipDialogs::partSearchListsMatches_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("first");  // first match's line, "" for none
+    QTest::addColumn<QString>("chosen"); // what a click on it chooses
+
+    QTest::newRow("24LC5") << "24LC5"
+                           << "24LC512  64 KiB, page 128  Microchip"
+                           << "24LC512";
+    QTest::newRow("case ignored") << "at24cm0"
+                                  << "AT24CM01  128 KiB, page 256  Microchip"
+                                  << "AT24CM01";
+    QTest::newRow("the 24c1024") << "24c1024"
+                                 << "24c1024  128 KiB, page 32  any maker"
+                                 << "24c1024";
+    QTest::newRow("small part") << "M24C02"
+                                << "M24C02  256 bytes, page 16  ST"
+                                << "M24C02";
+    QTest::newRow("nothing") << "xyz"
+                             << ""
+                             << "";
+}
+
+void TestChipDialogs::partSearchListsMatches()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, first);
+    QFETCH(QString, chosen);
+    EepromSize dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *search = dialog.findChild<QLineEdit *>(QStringLiteral("partSearch"));
+    auto *matches = dialog.findChild<QListWidget *>(QStringLiteral("partMatches"));
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
+    QVERIFY(search && matches && list);
+    QVERIFY(!matches->geometry().intersects(list->geometry()));
+    QVERIFY(dialog.rect().contains(matches->geometry()));
+    QSignalSpy picked(&dialog, &EepromSize::partChosen);
+    QSignalSpy listed(&dialog, SIGNAL(on_listWidget_click(QString)));
+
+    QTest::keyClicks(search, typed);
+    if (first.isEmpty()) {
+        QCOMPARE(matches->count(), 0);
+        return;
+    }
+    QCOMPARE(matches->item(0)->text(), first);
+    for (int i = 0; i < matches->count(); ++i)
+        QVERIFY(matches->item(i)->text().contains(typed, Qt::CaseInsensitive));
+    clickItem(matches, first);
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.at(0).at(0).toString(), chosen);
+    QCOMPARE(listed.count(), 0);
+    QCOMPARE(list->count(), selectableChipCount);
 }
 
 void TestChipDialogs::keyboardMovesDoNotChoose()

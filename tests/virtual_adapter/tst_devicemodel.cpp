@@ -445,6 +445,21 @@ void TestDeviceModel::acknowledgeStatus_data()
                                    << "" << probe(0xAE) << bytes({0x00}) << "";
     QTest::newRow("24c1024 block 1") << "24c1024"
                                      << "" << probe(0xA2) << bytes({0x00}) << "";
+    QTest::newRow("24xx1025 upper half at 0x54") << "24lc1025"
+                                                 << "" << probe(0xA8) << bytes({0x00}) << "";
+    QTest::newRow("24xx1025 not at 0x51")
+        << "24lc1025"
+        << "" << probe(0xA2) << bytes({0x80}) << "no chip answers device select 0xA2";
+    QTest::newRow("AT24CM01 not at 0x54")
+        << "at24cm01"
+        << "" << probe(0xA8) << bytes({0x80}) << "no chip answers device select 0xA8";
+    QTest::newRow("2 Mbit block 3") << "24cm02"
+                                    << "" << probe(0xA6) << bytes({0x00}) << "";
+    QTest::newRow("ID page at 0x58") << "m24c64-d"
+                                     << "" << probe(0xB0) << bytes({0x00}) << "";
+    QTest::newRow("no ID page") << "24c64"
+                                << "" << probe(0xB0) << bytes({0x80})
+                                << "no chip answers device select 0xB0";
     QTest::newRow("empty socket") << "24c02"
                                   << "empty" << probe(0xA0) << bytes({0x80}) << "";
     QTest::newRow("busy: write select") << "24c02"
