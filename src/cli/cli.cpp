@@ -2,6 +2,7 @@
 // Errors are one line on the standard error stream; the exit code is the engine's ChipStatus.
 #include "cli/cli.h"
 
+#include "cli/spicli.h"
 #include "cli/terminalprogress.h"
 #include "programmer/ch341a.h"
 #include "programmer/chipresult.h"
@@ -116,28 +117,38 @@ struct Options
     QCommandLineOption speed{QStringLiteral("speed"),
                              QStringLiteral("I2C bus speed in kHz: 20, 100 (default), 400 or 750."),
                              QStringLiteral("kHz")};
+    QCommandLineOption unprotect{QStringLiteral("unprotect"),
+                                 QStringLiteral("SPI flash, write and erase: clear the chip's "
+                                                "block protection first.")};
+    QCommandLineOption allow1v8{QStringLiteral("allow-1v8"),
+                                QStringLiteral("SPI flash: work on a 1.8 V part (only through a "
+                                               "1.8 V adapter).")};
 };
 
 QString helpEpilogue()
 {
-    QString text = QStringLiteral(
-        "\nCommands:\n"
-        "  list                          the chip types with size, page size, address bytes\n"
-        "  info [--device PATH]          one report per CH341A adapter, headed by its port\n"
-        "  read  -c TYPE -o FILE|-       read the chip (or --offset/--length) into a file\n"
-        "  write -c TYPE -i FILE|-       write an image into the chip, page by page, then\n"
-        "                                read it back and compare (unless --no-verify)\n"
-        "  verify -c TYPE -i FILE|-      compare the chip with an image (exit code 1: differs)\n"
-        "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file\n"
-        "  erase -c TYPE                 fill the whole chip with 0xFF\n"
-        "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not blank)\n"
-        "  info -c TYPE                  also check that a chip answers at address 0x50\n"
-        "\nEvery command on a chip first checks that a chip answers; an empty socket stops it\n"
-        "before any data moves (exit code 5).\n"
-        "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
-        "is given. Progress is shown on standard error when it is a terminal. Ctrl+C stops\n"
-        "after the current block or page, closes the adapter and says how far it got.\n"
-        "\nExit codes:\n");
+    QString text =
+        QStringLiteral(
+            "\nCommands:\n"
+            "  list                          the chip types with size, page size, address bytes\n"
+            "  info [--device PATH]          one report per CH341A adapter, headed by its port\n"
+            "  read  -c TYPE -o FILE|-       read the chip (or --offset/--length) into a file\n"
+            "  write -c TYPE -i FILE|-       write an image into the chip, page by page, then\n"
+            "                                read it back and compare (unless --no-verify)\n"
+            "  verify -c TYPE -i FILE|-      compare the chip with an image (exit code 1: "
+            "differs)\n"
+            "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file\n"
+            "  erase -c TYPE                 fill the whole chip with 0xFF\n"
+            "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not "
+            "blank)\n"
+            "  info -c TYPE                  also check that a chip answers at address 0x50\n"
+            "\nEvery command on a chip first checks that a chip answers; an empty socket stops it\n"
+            "before any data moves (exit code 5).\n"
+            "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
+            "is given. Progress is shown on standard error when it is a terminal. Ctrl+C stops\n"
+            "after the current block or page, closes the adapter and says how far it got.\n"
+            "%1\nExit codes:\n")
+            .arg(spiHelp());
     for (int i = 0; i < exitCodeCount; ++i) {
         text += QStringLiteral("  %1  %2\n")
                     .arg(exitCode(exitCodeTable[i].status), 3)
@@ -478,15 +489,16 @@ int runCli(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Reads and writes 24Cxx I2C EEPROMs through a CH341A USB adapter."));
+        QStringLiteral("Reads and writes 24Cxx I2C EEPROMs and 25-series SPI NOR flash "
+                       "through a CH341A USB adapter."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("list, info, read, write, verify, compare, "
-                                                "erase or blank (see below)."));
+                                 QStringLiteral("list, info, detect, read, write, verify, "
+                                                "compare, erase or blank (see below)."));
     const Options o;
     parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
-                       o.quiet, o.noVerify, o.fast, o.speed});
+                       o.quiet, o.noVerify, o.fast, o.speed, o.unprotect, o.allow1v8});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -503,8 +515,13 @@ int runCli(const QStringList &arguments)
         return usageError(positional.isEmpty() ? QStringLiteral("no command given")
                                                : QStringLiteral("one command at a time"));
     const QString command = positional.first();
-    if (command == QLatin1String("list"))
-        return listChips();
+    if (command == QLatin1String("list")) {
+        listChips();
+        listSpiParts();
+        return 0;
+    }
+    if (command == QLatin1String("detect"))
+        return detectSpi(parser.value(o.device));
     const QStringList chipCommands = {QStringLiteral("read"),   QStringLiteral("write"),
                                       QStringLiteral("verify"), QStringLiteral("compare"),
                                       QStringLiteral("erase"),  QStringLiteral("blank")};
@@ -521,6 +538,24 @@ int runCli(const QStringList &arguments)
 
     if (command != QLatin1String("info") && !parser.isSet(o.chip))
         return usageError(QStringLiteral("%1 needs the chip type: -c TYPE").arg(command));
+    if (parser.isSet(o.chip) && isSpiChipName(parser.value(o.chip))) {
+        SpiRequest rq;
+        rq.command = command;
+        rq.chip = parser.value(o.chip);
+        rq.device = parser.value(o.device);
+        rq.input = parser.value(o.input);
+        rq.output = parser.value(o.output);
+        rq.offset = parser.value(o.offset);
+        rq.length = parser.value(o.length);
+        rq.quiet = parser.isSet(o.quiet);
+        rq.verify = !parser.isSet(o.noVerify);
+        rq.pad = parser.isSet(o.pad);
+        rq.truncate = parser.isSet(o.truncate);
+        rq.unprotect = parser.isSet(o.unprotect);
+        rq.allowLowVoltage = parser.isSet(o.allow1v8);
+        rq.cancelled = [] { return interrupts != 0; };
+        return runSpi(rq);
+    }
     const EEPROM *chip = parser.isSet(o.chip) ? findChipType(parser.value(o.chip)) : nullptr;
     if (parser.isSet(o.chip) && chip == nullptr) {
         return usageError(
