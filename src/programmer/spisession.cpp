@@ -103,6 +103,7 @@ void SpiSession::setDevice(const QString &device)
 ChipResult SpiSession::open()
 {
     m_fourByte = false;
+    m_knownBlank = false;
     return m_link->open();
 }
 
@@ -562,6 +563,7 @@ ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t l
         if (!r.ok())
             return r;
         m_stats.sectorsErased = int(g.size / g.sector());
+        m_knownBlank = true;
     } else {
         const uint32_t sector = g.sector();
         const uint32_t first = offset / sector * sector;
@@ -623,10 +625,15 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
     const uint32_t end = (offset + uint32_t(image.size()) + sector - 1) / sector * sector;
     // What the chip holds now over whole sectors, then what it must hold.
     QByteArray current;
-    line(QStringLiteral("Reading the %1 to find what differs").arg(g.name));
-    r = readQuietly(g, first, end - first, &current, 0, 2 * (end - first));
-    if (!r.ok())
-        return r;
+    if (m_knownBlank) {
+        current = QByteArray(int(end - first), erased);
+    } else {
+        line(QStringLiteral("Reading the %1 to find what differs").arg(g.name));
+        r = readQuietly(g, first, end - first, &current, 0, 2 * (end - first));
+        if (!r.ok())
+            return r;
+    }
+    m_knownBlank = false;
     QByteArray wanted = current;
     wanted.replace(int(offset - first), image.size(), image);
 

@@ -78,7 +78,8 @@ public:
     ChipResult read(const spi::Geometry &g, uint32_t offset, uint32_t length, QByteArray *image);
     // Erases the whole chip (offset 0, length = size) or every sector touching the range.
     ChipResult erase(const spi::Geometry &g, uint32_t offset, uint32_t length);
-    // Writes only what differs from the chip, then verifies what it changed.
+    // Writes only what differs from the chip (read first, unless this session erased the whole
+    // chip and wrote nothing since), then verifies what it changed.
     ChipResult write(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
     ChipResult verify(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
     ChipResult compare(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
@@ -114,6 +115,9 @@ private:
     bool m_allowLowVoltage = false;
     bool m_unprotect = false;
     bool m_fourByte = false;
+    // The whole chip was erased in this session and nothing written since: a write need not
+    // read it first.
+    bool m_knownBlank = false;
     SpiWriteStats m_stats;
 };
 
