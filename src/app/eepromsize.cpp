@@ -2,6 +2,12 @@
 
 #include "ui_eepromsize.h"
 
+#include "programmer/spiparts.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
 #include <algorithm>
 
 EepromSize::EepromSize(QWidget *parent) : QDialog(parent), ui(new Ui::EepromSize)
@@ -16,6 +22,28 @@ EepromSize::EepromSize(QWidget *parent) : QDialog(parent), ui(new Ui::EepromSize
     ui->buttonBox->resize(std::max(ui->buttonBox->width(), ui->buttonBox->sizeHint().width()),
                           ui->buttonBox->height());
     resize(std::max(width(), ui->buttonBox->geometry().right() + margin), height());
+
+    // SPI NOR flash parts, a second group to the right of the EEPROM types.
+    const int left = width();
+    auto *heading = new QLabel(tr("SPI flash"), this);
+    heading->setObjectName(QStringLiteral("spiLabel"));
+    heading->move(left, ui->label_2->y());
+    heading->resize(heading->sizeHint());
+    auto *spiList = new QListWidget(this);
+    spiList->setObjectName(QStringLiteral("spiListWidget"));
+    for (const spi::Part &part : spi::parts())
+        spiList->addItem(QLatin1String(part.name));
+    auto *detect = new QPushButton(tr("Detect"), this);
+    detect->setObjectName(QStringLiteral("detectButton"));
+    const int listWidth = std::max(130, spiList->sizeHintForColumn(0) + 30);
+    detect->resize(std::max(listWidth, detect->sizeHint().width()), detect->sizeHint().height());
+    detect->move(left, ui->listWidget->geometry().bottom() - detect->height());
+    spiList->setGeometry(left, ui->listWidget->y(), listWidth,
+                         detect->y() - 6 - ui->listWidget->y());
+    resize(left + detect->width() + margin, height());
+    connect(spiList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { emit on_listWidget_click(item->text()); });
+    connect(detect, &QPushButton::clicked, this, &EepromSize::detectRequested);
 }
 
 EepromSize::~EepromSize()

@@ -22,6 +22,8 @@ public:
 
 signals:
     void on_listWidget_click(QString chiptext);
+    // The Detect button: read the SPI flash's ID and choose its part.
+    void detectRequested();
 
 public slots:
     void on_listWidget_clicked();

@@ -642,6 +642,7 @@ void MainWindow::createStatusBar()
     lbChipType = makeLabel("lbChipType", QStringLiteral("24c01"), true);
     statusBar()->addPermanentWidget(lbChipType);
     connect(eepromSize, SIGNAL(on_listWidget_click(QString)), this, SLOT(setChipType(QString)));
+    connect(eepromSize, &EepromSize::detectRequested, this, &MainWindow::spiDetectActBt);
 
     lbAddressName = makeLabel("lbAddressName", tr("Address:"), false);
     statusBar()->addPermanentWidget(lbAddressName);

@@ -82,6 +82,8 @@ public slots:
     int compareActBt();
     int eraseActBt();
     int blankActBt();
+    // SPI flash (mainwindow_spi.cpp): reads the chip's ID and chooses its part.
+    void spiDetectActBt();
 
 public:
     // Used by the chip actions and by tests that drive the window; every action and
@@ -124,6 +126,19 @@ private:
                       const std::function<ChipResult(ChipSession &)> &op);
     // The selectable chip of the label, or null with the reason in the status window.
     const EEPROM *chosenChip();
+    // SPI flash (mainwindow_spi.cpp): whether the label names an SPI part, and the chip
+    // actions on it.
+    enum class SpiWork
+    {
+        Read,
+        Write,
+        Verify,
+        Compare,
+        Erase,
+        Blank
+    };
+    bool spiChosen() const;
+    int spiAction(SpiWork work);
 
     bool chipBusy = false;
     bool cancelRequested = false;

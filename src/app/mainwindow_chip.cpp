@@ -12,6 +12,7 @@
 #include "programmer/chipread.h"
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
+#include "programmer/spiparts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -155,7 +156,7 @@ void MainWindow::setChipType(QString ch_type)
     // The label holds the choice; chipname and chipsize are copies taken from it.
     lbChipType->setText(ch_type);
     chipname = lbChipType->text();
-    chipsize = selectableChipSize(chipname);
+    chipsize = spiChosen() ? spi::findPart(chipname)->size : selectableChipSize(chipname);
     setSize(chipsize);
     buf.resize(static_cast<int>(chipsize));
     // An opened file stays in the editor; otherwise the editor shows an erased chip.
@@ -189,6 +190,8 @@ int MainWindow::readActBt()
 {
     if (chipBusy)
         return -1;
+    if (spiChosen())
+        return spiAction(SpiWork::Read);
     chipname = lbChipType->text();
     const QByteArray name = chipname.toUtf8();
     chipsize = selectableChipSize(chipname);
@@ -229,6 +232,8 @@ int MainWindow::writeActBt()
 {
     if (chipBusy)
         return -1;
+    if (spiChosen())
+        return spiAction(SpiWork::Write);
     // Bytes read on demand from a file that another program changed are no longer known.
     if (!checkSourceForChipWrite())
         return -1;
@@ -355,6 +360,8 @@ int MainWindow::verifyActBt()
 {
     if (chipBusy)
         return -1;
+    if (spiChosen())
+        return spiAction(SpiWork::Verify);
     const EEPROM *chip = chosenChip();
     if (!chip)
         return -1;
@@ -371,6 +378,8 @@ int MainWindow::compareActBt()
 {
     if (chipBusy)
         return -1;
+    if (spiChosen())
+        return spiAction(SpiWork::Compare);
     const EEPROM *chip = chosenChip();
     if (!chip)
         return -1;
@@ -393,6 +402,8 @@ int MainWindow::eraseActBt()
 {
     if (chipBusy)
         return -1;
+    if (spiChosen())
+        return spiAction(SpiWork::Erase);
     const EEPROM *chip = chosenChip();
     if (!chip)
         return -1;
@@ -412,6 +423,8 @@ int MainWindow::blankActBt()
 {
     if (chipBusy)
         return -1;
+    if (spiChosen())
+        return spiAction(SpiWork::Blank);
     const EEPROM *chip = chosenChip();
     if (!chip)
         return -1;
