@@ -15,6 +15,24 @@
 #include <QMessageBox>
 #include <QSettings>
 
+namespace {
+// The status window does not wrap: a long message goes out in short lines.
+void reportWrapped(const ChipEvents &events, const QString &text)
+{
+    constexpr int width = 30;
+    QString current;
+    for (const QString &word : text.split(QLatin1Char(' '))) {
+        if (!current.isEmpty() && current.size() + 1 + word.size() > width) {
+            events.line(current);
+            current.clear();
+        }
+        current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!current.isEmpty())
+        events.line(current);
+}
+} // namespace
+
 bool MainWindow::spiChosen() const
 {
     return spi::findPart(lbChipType->text()) != nullptr;
@@ -50,7 +68,7 @@ void MainWindow::spiDetectActBt()
         if (!found.part)
             events.line(tr("Not in the part table; from SFDP"));
     } else if (!result.message.isEmpty()) {
-        events.line(result.message);
+        reportWrapped(events, result.message);
     }
     programmer->setTxt(pr_error);
     endChipWork();
@@ -155,7 +173,7 @@ int MainWindow::spiAction(SpiWork work)
         }
     }
     if (!result.ok() && !result.message.isEmpty())
-        events.line(result.message);
+        reportWrapped(events, result.message);
     session.close();
     programmer->setTxt(pr_error);
     endChipWork();

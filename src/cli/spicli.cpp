@@ -299,6 +299,10 @@ int runSpi(const SpiRequest &rq)
     }
     if (rq.quiet)
         return 0;
+    if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase"))
+        std::fprintf(stderr, "%d sectors erased, %d pages programmed\n",
+                     session.lastWriteStats().sectorsErased,
+                     session.lastWriteStats().pagesProgrammed);
     const QString range = QStringLiteral("%1-%2").arg(hex(from), hex(from + count - 1));
     if (rq.command == QLatin1String("read") && terminal)
         std::fprintf(stderr, "Read %u bytes (%s) of the %s.\n", count, qPrintable(range),

@@ -435,7 +435,9 @@ ChipResult SpiSession::read(const spi::Geometry &g, uint32_t offset, uint32_t le
     ChipResult r = checkRange(g, offset, length);
     if (!r.ok())
         return r;
-    line(QStringLiteral("Reading %1 bytes of the %2 from %3").arg(length).arg(g.name, hex(offset)));
+    // Short lines: the window's status text does not wrap.
+    line(QStringLiteral("Reading %1 bytes").arg(length));
+    line(QStringLiteral("of the %1 from %2").arg(g.name, hex(offset)));
     r = readQuietly(g, offset, length, image, 0, length);
     if (r.ok())
         line(QStringLiteral("Read %1 bytes").arg(length));
@@ -568,7 +570,7 @@ ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t l
         const uint32_t sector = g.sector();
         const uint32_t first = offset / sector * sector;
         const uint32_t end = (offset + length + sector - 1) / sector * sector;
-        line(QStringLiteral("Erasing %1 .. %2 of the %3").arg(hex(first), hex(end - 1), g.name));
+        line(QStringLiteral("Erasing %1 .. %2").arg(hex(first), hex(end - 1)));
         for (uint32_t at = first; at < end;) {
             if (cancelled()) {
                 line(QStringLiteral("Erase stopped at %1").arg(hex(at)));
@@ -628,7 +630,8 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
     if (m_knownBlank) {
         current = QByteArray(int(end - first), erased);
     } else {
-        line(QStringLiteral("Reading the %1 to find what differs").arg(g.name));
+        line(QStringLiteral("Reading the %1").arg(g.name));
+        line(QStringLiteral("to find what differs"));
         r = readQuietly(g, first, end - first, &current, 0, 2 * (end - first));
         if (!r.ok())
             return r;
@@ -637,9 +640,8 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
     QByteArray wanted = current;
     wanted.replace(int(offset - first), image.size(), image);
 
-    line(QStringLiteral("Writing %1 bytes to the %2 at %3")
-             .arg(image.size())
-             .arg(g.name, hex(offset)));
+    line(QStringLiteral("Writing %1 bytes").arg(image.size()));
+    line(QStringLiteral("to the %1 at %2").arg(g.name, hex(offset)));
     QVector<uint32_t> touched;
     const int page = g.page;
     for (uint32_t s = first; s < end; s += sector) {
@@ -682,13 +684,14 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
                                .arg(m_stats.sectorsErased)
                                .arg(m_stats.pagesProgrammed);
     if (cancelled()) {
-        line(QStringLiteral("Write stopped: %1").arg(counts));
+        line(QStringLiteral("Write stopped"));
         return ChipResult::failure(ChipStatus::Interrupted,
                                    QStringLiteral("stopped after a whole page or sector: %1; "
                                                   "the chip holds part of the new image")
                                        .arg(counts));
     }
-    line(counts);
+    line(QStringLiteral("%1 sectors erased,").arg(m_stats.sectorsErased));
+    line(QStringLiteral("%1 pages programmed").arg(m_stats.pagesProgrammed));
     if (!m_verifyAfterWrite || touched.isEmpty())
         return ChipResult::success();
     // The read above already showed every other sector equal.
