@@ -9,10 +9,12 @@
 #include "programmer/spiparts.h"
 #include "programmer/spisession.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QSettings>
 
 namespace {
@@ -30,6 +32,18 @@ void reportWrapped(const ChipEvents &events, const QString &text)
     }
     if (!current.isEmpty())
         events.line(current);
+}
+// SPI work takes minutes: the bar also shows the rate and the time left.
+QString rateText(uint32_t done, uint32_t total, qint64 elapsedMs)
+{
+    if (done == 0 || elapsedMs <= 0)
+        return QStringLiteral("%p%");
+    const double perSecond = done * 1000.0 / elapsedMs;
+    const int left = int((total - done) / perSecond);
+    return QStringLiteral("%p%  %1 KiB/s  %2:%3 left")
+        .arg(perSecond / 1024, 0, 'f', 1)
+        .arg(left / 60)
+        .arg(left % 60, 2, 10, QLatin1Char('0'));
 }
 } // namespace
 
@@ -123,7 +137,21 @@ int MainWindow::spiAction(SpiWork work)
     programmer->barShowing();
     pr_error.clear();
     a.setValue(0);
-    const ChipEvents events = chipEvents();
+    ChipEvents events = chipEvents();
+    auto *bar = programmer->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    QElapsedTimer clock;
+    clock.start();
+    uint32_t lastTotal = 0;
+    events.progress = [relay = events.progress, bar, &clock, &lastTotal](uint32_t done,
+                                                                         uint32_t total) {
+        if (total != lastTotal) { // a new step: its own rate
+            lastTotal = total;
+            clock.restart();
+        }
+        if (bar)
+            bar->setFormat(rateText(done, total, clock.elapsed()));
+        relay(done, total);
+    };
     SpiSession session(events);
     const QSettings settings;
     session.setVerifyAfterWrite(
@@ -175,6 +203,8 @@ int MainWindow::spiAction(SpiWork work)
     if (!result.ok() && !result.message.isEmpty())
         reportWrapped(events, result.message);
     session.close();
+    if (bar)
+        bar->setFormat(QStringLiteral("%p%"));
     programmer->setTxt(pr_error);
     endChipWork();
     if (result.firstDifference >= 0)
