@@ -1,10 +1,15 @@
 #include "ch341amodel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr uint8_t streamByte = 0xAA;
+constexpr uint8_t uioStreamByte = 0xAB;
+constexpr uint8_t spiStreamByte = 0xA8;
+constexpr uint8_t uioEnd = 0x20;
+constexpr uint8_t csPin = 0x01; // D0
 constexpr uint8_t endByte = 0x00;
 constexpr uint8_t startByte = 0x74;
 constexpr uint8_t stopByte = 0x75;
@@ -38,6 +43,13 @@ QString hexByte(uint8_t b)
            QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
+uint8_t reverseBits(uint8_t b)
+{
+    b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
 } // namespace
 
 Ch341aModel::Ch341aModel(const Eeprom24::Type &chip) : m_chip(new Eeprom24(chip)) {}
@@ -48,17 +60,27 @@ void Ch341aModel::setChip(const Eeprom24::Type &chip)
     m_socketEmpty = false;
 }
 
+void Ch341aModel::setFlash(const SpiFlash::Type *type)
+{
+    m_flash.reset(type ? new SpiFlash(*type) : nullptr);
+}
+
 void Ch341aModel::setSocketEmpty(bool empty)
 {
-    if (empty != m_socketEmpty)
+    if (empty != m_socketEmpty) {
         m_chip->powerCycle();
+        if (m_flash)
+            m_flash->powerCycle();
+    }
     m_socketEmpty = empty;
 }
 
 void Ch341aModel::chargeTransfer()
 {
-    m_seconds += m_transferCost;
-    m_transferSeconds += m_transferCost;
+    if (!m_spiTraffic) {
+        m_seconds += m_transferCost;
+        m_transferSeconds += m_transferCost;
+    }
     ++m_transfers;
     // Collected first: an action may add triggers of its own.
     QVector<std::function<void()>> due;
@@ -108,13 +130,87 @@ int Ch341aModel::speedKHz() const
 
 QStringList Ch341aModel::protocolFaults() const
 {
-    return m_faults + m_chip->faults();
+    return m_faults + m_chip->faults() + (m_flash ? m_flash->faults() : QStringList());
 }
 
 void Ch341aModel::clearRecords()
 {
     m_faults.clear();
     m_chip->clearRecords();
+    if (m_flash)
+        m_flash->clearRecords();
+}
+
+void Ch341aModel::toNextFrame()
+{
+    const double boundary = std::ceil(m_seconds / frameSeconds - 1e-9) * frameSeconds;
+    if (boundary > m_seconds) {
+        m_transferSeconds += boundary - m_seconds;
+        m_seconds = boundary;
+    }
+}
+
+void Ch341aModel::countPacket()
+{
+    const qint64 frame = qint64(std::floor(m_seconds / frameSeconds + 1e-9));
+    if (frame != m_frame) {
+        m_frame = frame;
+        m_framePackets = 0;
+    }
+    if (m_framePackets >= packetsPerFrame) {
+        const double boundary = double(frame + 1) * frameSeconds;
+        m_transferSeconds += boundary - m_seconds;
+        m_seconds = boundary;
+        m_frame = frame + 1;
+        m_framePackets = 0;
+    }
+    ++m_framePackets;
+}
+
+void Ch341aModel::uioPacket(const uint8_t *p, int n, int index, QByteArray &reply)
+{
+    auto csLow = [this] { return (m_uioDirection & csPin) && !(m_uioLevels & csPin); };
+    for (int i = 1; i < n; ++i) {
+        const uint8_t c = p[i];
+        if (c == uioEnd)
+            break;
+        const bool wasLow = csLow();
+        if (c == 0x00) {
+            reply.append(char((m_uioLevels & 0x3F) | 0x80)); // MISO idles high
+        } else if ((c & 0xC0) == 0x40) {
+            m_uioDirection = c & 0x3F;
+        } else if ((c & 0xC0) == 0x80) {
+            m_uioLevels = c & 0x3F;
+        } else if ((c & 0xC0) == 0xC0) {
+            wait((c & 0x3F) * 1e-6);
+        } else {
+            addFault(QStringLiteral("packet %1 holds the unknown UIO sub-command %2")
+                         .arg(index)
+                         .arg(hexByte(c)));
+        }
+        if (m_flash && !m_socketEmpty && wasLow != csLow()) {
+            if (csLow())
+                m_flash->select(m_seconds);
+            else
+                m_flash->deselect(m_seconds);
+        }
+    }
+}
+
+void Ch341aModel::spiPacket(const uint8_t *p, int n, int index, QByteArray &reply)
+{
+    const bool csLow = (m_uioDirection & csPin) && !(m_uioLevels & csPin);
+    if (!csLow && n > 1)
+        addFault(QStringLiteral("packet %1 clocks %2 SPI bytes without chip select")
+                     .arg(index)
+                     .arg(n - 1));
+    for (int i = 1; i < n; ++i) {
+        wait(8 / spiClockHz);
+        uint8_t miso = 0xFF;
+        if (csLow && m_flash && !m_socketEmpty)
+            miso = m_flash->transfer(reverseBits(p[i]), m_seconds);
+        reply.append(char(reverseBits(miso)));
+    }
 }
 
 void Ch341aModel::clocks(int n)
@@ -128,13 +224,24 @@ void Ch341aModel::wait(double seconds)
     m_busSeconds += seconds;
 }
 
-QVector<QByteArray> Ch341aModel::receive(const QByteArray &transfer)
+QVector<QByteArray> Ch341aModel::receive(const QByteArray &transfer, bool queued)
 {
     QVector<QByteArray> replies;
     const auto *data = reinterpret_cast<const uint8_t *>(transfer.constData());
+    m_spiTraffic = !transfer.isEmpty() && (data[0] == uioStreamByte || data[0] == spiStreamByte);
+    if (m_spiTraffic && !queued)
+        toNextFrame();
     for (int off = 0, index = 1; off < transfer.size(); off += packetSize, ++index) {
         QByteArray reply;
-        packet(data + off, std::min(packetSize, transfer.size() - off), index, reply);
+        const int n = std::min(packetSize, transfer.size() - off);
+        if (m_spiTraffic)
+            countPacket();
+        if (data[off] == uioStreamByte)
+            uioPacket(data + off, n, index, reply);
+        else if (data[off] == spiStreamByte)
+            spiPacket(data + off, n, index, reply);
+        else
+            packet(data + off, n, index, reply);
         if (reply.size() > packetSize) {
             addFault(QStringLiteral("packet %1 reads %2 bytes, more than one IN packet holds")
                          .arg(index)

@@ -2,6 +2,7 @@
 #define CH341AMODEL_H
 
 #include "eeprom24.h"
+#include "spiflash.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -29,6 +30,23 @@
 // charges them with chargeTransfer(). busSeconds() and transferSeconds() split the clock, so
 // durations can be reported with and without the transfers' share.
 //
+// 0xAB opens a UIO stream on D7..D0: 0x40|b sets the direction of D5..D0 (1 = output), 0x80|b
+// their levels, 0xC0|n waits n µs, 0x00 reads D7..D0 (one byte back), 0x20 ends the packet.
+// D0 is the SPI chip select (active low, while D0 is an output), D3 SCK, D5 MOSI, D7 MISO.
+// 0xA8 opens an SPI stream: the rest of the packet is clocked out in mode 0 at 1.5 MHz, one
+// byte back for each byte sent, in one IN packet. The adapter shifts least significant bit
+// first, so the model reverses every byte both ways; bytes clocked while CS is high reach no
+// chip and are a protocol fault.
+//
+// Frames: SPI and UIO transfers are charged differently from I2C ones. Every URB completes at a
+// 1 ms full-speed frame boundary, and URBs queued together share frames, each frame carrying at
+// most 15 packets each way. So an OUT transfer that arrives while the host has not yet taken
+// every earlier completion (queued) goes on with the clock where it is, while one sent after
+// the host took every reply starts at the next frame boundary; within a frame, the 16th packet
+// waits for the next one. A program that keeps transfers in flight thus pays the SPI clock, one
+// that waits for each reply pays a frame per round trip. IN and control transfers after SPI
+// traffic add nothing: their frame is the one the next OUT waits for.
+//
 // The socket can be empty: then nothing acknowledges and reads see the pull-ups (0xFF). That
 // is the user's doing, not the program's, so it records no protocol fault.
 class Ch341aModel
@@ -44,13 +62,21 @@ public:
     const Eeprom24 &chip() const { return *m_chip; }
     // Puts an erased chip of another type into the socket.
     void setChip(const Eeprom24::Type &chip);
+    // An SPI flash on the SPI pins instead of the EEPROM (nullptr: none, the EEPROM stays).
+    void setFlash(const SpiFlash::Type *type);
+    SpiFlash *flash() { return m_flash.get(); }
+    const SpiFlash *flash() const { return m_flash.get(); }
+    static constexpr double spiClockHz = 1.5e6;
+    static constexpr double frameSeconds = 0.001;
+    static constexpr int packetsPerFrame = 15;
+
     // Taking the chip out or putting it back powers it down: bus logic and a running write
     // cycle are reset, the array is kept. chip() stays valid either way.
     void setSocketEmpty(bool empty);
     bool socketEmpty() const { return m_socketEmpty; }
 
     // Interprets one OUT transfer, charges it, and returns the IN packets it produced.
-    QVector<QByteArray> receive(const QByteArray &transfer);
+    QVector<QByteArray> receive(const QByteArray &transfer, bool queued = false);
     // Whether a transfer holds a bus-speed set-up sub-command.
     static bool setsSpeed(const QByteArray &transfer);
 
@@ -87,6 +113,10 @@ private:
     };
 
     void packet(const uint8_t *p, int n, int index, QByteArray &reply);
+    void uioPacket(const uint8_t *p, int n, int index, QByteArray &reply);
+    void spiPacket(const uint8_t *p, int n, int index, QByteArray &reply);
+    void toNextFrame();
+    void countPacket();
     void clocks(int n);
     void wait(double seconds);
     // The bus as seen from the adapter: the chip, or nobody when the socket is empty.
@@ -96,6 +126,12 @@ private:
     uint8_t busRead(bool ack);
 
     std::unique_ptr<Eeprom24> m_chip;
+    std::unique_ptr<SpiFlash> m_flash;
+    uint8_t m_uioDirection = 0;
+    uint8_t m_uioLevels = 0xFF;
+    bool m_spiTraffic = false; // the last OUT transfer was UIO/SPI: frame charging
+    qint64 m_frame = -1;       // frame of the packets counted in m_framePackets
+    int m_framePackets = 0;
     bool m_socketEmpty = false;
     int m_speedCode = 1;
     double m_seconds = 0;

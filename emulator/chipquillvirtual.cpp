@@ -42,11 +42,11 @@ int usage(const char *self, FILE *to = stderr, int code = 2)
 {
     fprintf(
         to,
-        "usage: %s [--chip <24c01..24c1024, 24cm02 or a variant>] [--image file.bin]\n"
-        "          [--release 0x0304]\n"
-        "          [--save-image out.bin] [--interrupt-after N] [--interrupt-signal INT|TERM|HUP]\n"
-        "          [--unplug-after N] [--empty-socket]\n"
-        "          [--write-protect] [--write-cycle-ms MS] [--transfer-cost-ms MS]\n"
+        "usage: %s [--chip <24c01..24c1024, 24cm02, a variant, or w25q64 ...>]\n"
+        "          [--image file.bin] [--release 0x0304] [--save-image out.bin]\n"
+        "          [--interrupt-after N] [--interrupt-signal INT|TERM|HUP] [--unplug-after N]\n"
+        "          [--empty-socket] [--write-protect] [--write-cycle-ms MS]\n"
+        "          [--transfer-cost-ms MS] [--block-protect] [--stuck-busy]\n"
         "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n",
         self);
     return code;
@@ -66,6 +66,8 @@ struct AdapterSetup
     bool writeProtect = false;
     double writeCycleMs = -1;
     double transferCostMs = -1;
+    bool blockProtect = false; // SPI flash: status register block-protect bits set
+    bool stuckBusy = false;    // SPI flash: the busy bit never clears
 };
 
 } // namespace
@@ -110,6 +112,10 @@ int main(int argc, char **argv)
             current.writeCycleMs = strtod(argv[++i], nullptr);
         } else if (a == "--transfer-cost-ms" && hasValue) {
             current.transferCostMs = strtod(argv[++i], nullptr);
+        } else if (a == "--block-protect") {
+            current.blockProtect = true;
+        } else if (a == "--stuck-busy") {
+            current.stuckBusy = true;
         } else if (a == "--traffic") {
             showTraffic = true;
         } else {
@@ -125,9 +131,10 @@ int main(int argc, char **argv)
 
     std::vector<std::unique_ptr<VirtualAdapter>> adapters;
     for (const AdapterSetup &setup : setups) {
-        if (!Eeprom24::findType(setup.chip)) {
-            fprintf(stderr, "%s: unknown chip %s; known: %s\n", argv[0], qPrintable(setup.chip),
-                    qPrintable(Eeprom24::typeNames().join(QLatin1Char(' '))));
+        if (!Eeprom24::findType(setup.chip) && !SpiFlash::findType(setup.chip)) {
+            fprintf(
+                stderr, "%s: unknown chip %s; known: %s\n", argv[0], qPrintable(setup.chip),
+                qPrintable((Eeprom24::typeNames() + SpiFlash::typeNames()).join(QLatin1Char(' '))));
             return 2;
         }
         adapters.push_back(std::make_unique<VirtualAdapter>(setup.chip, setup.release, true,
@@ -140,11 +147,19 @@ int main(int argc, char **argv)
                 return 2;
             }
             const QByteArray data = f.readAll();
-            if (uint32_t(data.size()) != adapter.chip().size())
+            const uint32_t size = adapter.flash() ? adapter.flash()->size() : adapter.chip().size();
+            if (uint32_t(data.size()) != size)
                 fprintf(stderr, "%s: %s holds %d bytes, the %s %u; the rest stays 0xFF\n", argv[0],
-                        qPrintable(setup.image), data.size(), qPrintable(setup.chip),
-                        adapter.chip().size());
-            adapter.chip().setBytes(data);
+                        qPrintable(setup.image), data.size(), qPrintable(setup.chip), size);
+            if (adapter.flash())
+                adapter.flash()->setBytes(data);
+            else
+                adapter.chip().setBytes(data);
+        }
+        if (adapter.flash()) {
+            if (setup.blockProtect)
+                adapter.flash()->setStatus1(0x1C);
+            adapter.flash()->setStuckBusy(setup.stuckBusy);
         }
         adapter.setSocketEmpty(setup.emptySocket);
         adapter.setWriteProtected(setup.writeProtect);
@@ -228,8 +243,8 @@ int main(int argc, char **argv)
         const QString &saveImage = setups[n].saveImage;
         if (!saveImage.isEmpty()) {
             QFile out(saveImage);
-            if (!out.open(QIODevice::WriteOnly) || out.write(each.chip().bytes()) < 0 ||
-                !out.flush()) {
+            const QByteArray image = each.flash() ? each.flash()->bytes() : each.chip().bytes();
+            if (!out.open(QIODevice::WriteOnly) || out.write(image) < 0 || !out.flush()) {
                 fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(saveImage));
                 result = 2;
             }

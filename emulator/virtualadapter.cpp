@@ -533,7 +533,8 @@ struct VirtualAdapter::Handler
                 return;
             }
             log(TrafficEntry::BulkOut, epOut, data, 0);
-            for (const QByteArray &reply : model.receive(data)) {
+            // A transfer sent before the host took every completion was queued with them.
+            for (const QByteArray &reply : model.receive(data, !done.empty())) {
                 if (!hung)
                     inPackets.push_back(reply);
             }
@@ -629,7 +630,9 @@ bool VirtualAdapter::available()
 
 VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugged, int port)
 {
-    const Eeprom24::Type *type = Eeprom24::findType(chip);
+    const SpiFlash::Type *flash = SpiFlash::findType(chip);
+    const Eeprom24::Type *type =
+        Eeprom24::findType(flash ? QStringLiteral("24c02") : chip); // the I2C side idles
     if (!type) {
         fprintf(stderr, "virtual adapter: unknown chip %s, using 24c02\n", qPrintable(chip));
         type = Eeprom24::findType(QStringLiteral("24c02"));
@@ -638,6 +641,7 @@ VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugg
     // slack of this thread that sleep would dominate each transfer.
     prctl(PR_SET_TIMERSLACK, 1UL);
     d.reset(new Handler(*type, release, port));
+    d->model.setFlash(flash);
     if (testbedUsers++ == 0)
         sharedTestbed = umockdev_testbed_new();
     d->tb = sharedTestbed;
@@ -693,6 +697,8 @@ void VirtualAdapter::plug()
     d->urbCount = 0;
     d->inPackets.clear();
     d->model.chip().powerCycle();
+    if (d->model.flash())
+        d->model.flash()->powerCycle();
     d->addDevice();
     d->writeConfigurationAttribute();
     d->makeNode();
@@ -743,11 +749,19 @@ Eeprom24 &VirtualAdapter::chip()
 
 void VirtualAdapter::setChip(const QString &chip)
 {
+    const SpiFlash::Type *flash = SpiFlash::findType(chip);
     const Eeprom24::Type *type = Eeprom24::findType(chip);
-    if (!type)
+    if (!type && !flash)
         return;
     std::lock_guard<std::mutex> lock(d->mu);
-    d->model.setChip(*type);
+    if (type)
+        d->model.setChip(*type);
+    d->model.setFlash(flash);
+}
+
+SpiFlash *VirtualAdapter::flash()
+{
+    return d->model.flash();
 }
 
 TrafficLog VirtualAdapter::traffic() const

@@ -77,8 +77,9 @@ public:
     // True when this process runs under the umockdev preload library (umockdev-wrapper).
     static bool available();
 
-    // chip: "24c01" … "24c1024"; release: bcdDevice of the device descriptor.
-    // port: 1 … 9, one adapter per port.
+    // chip: "24c01" … "24c1024", or an SPI flash ("w25q64", see SpiFlash::typeNames()) that
+    // then sits on the SPI pins while the I2C side holds an idle 24c02; release: bcdDevice of the
+    // device descriptor. port: 1 … 9, one adapter per port.
     explicit VirtualAdapter(const QString &chip = QStringLiteral("24c02"),
                             uint16_t release = 0x0304, bool plugged = true, int port = 1);
     ~VirtualAdapter();
@@ -94,7 +95,10 @@ public:
 
     Eeprom24 &chip();
     // Replaces the chip by an erased one of another type; earlier chip() references dangle.
+    // An EEPROM name takes the SPI flash out; a flash name keeps the EEPROM.
     void setChip(const QString &chip);
+    // The SPI flash, nullptr when the adapter holds an EEPROM only. Same rules as chip().
+    SpiFlash *flash();
 
     TrafficLog traffic() const;
     void clearTraffic();

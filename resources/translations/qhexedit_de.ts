@@ -53,6 +53,42 @@
         <source>Write cancelled: the type %1 came from the file&apos;s size</source>
         <translation>Schreiben abgebrochen: der Typ %1 kam von der Größe der Datei</translation>
     </message>
+    <message>
+        <source>JEDEC ID %1 (%2)</source>
+        <translation>JEDEC-ID %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1: %2 KiB, page %3</source>
+        <translation>%1: %2 KiB, Seite %3</translation>
+    </message>
+    <message>
+        <source>1.8 V part: needs a 1.8 V adapter</source>
+        <translation>1,8-V-Baustein: braucht einen 1,8-V-Adapter</translation>
+    </message>
+    <message>
+        <source>Block protection is on</source>
+        <translation>Blockschutz ist aktiv</translation>
+    </message>
+    <message>
+        <source>Not in the part table; from SFDP</source>
+        <translation>Nicht in der Bausteintabelle; aus SFDP</translation>
+    </message>
+    <message>
+        <source>1.8 V flash</source>
+        <translation>1,8-V-Flash</translation>
+    </message>
+    <message>
+        <source>The %1 is a 1.8 V part. A 3.3 V adapter can destroy or misread it. Go on only with a 1.8 V adapter. Go on?</source>
+        <translation>Der %1 ist ein 1,8-V-Baustein. Ein 3,3-V-Adapter kann ihn zerstören oder falsch lesen. Nur mit einem 1,8-V-Adapter fortfahren. Fortfahren?</translation>
+    </message>
+    <message>
+        <source>Write protection</source>
+        <translation>Schreibschutz</translation>
+    </message>
+    <message>
+        <source>The %1 is write-protected. Clear its block protection?</source>
+        <translation>Der %1 ist schreibgeschützt. Seinen Blockschutz aufheben?</translation>
+    </message>
 </context>
 <context>
     <name>ChipChoice</name>
@@ -462,6 +498,14 @@ Als %1 schreiben?</translation>
     <message>
         <source>e.g. 24LC512</source>
         <translation>z. B. 24LC512</translation>
+    </message>
+    <message>
+        <source>SPI flash</source>
+        <translation>SPI-Flash</translation>
+    </message>
+    <message>
+        <source>Detect</source>
+        <translation>Erkennen</translation>
     </message>
     <message>
         <source>Dialog</source>

@@ -142,22 +142,7 @@ void ChipActions::end()
 ChipResult ChipActions::run(const std::function<ChipResult(ChipSession &)> &op, bool showBar,
                             bool *opened, const EEPROM *part)
 {
-    ChipEvents events;
-    events.line = [this](const QString &text) { line(text); };
-    events.progress = [this](uint32_t done, uint32_t total) {
-        m_done = done;
-        m_total = total;
-        emit progress(done, total);
-        // The counter a still hears of each percentage, for whoever listens to it.
-        if (total != 0)
-            a.setValue(static_cast<int>(done * 100 / total));
-    };
-    events.diagnostic = [](const QString &text) { std::fputs(qPrintable(text), stderr); };
-    // Between blocks and pages: the place to paint and to take the status window's Cancel.
-    events.cancelled = [this] {
-        QCoreApplication::processEvents();
-        return m_stopRequested;
-    };
+    ChipEvents events = this->events();
     events.mismatch = [this](const QString &found) { return confirmChipMismatch(m_window, found); };
 
     m_status->show();
@@ -204,6 +189,8 @@ int ChipActions::read()
 {
     if (m_busy)
         return -1;
+    if (chosenFlash())
+        return flashWork(FlashWork::Read);
     chipname = m_window->chipTypeLabel();
     const EEPROM *labelled = m_window->labelChip();
     chipsize = labelled ? labelled->size : 0;
@@ -245,6 +232,8 @@ int ChipActions::write()
 {
     if (m_busy)
         return -1;
+    if (chosenFlash())
+        return flashWork(FlashWork::Write);
     // Bytes read on demand from a file that another program changed are no longer known.
     if (!m_window->checkSourceForChipWrite())
         return -1;
@@ -328,6 +317,8 @@ ChipResult ChipActions::runOnChosen(const std::function<ChipResult(ChipSession &
 
 int ChipActions::verify()
 {
+    if (!m_busy && chosenFlash())
+        return flashWork(FlashWork::Verify);
     const EEPROM *chip = m_busy ? nullptr : chosenChip();
     if (!chip)
         return -1;
@@ -342,6 +333,8 @@ int ChipActions::verify()
 
 int ChipActions::compare()
 {
+    if (!m_busy && chosenFlash())
+        return flashWork(FlashWork::Compare);
     const EEPROM *chip = m_busy ? nullptr : chosenChip();
     if (!chip)
         return -1;
@@ -362,6 +355,8 @@ int ChipActions::compare()
 
 int ChipActions::erase()
 {
+    if (!m_busy && chosenFlash())
+        return flashWork(FlashWork::Erase);
     const EEPROM *chip = m_busy ? nullptr : chosenChip();
     if (!chip)
         return -1;
@@ -379,6 +374,8 @@ int ChipActions::erase()
 
 int ChipActions::blank()
 {
+    if (!m_busy && chosenFlash())
+        return flashWork(FlashWork::Blank);
     const EEPROM *chip = m_busy ? nullptr : chosenChip();
     if (!chip)
         return -1;
@@ -393,6 +390,17 @@ int ChipActions::detect()
         return -1;
     pr_error.clear();
     m_status->setValue(0);
+    m_status->show();
+    m_status->barNotshowing();
+    m_foundFlash.clear();
+    begin();
+    const bool flash = detectFlash();
+    end();
+    if (flash) {
+        if (!m_foundFlash.isEmpty())
+            m_window->setChipType(m_foundFlash);
+        return m_foundFlash.isEmpty() ? -1 : 0;
+    }
     QStringList lines;
     run(
         [&lines](ChipSession &session) {

@@ -2,12 +2,16 @@
 #define CHIPACTIONS_H
 
 #include "programmer/chipresult.h"
+#include "programmer/chipsession.h"
 
 #include <QObject>
 #include <cstdint>
 #include <functional>
 
 class MainWindow;
+namespace spi {
+struct Part;
+}
 class Programmer;
 class ChipSession;
 struct ChipSettings;
@@ -43,7 +47,8 @@ public:
     int compare();
     int erase();
     int blank();
-    // Tells which chip is in the socket, without writing.
+    // Tells which chip is in the socket, without writing: a flash in the 25xx socket by its
+    // JEDEC ID (and chooses its part), else an EEPROM on the I2C bus.
     int detect();
 
 signals:
@@ -69,6 +74,25 @@ private:
     const EEPROM *chosenChip();
     void begin();
     void end();
+    // The engine's events wired to the status window, progress() and the stop request.
+    ChipEvents events();
+
+    // SPI NOR flash (chipactions_spi.cpp).
+    enum class FlashWork
+    {
+        Read,
+        Write,
+        Verify,
+        Compare,
+        Erase,
+        Blank
+    };
+    // The SPI part the chip label names, or null for an EEPROM.
+    const spi::Part *chosenFlash() const;
+    int flashWork(FlashWork work);
+    // Reads the flash's ID: false when none answers. A part it names goes to m_foundFlash.
+    bool detectFlash();
+    QString m_foundFlash;
 
     MainWindow *m_window;
     Programmer *m_status;

@@ -3,9 +3,12 @@
 #include "programmer/eepromparts.h"
 #include "ui_eepromsize.h"
 
+#include "programmer/spiparts.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -55,6 +58,28 @@ EepromSize::EepromSize(QWidget *parent) : QDialog(parent), ui(new Ui::EepromSize
     connect(partMatches, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         emit partChosen(item->data(Qt::UserRole).toString());
     });
+
+    // SPI NOR flash parts, a second group to the right of the EEPROM types.
+    const int spiLeft = width();
+    auto *heading = new QLabel(tr("SPI flash"), this);
+    heading->setObjectName(QStringLiteral("spiLabel"));
+    heading->move(spiLeft, ui->label_2->y());
+    heading->resize(heading->sizeHint());
+    auto *spiList = new QListWidget(this);
+    spiList->setObjectName(QStringLiteral("spiListWidget"));
+    for (const spi::Part &part : spi::parts())
+        spiList->addItem(QLatin1String(part.name));
+    auto *detect = new QPushButton(tr("Detect"), this);
+    detect->setObjectName(QStringLiteral("detectButton"));
+    const int listWidth = std::max(130, spiList->sizeHintForColumn(0) + 30);
+    detect->resize(std::max(listWidth, detect->sizeHint().width()), detect->sizeHint().height());
+    detect->move(spiLeft, ui->listWidget->geometry().bottom() - detect->height());
+    spiList->setGeometry(spiLeft, ui->listWidget->y(), listWidth,
+                         detect->y() - 6 - ui->listWidget->y());
+    resize(spiLeft + detect->width() + margin, height());
+    connect(spiList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { emit on_listWidget_click(item->text()); });
+    connect(detect, &QPushButton::clicked, this, &EepromSize::detectRequested);
 }
 
 void EepromSize::showMatches(const QString &text)

@@ -28,6 +28,8 @@ signals:
     void on_listWidget_click(QString chiptext);
     // A part number (or the 24c1024, the 24cm02) clicked in the search's matches.
     void partChosen(const QString &number);
+    // The Detect button: read the SPI flash's ID and choose its part.
+    void detectRequested();
 
 public slots:
     void on_listWidget_clicked();

@@ -436,6 +436,7 @@ void MainWindow::createStatusBar()
     statusBar()->addPermanentWidget(lbChipType);
     connect(eepromSize, SIGNAL(on_listWidget_click(QString)), this, SLOT(setChipType(QString)));
     connect(eepromSize, &EepromSize::partChosen, this, &MainWindow::setChipPart);
+    connect(eepromSize, &EepromSize::detectRequested, this, &MainWindow::detectActBt);
 
     lbAddressName = makeLabel("lbAddressName", tr("Address:"), false);
     statusBar()->addPermanentWidget(lbAddressName);

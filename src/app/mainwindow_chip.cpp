@@ -6,6 +6,7 @@
 #include "app/programmer.h"
 #include "hexedit/qhexedit.h"
 #include "programmer/eeprom.h"
+#include "programmer/spiparts.h"
 
 #include <QLabel>
 
@@ -43,7 +44,9 @@ void MainWindow::setChipType(QString ch_type)
     // The label holds the choice; chipname and chipsize are copies taken from it.
     lbChipType->setText(ch_type);
     chipname = lbChipType->text();
-    chipsize = selectableChipSize(chipname);
+    // An SPI flash part by its name, else the EEPROM list.
+    const spi::Part *flash = spi::findPart(chipname);
+    chipsize = flash ? flash->size : selectableChipSize(chipname);
     setSize(chipsize);
     buf.resize(static_cast<int>(chipsize));
     // An opened file stays in the editor; otherwise the editor shows an erased chip.

@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 
 #include "cli/clichips.h"
+#include "cli/spicli.h"
 #include "cli/terminalprogress.h"
 #include "files/safesave.h"
 #include "programmer/ch341a.h"
@@ -193,6 +194,12 @@ struct Options
     QCommandLineOption speed{QStringLiteral("speed"),
                              QStringLiteral("I2C bus speed in kHz: 20, 100 (default), 400 or 750."),
                              QStringLiteral("kHz")};
+    QCommandLineOption unprotect{QStringLiteral("unprotect"),
+                                 QStringLiteral("SPI flash, write and erase: clear the chip's "
+                                                "block protection first.")};
+    QCommandLineOption allow1v8{QStringLiteral("allow-1v8"),
+                                QStringLiteral("SPI flash: work on a 1.8 V part (only through a "
+                                               "1.8 V adapter).")};
 };
 
 QString helpEpilogue()
@@ -226,7 +233,8 @@ QString helpEpilogue()
         "\n-o FILE replaces a regular file only once the new contents are on the disk, and\n"
         "keeps its owner, mode, hard links and symbolic link; a FIFO or a character device\n"
         "is written into as it is.\n"
-        "\nExit codes:\n");
+        "%1\nExit codes:\n")
+        .arg(spiHelp());
     for (int i = 0; i < exitCodeCount; ++i) {
         // The other signals that stop an operation the way Ctrl+C does, in number order.
         const bool stop = exitCodeTable[i].status == ChipStatus::Interrupted;
@@ -404,31 +412,25 @@ bool writeAll(QFile &file, const QByteArray &data)
     return true;
 }
 
-int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
-             const Range &range)
+// Known before the chip is read: a read whose result cannot be kept is not started. 0, or the
+// exit code after the message.
+int checkOutput(const QString &target, OutputKind *kind)
 {
-    if (!parser.isSet(o.output))
-        return usageError(QStringLiteral("read needs -o FILE (or -o - for standard output)"));
-    const QString target = parser.value(o.output);
-    const bool toStdout = target == QLatin1String("-");
-    // Known before the chip is read: a read whose result cannot be kept is not started.
     QString why;
-    const OutputKind kind = toStdout ? OutputKind::Stream : checkOutputTarget(target, &why);
-    if (kind == OutputKind::Refused) {
+    *kind = target == QLatin1String("-") ? OutputKind::Stream : checkOutputTarget(target, &why);
+    if (*kind == OutputKind::Refused) {
         return fileError(
             QStringLiteral("cannot save %1: %2; nothing was read").arg(quoted(target), why));
     }
-    const bool quiet = parser.isSet(o.quiet);
-    QByteArray image;
-    const ChipResult result =
-        runOnChip(parser, o, QStringLiteral("read"), chip, [&](ChipSession &session) {
-            return session.read(chip, range.offset, range.length, &image);
-        });
-    if (result.status == ChipStatus::Interrupted)
-        return stopped(result, QStringLiteral("nothing was saved, the adapter is closed"));
-    if (!result.ok())
-        return fail(result);
+    return 0;
+}
 
+// Writes what was read to -o: standard output, a FIFO or device as a stream, a regular file
+// through the safe save. 0, or the exit code after the message.
+int saveOutput(const QString &target, OutputKind kind, const QByteArray &image)
+{
+    const bool toStdout = target == QLatin1String("-");
+    QString why;
     if (toStdout) {
         if (std::fwrite(image.constData(), 1, size_t(image.size()), stdout) !=
                 size_t(image.size()) ||
@@ -453,6 +455,31 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
                                         "read, choose another file")
                              .arg(quoted(target), why));
     }
+    return 0;
+}
+
+int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+             const Range &range)
+{
+    if (!parser.isSet(o.output))
+        return usageError(QStringLiteral("read needs -o FILE (or -o - for standard output)"));
+    const QString target = parser.value(o.output);
+    const bool toStdout = target == QLatin1String("-");
+    OutputKind kind = OutputKind::Stream;
+    if (const int error = checkOutput(target, &kind))
+        return error;
+    const bool quiet = parser.isSet(o.quiet);
+    QByteArray image;
+    const ChipResult result =
+        runOnChip(parser, o, QStringLiteral("read"), chip, [&](ChipSession &session) {
+            return session.read(chip, range.offset, range.length, &image);
+        });
+    if (result.status == ChipStatus::Interrupted)
+        return stopped(result, QStringLiteral("nothing was saved, the adapter is closed"));
+    if (!result.ok())
+        return fail(result);
+    if (const int error = saveOutput(target, kind, image))
+        return error;
     if (!quiet && isatty(STDERR_FILENO)) {
         std::fprintf(stderr, "Read %u bytes (%s-%s) of the %s into %s.\n", range.length,
                      qPrintable(hex(range.offset)),
@@ -506,6 +533,32 @@ int openInput(const QString &path)
                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
+// Reads -i (a file, a FIFO or standard input) to its end, however slowly it comes, but never
+// more than limit bytes. 0, or the exit code after the message; *fileSize is the size of a
+// regular file, -1 otherwise.
+int readInput(const QString &source, qint64 limit, QByteArray *image, qint64 *fileSize)
+{
+    const bool fromStdin = source == QLatin1String("-");
+    const QString shownName = fromStdin ? QStringLiteral("standard input") : quoted(source);
+    const int fd = fromStdin ? STDIN_FILENO : openInput(source);
+    const bool complete = fd >= 0 && readToEnd(fd, limit, image);
+    const int readErrno = errno;
+    struct stat st
+    {};
+    *fileSize = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+    if (fd >= 0 && !fromStdin)
+        ::close(fd);
+    if (complete)
+        return 0;
+    if (readErrno == EINTR && stopRequested()) {
+        printErr(QStringLiteral("interrupted while waiting for %1; the chip was not touched")
+                     .arg(shownName));
+        return stopExitCode();
+    }
+    return fileError(QStringLiteral("cannot read %1: %2")
+                         .arg(shownName, QString::fromLocal8Bit(std::strerror(readErrno))));
+}
+
 // The image of -i fitted to the range (--pad, --truncate), or the exit code in *error.
 std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Options &o,
                                     const QString &command, const EEPROM &chip, const Range &range,
@@ -520,29 +573,12 @@ std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Opti
     const bool fromStdin = source == QLatin1String("-");
     *name = fromStdin ? QStringLiteral("standard input") : source;
     const QString shownName = fromStdin ? *name : quoted(source);
-    const int fd = fromStdin ? STDIN_FILENO : openInput(source);
     QByteArray image;
+    qint64 fileSize = -1;
     // Never more than one byte past the largest range: enough to tell it is too long.
-    const bool complete = fd >= 0 && readToEnd(fd, qint64(chip.size) + 1, &image);
-    const int readErrno = errno;
-    struct stat st
-    {};
-    const qint64 fileSize =
-        fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
-    if (fd >= 0 && !fromStdin)
-        ::close(fd);
-    if (!complete) {
-        if (readErrno == EINTR && stopRequested()) {
-            printErr(QStringLiteral("interrupted while waiting for %1; the chip was not touched")
-                         .arg(shownName));
-            *error = stopExitCode();
-        } else {
-            *error =
-                fileError(QStringLiteral("cannot read %1: %2")
-                              .arg(shownName, QString::fromLocal8Bit(std::strerror(readErrno))));
-        }
+    *error = readInput(source, qint64(chip.size) + 1, &image, &fileSize);
+    if (*error)
         return std::nullopt;
-    }
 
     const auto have = static_cast<uint32_t>(image.size());
     if (have < range.length && !parser.isSet(o.pad)) {
@@ -675,12 +711,13 @@ int blankCheck(const QCommandLineParser &parser, const Options &o, const EEPROM 
 std::optional<QStringList> optionsOf(const QString &command)
 {
     const QStringList onChip{QStringLiteral("chip"), QStringLiteral("device"),
-                             QStringLiteral("quiet"), QStringLiteral("speed")};
+                             QStringLiteral("quiet"), QStringLiteral("speed"),
+                             QStringLiteral("allow-1v8")};
     const QStringList range{QStringLiteral("offset"), QStringLiteral("length")};
     const QStringList image{QStringLiteral("input"), QStringLiteral("pad"),
                             QStringLiteral("truncate")};
     const QStringList writing{QStringLiteral("no-verify"), QStringLiteral("fast"),
-                              QStringLiteral("fixed-wait")};
+                              QStringLiteral("fixed-wait"), QStringLiteral("unprotect")};
     if (command == QLatin1String("list"))
         return QStringList();
     if (command == QLatin1String("info"))
@@ -745,7 +782,8 @@ int runCli(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Reads and writes 24Cxx I2C EEPROMs through a CH341A USB adapter."));
+        QStringLiteral("Reads and writes 24Cxx I2C EEPROMs and 25-series SPI NOR flash "
+                       "through a CH341A USB adapter."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
@@ -753,7 +791,8 @@ int runCli(const QStringList &arguments)
                                                 "compare, erase or blank (see below)."));
     const Options o;
     parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
-                       o.quiet, o.noVerify, o.fast, o.fixedWait, o.speed, o.force});
+                       o.quiet, o.noVerify, o.fast, o.fixedWait, o.speed, o.force, o.unprotect,
+                       o.allow1v8});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -783,8 +822,11 @@ int runCli(const QStringList &arguments)
     const QString notTaken = optionNotTaken(parser, command);
     if (!notTaken.isEmpty())
         return usageError(QStringLiteral("%1 does not take %2").arg(command, notTaken));
-    if (command == QLatin1String("list"))
-        return listChips();
+    if (command == QLatin1String("list")) {
+        listChips();
+        listSpiParts();
+        return 0;
+    }
     if (parser.isSet(o.device) && parser.value(o.device).isEmpty()) {
         return usageError(QStringLiteral("--device needs an adapter: a port path such as 1-1.2 "
                                          "or a node such as /dev/bus/usb/001/002"));
@@ -812,13 +854,54 @@ int runCli(const QStringList &arguments)
             std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
         };
         chipWorking = 1;
-        const int code = detectCommand(settings, events);
+        // A flash in the 25xx socket answers its JEDEC ID without a word on the I2C bus;
+        // only when none does is the bus scanned for an EEPROM.
+        int code = detectSpi(settings.device, true);
+        if (code == exitCode(ChipStatus::NoChip))
+            code = detectCommand(settings, events);
         chipWorking = 0;
         return code;
     }
 
     if (command != QLatin1String("info") && !parser.isSet(o.chip))
         return usageError(QStringLiteral("%1 needs the chip type: -c TYPE").arg(command));
+    if (parser.isSet(o.chip) && isSpiChipName(parser.value(o.chip))) {
+        SpiRequest rq;
+        rq.command = command;
+        rq.chip = parser.value(o.chip);
+        rq.device = parser.value(o.device);
+        rq.input = parser.value(o.input);
+        rq.output = parser.value(o.output);
+        rq.offset = parser.value(o.offset);
+        rq.length = parser.value(o.length);
+        rq.quiet = parser.isSet(o.quiet);
+        rq.verify = !parser.isSet(o.noVerify);
+        rq.pad = parser.isSet(o.pad);
+        rq.truncate = parser.isSet(o.truncate);
+        rq.unprotect = parser.isSet(o.unprotect);
+        rq.allowLowVoltage = parser.isSet(o.allow1v8);
+        rq.cancelled = [] { return stopRequested(); };
+        rq.loadInput = [](const QString &source, QByteArray *image) {
+            qint64 fileSize = -1;
+            return readInput(source, qint64(spiLargestImage) + 1, image, &fileSize);
+        };
+        rq.checkOutput = [](const QString &target) {
+            OutputKind kind;
+            return checkOutput(target, &kind);
+        };
+        rq.saveOutput = [](const QString &target, const QByteArray &image) {
+            OutputKind kind;
+            const int error = checkOutput(target, &kind);
+            return error ? error : saveOutput(target, kind, image);
+        };
+        rq.stopped = [](const ChipResult &result, const QString &consequence) {
+            return stopped(result, consequence);
+        };
+        chipWorking = 1;
+        const int code = runSpi(rq);
+        chipWorking = 0;
+        return code;
+    }
     EEPROM chosen{};
     QString unknown;
     if (parser.isSet(o.chip) && !chipFromName(parser.value(o.chip), quoted(parser.value(o.chip)), &chosen, &unknown))

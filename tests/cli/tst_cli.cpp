@@ -416,7 +416,8 @@ void TestCli::listShowsEveryChip()
 {
     const Run r = launch({}, {QStringLiteral("list")});
     QCOMPARE(r.exitCode, 0);
-    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    // The EEPROM table comes first, then (after an empty line) the SPI flash parts.
+    const QList<QByteArray> lines = r.out.left(r.out.indexOf("\n\n")).trimmed().split('\n');
     QCOMPARE(lines.size(), 12);
     QCOMPARE(lines.last().simplified(), QByteArray("24c1024 131072 32 2"));
 }

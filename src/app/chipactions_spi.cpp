@@ -1,0 +1,188 @@
+// The chip actions on a 25-series SPI NOR flash: the same status window, Cancel and editor
+// hand-over as for EEPROMs, over the SPI side of the chip engine. A 1.8 V part and clearing
+// block protection each need the user's yes first.
+#include "app/chipactions.h"
+
+#include "app/chipchoice.h"
+#include "app/counter.h"
+#include "app/mainwindow.h"
+#include "app/programmer.h"
+#include "app/settingsvalues.h"
+#include "hexedit/qhexedit.h"
+#include "programmer/spiparts.h"
+#include "programmer/spisession.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSettings>
+
+#include <cstdio>
+
+ChipEvents ChipActions::events()
+{
+    ChipEvents events;
+    events.line = [this](const QString &text) { line(text); };
+    events.progress = [this](uint32_t done, uint32_t total) {
+        m_done = done;
+        m_total = total;
+        emit progress(done, total);
+        if (total != 0)
+            a.setValue(static_cast<int>(done * 100 / total));
+    };
+    events.diagnostic = [](const QString &text) { std::fputs(qPrintable(text), stderr); };
+    events.cancelled = [this] {
+        QCoreApplication::processEvents();
+        return m_stopRequested;
+    };
+    return events;
+}
+
+const spi::Part *ChipActions::chosenFlash() const
+{
+    return spi::findPart(m_window->chipTypeLabel());
+}
+
+bool ChipActions::detectFlash()
+{
+    SpiSession session(events());
+    SpiDetection found;
+    ChipResult result = session.open();
+    m_status->setImg(result.ok());
+    if (result.ok())
+        result = session.detect(&found);
+    session.close();
+    // Nothing in the 25xx socket: the caller looks on the I2C bus next.
+    if (result.status == ChipStatus::NoChip)
+        return false;
+    line(QString());
+    if (result.ok() || result.status == ChipStatus::Usage)
+        line(tr("JEDEC ID %1 (%2)").arg(found.idText(), spi::makerName(found.id[0])));
+    if (result.ok()) {
+        const spi::Geometry &g = found.geometry;
+        line(tr("%1: %2 KiB, page %3").arg(g.name).arg(g.size / 1024).arg(g.page));
+        if (g.lowVoltage)
+            line(tr("1.8 V part: needs a 1.8 V adapter"));
+        if (found.protectedBlocks())
+            line(tr("Block protection is on"));
+        if (!found.part)
+            line(tr("Not in the part table; from SFDP"));
+    } else if (!result.message.isEmpty()) {
+        line(result.message);
+    }
+    if (result.ok() && found.part)
+        m_foundFlash = QLatin1String(found.part->name);
+    return true;
+}
+
+int ChipActions::flashWork(FlashWork work)
+{
+    const spi::Part *part = chosenFlash();
+    if (!part)
+        return -1;
+    const QString name = QLatin1String(part->name);
+    if (part->lowVoltage &&
+        QMessageBox::warning(m_window, tr("1.8 V flash"),
+                             tr("The %1 is a 1.8 V part. A 3.3 V adapter can destroy or misread "
+                                "it. Go on only with a 1.8 V adapter. Go on?")
+                                 .arg(name),
+                             QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No) != QMessageBox::Yes)
+        return -1;
+    QByteArray image;
+    if (work == FlashWork::Erase &&
+        QMessageBox::question(m_window, tr("Erase"),
+                              tr("Erase the whole %1? Every byte becomes 0xFF and its contents "
+                                 "are lost.")
+                                  .arg(name),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return -1;
+    QHexEdit *editor = m_window->editor();
+    if (work == FlashWork::Compare) {
+        const QString path = QFileDialog::getOpenFileName(m_window, tr("Compare with File"));
+        if (path.isEmpty())
+            return -1;
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly)) {
+            QMessageBox::warning(m_window, tr("Compare with File"),
+                                 tr("Cannot read file %1:\n%2.").arg(path, source.errorString()));
+            return -1;
+        }
+        image = source.read(part->size);
+    } else if (work == FlashWork::Write || work == FlashWork::Verify) {
+        if (work == FlashWork::Write && !m_window->checkSourceForChipWrite())
+            return -1;
+        image = editor->dataAt(0, part->size);
+        // A short editor leaves the rest of the chip erased.
+        if (work == FlashWork::Write)
+            image.append(QByteArray(int(part->size) - image.size(), char(0xFF)));
+    }
+
+    m_status->show();
+    m_status->barShowing();
+    pr_error.clear();
+    m_status->setValue(0);
+    a.setValue(0);
+    SpiSession session(events());
+    const QSettings settings;
+    session.setVerifyAfterWrite(
+        readEditorSetting(settings, editorSetting("VerifyAfterWrite"), QPalette()).toBool());
+    session.setAllowLowVoltage(true); // asked above
+    begin();
+    spi::Geometry g;
+    SpiDetection found;
+    ChipResult result = session.open();
+    m_status->setImg(result.ok());
+    if (result.ok())
+        result = session.prepareChip(part, &g, &found);
+    const bool changes = work == FlashWork::Write || work == FlashWork::Erase;
+    if (result.ok() && changes &&
+        (found.protectedBlocks() || (g.quirks & (spi::GlobalProtect | spi::ProtectedAtPowerUp)))) {
+        const bool clear =
+            QMessageBox::question(
+                m_window, tr("Write protection"),
+                tr("The %1 is write-protected. Clear its block protection?").arg(name),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        session.setUnprotect(clear);
+    }
+    if (result.ok()) {
+        switch (work) {
+        case FlashWork::Read:
+            result = session.read(g, 0, g.size, &image);
+            if (result.ok()) {
+                buf = image;
+                editor->setData(buf);
+            }
+            break;
+        case FlashWork::Write:
+            result = session.write(g, 0, image);
+            break;
+        case FlashWork::Verify:
+            result = session.verify(g, 0, image);
+            break;
+        case FlashWork::Compare:
+            result = session.compare(g, 0, image);
+            break;
+        case FlashWork::Erase:
+            result = session.erase(g, 0, g.size);
+            break;
+        case FlashWork::Blank:
+            result = session.blankCheck(g);
+            break;
+        }
+    }
+    if (result.status == ChipStatus::Interrupted) {
+        line(tr("Cancelled after"));
+        line(tr("%1 of %2 bytes").arg(m_done).arg(m_total));
+    } else if (!result.ok() && !result.message.isEmpty()) {
+        line(result.message.at(0).toUpper() + result.message.mid(1));
+    }
+    session.close();
+    m_status->setTxt(pr_error);
+    end();
+    if (result.firstDifference >= 0)
+        editor->setCursorPosition(result.firstDifference * 2);
+    return result.ok() ? 0 : -1;
+}

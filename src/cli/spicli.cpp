@@ -1,0 +1,294 @@
+#include "cli/spicli.h"
+
+#include "cli/terminalprogress.h"
+#include "programmer/chipresult.h"
+#include "programmer/spiparts.h"
+#include "programmer/spisession.h"
+
+
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+void printErr(const QString &text)
+{
+    std::fprintf(stderr, "chipquill-cli: %s\n", qPrintable(text));
+}
+
+int fail(const ChipResult &result)
+{
+    printErr(result.message);
+    return exitCode(result.status);
+}
+
+int refuse(const QString &text)
+{
+    return fail(ChipResult::failure(ChipStatus::Usage, text));
+}
+
+std::optional<uint32_t> parseNumber(const QString &text)
+{
+    bool ok = false;
+    const uint32_t value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                               ? text.mid(2).toUInt(&ok, 16)
+                               : text.toUInt(&ok, 10);
+    return ok ? std::optional<uint32_t>(value) : std::nullopt;
+}
+
+QString hex(uint32_t value)
+{
+    return QStringLiteral("0x%1").arg(value, 6, 16, QLatin1Char('0'));
+}
+
+QString sizeText(uint32_t bytes)
+{
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes >> 20);
+    return QStringLiteral("%1 KiB").arg(bytes >> 10);
+}
+
+QString eraseText(uint8_t erase)
+{
+    QStringList sizes;
+    if (erase & spi::Erase4k)
+        sizes << QStringLiteral("4K");
+    if (erase & spi::Erase32k)
+        sizes << QStringLiteral("32K");
+    if (erase & spi::Erase64k)
+        sizes << QStringLiteral("64K");
+    return sizes.join(QLatin1Char('/'));
+}
+
+const char *commandNeedsInput(const QString &command)
+{
+    if (command == QLatin1String("write") || command == QLatin1String("verify") ||
+        command == QLatin1String("compare"))
+        return "needs -i FILE (or -i - for standard input)";
+    return nullptr;
+}
+
+} // namespace
+
+bool isSpiChipName(const QString &name)
+{
+    return name.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0 ||
+           spi::findPart(name) != nullptr;
+}
+
+void listSpiParts()
+{
+    std::printf("\nSPI NOR flash (25 series; -c auto detects):\n");
+    std::printf("%-12s %-8s %8s %5s %-9s %5s %s\n", "type", "ID", "size", "page", "erase", "volts",
+                "notes");
+    for (const spi::Part &p : spi::parts()) {
+        QStringList notes;
+        if (p.size > (16u << 20))
+            notes << QStringLiteral("4-byte addresses");
+        if (p.quirks & spi::ByteProgram)
+            notes << QStringLiteral("byte program (not written)");
+        if (p.quirks & (spi::GlobalProtect | spi::ProtectedAtPowerUp))
+            notes << QStringLiteral("protected at power-up");
+        std::printf("%-12s %02X%02X%02X   %8s %5u %-9s %5s %s\n", p.name, p.id[0], p.id[1], p.id[2],
+                    qPrintable(sizeText(p.size)), unsigned(p.page), qPrintable(eraseText(p.erase)),
+                    p.lowVoltage ? "1.8" : "3.3", qPrintable(notes.join(QStringLiteral(", "))));
+    }
+}
+
+QString spiHelp()
+{
+    return QStringLiteral(
+        "\nSPI NOR flash (25 series, in the adapter's 25xx socket):\n"
+        "  detect [--device PATH]        read the JEDEC ID and SFDP table: part, size, page,\n"
+        "                                erase sizes, voltage, protection (exit code 5: no chip)\n"
+        "  -c w25q64 | -c auto           every chip command above works on an SPI part; auto\n"
+        "                                detects the part first\n"
+        "  --unprotect                   write, erase: clear the chip's block protection first\n"
+        "  --allow-1v8                   run on a 1.8 V part: only with a 1.8 V adapter, since a\n"
+        "                                3.3 V adapter can destroy or misread it\n"
+        "A write reads the chip first and erases and programs only the sectors and pages that\n"
+        "differ, then verifies them. A write-protected chip is refused until --unprotect.\n");
+}
+
+int detectSpi(const QString &device, bool silentWhenEmpty)
+{
+    ChipEvents events;
+    SpiSession session(events);
+    session.setDevice(device);
+    SpiDetection found;
+    ChipResult result = session.open();
+    if (result.ok())
+        result = session.detect(&found);
+    session.close();
+    if (result.status == ChipStatus::NoChip && silentWhenEmpty)
+        return exitCode(result.status);
+    if (result.status == ChipStatus::NoChip || !result.ok()) {
+        if (result.status == ChipStatus::Usage) // unknown part: the ID is still worth showing
+            std::printf("JEDEC ID:   %s (%s)\n", qPrintable(found.idText()),
+                        qPrintable(spi::makerName(found.id[0])));
+        return fail(result);
+    }
+    const spi::Geometry &g = found.geometry;
+    std::printf("JEDEC ID:   %s (%s)\n", qPrintable(found.idText()),
+                qPrintable(spi::makerName(found.id[0])));
+    std::printf("Part:       %s%s\n", qPrintable(g.name),
+                g.fromSfdp ? " (not in the part table: size and erase sizes from SFDP)" : "");
+    std::printf("Size:       %s (%u bytes)%s\n", qPrintable(sizeText(g.size)), g.size,
+                g.needsFourByte() ? ", 4-byte addresses" : "");
+    std::printf("Page:       %d bytes\n", g.page);
+    std::printf("Erase:      %s\n", qPrintable(eraseText(g.erase)));
+    std::printf("Voltage:    %s\n", g.lowVoltage
+                                        ? "1.8 V - needs a 1.8 V adapter; a 3.3 V one can "
+                                          "destroy or misread it (--allow-1v8 to work on it)"
+                                        : "3.3 V");
+    std::printf("Protection: %s (status register 1 = 0x%02X)\n",
+                found.protectedBlocks() ? "blocks protected (--unprotect clears it)" : "none",
+                found.status1);
+    std::printf("%s\n", qPrintable(found.sfdp.summary()));
+    return 0;
+}
+
+int runSpi(const SpiRequest &rq)
+{
+    const spi::Part *chosen = nullptr;
+    if (rq.chip.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0)
+        chosen = spi::findPart(rq.chip);
+    if (const char *need = commandNeedsInput(rq.command)) {
+        if (rq.input.isEmpty())
+            return refuse(QStringLiteral("%1 %2").arg(rq.command, QLatin1String(need)));
+    }
+    if (rq.command == QLatin1String("read") && rq.output.isEmpty())
+        return refuse(QStringLiteral("read needs -o FILE (or -o - for standard output)"));
+    std::optional<uint32_t> offset, length;
+    if (!rq.offset.isEmpty() && !(offset = parseNumber(rq.offset)))
+        return refuse(QStringLiteral("--offset needs a number, not '%1'").arg(rq.offset));
+    if (!rq.length.isEmpty() && (!(length = parseNumber(rq.length)) || *length == 0))
+        return refuse(QStringLiteral("--length needs a number above 0, not '%1'").arg(rq.length));
+    QByteArray image;
+    if (!rq.input.isEmpty() && commandNeedsInput(rq.command)) {
+        if (const int error = rq.loadInput(rq.input, &image))
+            return error;
+    }
+    if (rq.command == QLatin1String("read")) {
+        if (const int error = rq.checkOutput(rq.output))
+            return error;
+    }
+
+    const bool terminal = !rq.quiet && isatty(STDERR_FILENO);
+    TerminalProgress progress(terminal, rq.command);
+    ChipEvents events;
+    events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
+    events.cancelled = rq.cancelled;
+    if (!rq.quiet)
+        events.line = [](const QString &line) {
+            if (line.startsWith(QLatin1String("Erased")) ||
+                line.contains(QLatin1String("pages programmed")))
+                std::fprintf(stderr, "%s\n", qPrintable(line));
+        };
+    SpiSession session(events);
+    session.setDevice(rq.device);
+    session.setAllowLowVoltage(rq.allowLowVoltage);
+    session.setUnprotect(rq.unprotect);
+    session.setVerifyAfterWrite(rq.verify);
+    spi::Geometry g;
+    QByteArray readImage;
+    ChipResult result = session.open();
+    if (result.ok())
+        result = session.prepareChip(chosen, &g);
+    uint32_t from = 0, count = 0;
+    if (result.ok()) {
+        from = offset.value_or(0);
+        if (from >= g.size) {
+            result = ChipResult::failure(ChipStatus::Usage,
+                                         QStringLiteral("--offset %1 lies past the end of the %2 "
+                                                        "(%3 bytes)")
+                                             .arg(hex(from), g.name)
+                                             .arg(g.size));
+        } else {
+            count = length.value_or(g.size - from);
+            if (count > g.size - from)
+                result = ChipResult::failure(
+                    ChipStatus::Usage, QStringLiteral("--offset %1 --length %2 reaches past the "
+                                                      "end of the %3 (%4 bytes)")
+                                           .arg(hex(from))
+                                           .arg(count)
+                                           .arg(g.name)
+                                           .arg(g.size));
+        }
+    }
+    if (result.ok() && commandNeedsInput(rq.command)) {
+        const uint32_t have = uint32_t(image.size());
+        if (have < count && !rq.pad)
+            result = ChipResult::failure(
+                ChipStatus::Usage,
+                QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add --pad "
+                               "to fill the rest with 0xFF")
+                    .arg(rq.input)
+                    .arg(have)
+                    .arg(hex(from), hex(from + count - 1), g.name)
+                    .arg(count));
+        else if (have > count && !rq.truncate)
+            result = ChipResult::failure(
+                ChipStatus::Usage,
+                QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
+                               "--truncate to leave the rest out")
+                    .arg(rq.input)
+                    .arg(have)
+                    .arg(hex(from), hex(from + count - 1), g.name)
+                    .arg(count));
+        image = image.left(int(count));
+        image.append(QByteArray(int(count) - image.size(), char(0xFF)));
+    }
+    if (result.ok()) {
+        if (rq.command == QLatin1String("read"))
+            result = session.read(g, from, count, &readImage);
+        else if (rq.command == QLatin1String("write"))
+            result = session.write(g, from, image);
+        else if (rq.command == QLatin1String("verify"))
+            result = session.verify(g, from, image);
+        else if (rq.command == QLatin1String("compare"))
+            result = session.compare(g, from, image);
+        else if (rq.command == QLatin1String("erase"))
+            result = session.erase(g, from, count);
+        else if (rq.command == QLatin1String("blank"))
+            result = session.blankCheck(g);
+        else if (rq.command == QLatin1String("info"))
+            result = ChipResult::success();
+    }
+    session.close();
+    progress.finish();
+    if (result.status == ChipStatus::Interrupted)
+        return rq.stopped(result, QStringLiteral("no page or sector was left half done, the "
+                                                 "adapter is closed"));
+    if (!result.ok())
+        return fail(result);
+
+    if (rq.command == QLatin1String("read")) {
+        if (const int error = rq.saveOutput(rq.output, readImage))
+            return error;
+    }
+    if (rq.quiet)
+        return 0;
+    if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase"))
+        std::fprintf(stderr, "%d sectors erased, %d pages programmed\n",
+                     session.lastWriteStats().sectorsErased,
+                     session.lastWriteStats().pagesProgrammed);
+    const QString range = QStringLiteral("%1-%2").arg(hex(from), hex(from + count - 1));
+    if (rq.command == QLatin1String("read") && terminal)
+        std::fprintf(stderr, "Read %u bytes (%s) of the %s.\n", count, qPrintable(range),
+                     qPrintable(g.name));
+    else if (rq.command == QLatin1String("write") && terminal)
+        std::fprintf(stderr, "Wrote %u bytes (%s) of the %s.\n", count, qPrintable(range),
+                     qPrintable(g.name));
+    else if (rq.command == QLatin1String("verify") || rq.command == QLatin1String("compare"))
+        std::printf("The %s (%s) matches %s: %u bytes.\n", qPrintable(g.name), qPrintable(range),
+                    qPrintable(rq.input), count);
+    else if (rq.command == QLatin1String("erase"))
+        std::printf("Erased the %s (%s).\n", qPrintable(g.name), qPrintable(range));
+    else if (rq.command == QLatin1String("blank"))
+        std::printf("The %s is blank: all %u bytes are 0xFF.\n", qPrintable(g.name), g.size);
+    else if (rq.command == QLatin1String("info"))
+        std::printf("%s answered.\n", qPrintable(g.name));
+    return 0;
+}

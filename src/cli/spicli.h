@@ -1,0 +1,53 @@
+#ifndef SPICLI_H
+#define SPICLI_H
+
+// chipquill-cli's SPI NOR flash commands: detect, and read/write/verify/compare/erase/blank
+// with -c naming an SPI part or "auto".
+
+#include "programmer/chipresult.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+struct SpiRequest
+{
+    QString command;
+    QString chip; // a part name or "auto"
+    QString device;
+    QString input;  // empty: not given
+    QString output; // empty: not given
+    QString offset; // empty: not given
+    QString length; // empty: not given
+    bool quiet = false;
+    bool verify = true;
+    bool pad = false;
+    bool truncate = false;
+    bool unprotect = false;
+    bool allowLowVoltage = false;
+    std::function<bool()> cancelled;
+    // The command line's own file handling, so that pipes, FIFOs, devices, links, full disks
+    // and stops are treated alike for both families. Each returns 0, or the exit code after
+    // its message.
+    std::function<int(const QString &source, QByteArray *image)> loadInput;
+    std::function<int(const QString &target)> checkOutput;
+    std::function<int(const QString &target, const QByteArray &image)> saveOutput;
+    // Says how far a stopped operation got; returns the exit code of the stop.
+    std::function<int(const ChipResult &result, const QString &consequence)> stopped;
+};
+
+// The largest image -i may hold for a flash (the largest part in the table is 64 MiB).
+constexpr uint32_t spiLargestImage = 256u << 20;
+
+// Whether -c names an SPI part (or "auto") rather than an EEPROM type.
+bool isSpiChipName(const QString &name);
+int runSpi(const SpiRequest &request);
+// detect on the 25xx socket; with silentWhenEmpty, no flash answering returns exit code 5
+// without a word, so that the I2C bus can be tried next.
+int detectSpi(const QString &device, bool silentWhenEmpty = false);
+void listSpiParts();
+// The lines --help adds for SPI flash.
+QString spiHelp();
+
+#endif // SPICLI_H

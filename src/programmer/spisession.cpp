@@ -1,0 +1,797 @@
+#include "programmer/spisession.h"
+
+#include "programmer/ch341a.h"
+#include "programmer/spistream.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint8_t opWriteStatus = 0x01, opProgram = 0x02, opRead = 0x03, opStatus1 = 0x05,
+                  opWriteEnable = 0x06, opChipErase = 0xC7, opErase64k = 0xD8, opErase32k = 0x52,
+                  opSfdp = 0x5A, opJedecId = 0x9F, opRelease = 0xAB, opEnter4 = 0xB7,
+                  opExit4 = 0xE9, opGlobalUnlock = 0x98;
+constexpr uint8_t busyBit = 0x01;
+constexpr uint32_t block64k = 64 * 1024;
+constexpr uint32_t readBlock = 64 * 1024; // bytes per read command: the cancel granularity
+constexpr int sfdpBytes = 512;
+// Transfers kept in flight: enough to cover a frame's 15 packets many times over.
+constexpr int transfersInFlight = 32;
+constexpr unsigned int urbTimeoutMs = 2000;
+// Datasheet maxima (the slowest of the common makers), and the margin on top.
+constexpr double maxPageProgram = 0.003;
+constexpr double max4kErase = 0.4;
+constexpr double max32kErase = 1.6;
+constexpr double max64kErase = 2.0;
+constexpr double maxStatusWrite = 0.015;
+constexpr double maxChipErasePer8MiB = 100.0;
+constexpr double margin = 1.5;
+// Each status poll is a USB round trip, which takes at least one 1 ms frame.
+constexpr double pollSeconds = 0.001;
+constexpr char erased = char(0xFF);
+
+QString hex(qint64 v, int width = 6)
+{
+    return QStringLiteral("0x%1").arg(v, width, 16, QLatin1Char('0'));
+}
+
+struct Pending
+{
+    int outstanding = 0;
+    int failedStatus = LIBUSB_TRANSFER_COMPLETED;
+};
+
+struct Urb
+{
+    libusb_transfer *t = nullptr;
+    Pending *pending = nullptr;
+    QByteArray buffer;
+    bool done = false;
+};
+
+void LIBUSB_CALL onDone(libusb_transfer *t)
+{
+    auto *urb = static_cast<Urb *>(t->user_data);
+    urb->done = true;
+    if (t->status != LIBUSB_TRANSFER_COMPLETED &&
+        urb->pending->failedStatus == LIBUSB_TRANSFER_COMPLETED)
+        urb->pending->failedStatus = t->status;
+    --urb->pending->outstanding;
+}
+
+bool allFF(const QByteArray &a, int from, int n)
+{
+    for (int i = from; i < from + n; ++i) {
+        if (a.at(i) != erased)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString SpiDetection::idText() const
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(id[0], 2, 16, QLatin1Char('0'))
+        .arg(id[1], 2, 16, QLatin1Char('0'))
+        .arg(id[2], 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+SpiSession::SpiSession(ChipEvents events)
+    : m_events(std::move(events)), m_link(std::make_unique<ChipSession>(m_events))
+{}
+
+SpiSession::~SpiSession()
+{
+    if (isOpen())
+        close();
+}
+
+void SpiSession::setDevice(const QString &device)
+{
+    m_link->setDevice(device);
+}
+
+ChipResult SpiSession::open()
+{
+    m_fourByte = false;
+    m_knownBlank = false;
+    return m_link->open();
+}
+
+bool SpiSession::isOpen() const
+{
+    return m_link->isOpen();
+}
+
+void SpiSession::close()
+{
+    if (m_fourByte && devHandle)
+        leaveFourByte();
+    m_link->close();
+}
+
+void SpiSession::line(const QString &text) const
+{
+    if (m_events.line)
+        m_events.line(text);
+}
+
+bool SpiSession::cancelled() const
+{
+    return m_events.cancelled && m_events.cancelled();
+}
+
+ChipResult SpiSession::run(const spi::Batch &batch, QVector<QByteArray> *in)
+{
+    if (!devHandle)
+        return ChipResult::failure(ChipStatus::IoFailure, QStringLiteral("not connected"));
+    const QVector<spi::Batch::Transfer> transfers = batch.transfers();
+    in->clear();
+    for (int first = 0; first < transfers.size(); first += transfersInFlight) {
+        const int last = std::min(transfers.size(), first + transfersInFlight);
+        Pending pending;
+        std::vector<std::unique_ptr<Urb>> urbs;
+        bool submitFailed = false;
+        auto submit = [&](unsigned char endpoint, const QByteArray &data, int length) {
+            auto urb = std::make_unique<Urb>();
+            urb->pending = &pending;
+            urb->buffer = data.isEmpty() ? QByteArray(length, char(0)) : data;
+            urb->t = libusb_alloc_transfer(0);
+            libusb_fill_bulk_transfer(urb->t, devHandle, endpoint,
+                                      reinterpret_cast<unsigned char *>(urb->buffer.data()),
+                                      urb->buffer.size(), onDone, urb.get(), urbTimeoutMs);
+            if (libusb_submit_transfer(urb->t) == 0)
+                ++pending.outstanding;
+            else
+                submitFailed = true;
+            urbs.push_back(std::move(urb));
+        };
+        for (int k = first; k < last && !submitFailed; ++k) {
+            for (int n = 0; n < transfers[k].inLengths.size() && !submitFailed; ++n)
+                submit(ch341::bulkInEndpoint, QByteArray(), spi::packetSize);
+            if (!submitFailed)
+                submit(ch341::bulkOutEndpoint, transfers[k].out, 0);
+        }
+        if (submitFailed) {
+            for (auto &u : urbs) {
+                if (!u->done)
+                    libusb_cancel_transfer(u->t);
+            }
+        }
+        while (pending.outstanding > 0) {
+            timeval tv = {0, 100000};
+            if (libusb_handle_events_timeout(usbContext, &tv) < 0)
+                break;
+        }
+        const bool failed = submitFailed || pending.outstanding > 0 ||
+                            pending.failedStatus != LIBUSB_TRANSFER_COMPLETED;
+        for (auto &u : urbs) {
+            if (!failed && u->t->endpoint == ch341::bulkInEndpoint)
+                in->append(u->buffer.left(u->t->actual_length));
+            if (u->done || !failed)
+                libusb_free_transfer(u->t);
+        }
+        if (failed) {
+            line(QStringLiteral("USB transfer failed"));
+            return ChipResult::failure(ChipStatus::IoFailure,
+                                       QStringLiteral("a USB transfer to the adapter failed; "
+                                                      "check the cable and try again"));
+        }
+    }
+    return ChipResult::success();
+}
+
+ChipResult SpiSession::command(const QByteArray &bytes, QByteArray *reply)
+{
+    spi::Batch batch;
+    const int index = batch.command(bytes);
+    QVector<QByteArray> in;
+    const ChipResult r = run(batch, &in);
+    if (r.ok() && reply)
+        *reply = spi::Batch::reply(batch, in, index);
+    return r;
+}
+
+ChipResult SpiSession::readStatus(uint8_t *status)
+{
+    QByteArray reply;
+    const ChipResult r = command(QByteArray(1, char(opStatus1)) + char(0), &reply);
+    if (r.ok())
+        *status = uint8_t(reply.at(1));
+    return r;
+}
+
+ChipResult SpiSession::waitReady(double maxSeconds, const QString &what)
+{
+    const double bound = maxSeconds * margin;
+    // Long operations are polled less often: the adapter waits between status reads, so a
+    // chip erase costs a few hundred round trips instead of one per frame.
+    const int intervalUs = int(std::min(20000.0, maxSeconds / 100 * 1e6));
+    const qint64 maxPolls = qint64(std::ceil(bound / (pollSeconds + intervalUs * 1e-6))) + 1;
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 polls = 0;; ++polls) {
+        spi::Batch batch;
+        if (polls > 0)
+            batch.wait(intervalUs);
+        const int index = batch.command(QByteArray(1, char(opStatus1)) + char(0));
+        QVector<QByteArray> in;
+        const ChipResult r = run(batch, &in);
+        if (!r.ok())
+            return r;
+        if (!(uint8_t(spi::Batch::reply(batch, in, index).at(1)) & busyBit))
+            return ChipResult::success();
+        if (polls >= maxPolls || clock.elapsed() > qint64(bound * 1000)) {
+            line(QStringLiteral("Chip still busy after %1").arg(what));
+            return ChipResult::failure(
+                ChipStatus::IoFailure,
+                QStringLiteral("the flash chip was still busy %1 s after %2, longer than its "
+                               "datasheet allows; power it off and on again and retry")
+                    .arg(bound, 0, 'g', 3)
+                    .arg(what));
+        }
+    }
+}
+
+QByteArray SpiSession::address(uint32_t at) const
+{
+    QByteArray a;
+    if (m_fourByte)
+        a.append(char(at >> 24));
+    a.append(char(at >> 16));
+    a.append(char(at >> 8));
+    a.append(char(at));
+    return a;
+}
+
+ChipResult SpiSession::enterAddressing(const spi::Geometry &g)
+{
+    if (!g.needsFourByte() || m_fourByte)
+        return ChipResult::success();
+    const ChipResult r = command(QByteArray(1, char(opEnter4)));
+    if (r.ok())
+        m_fourByte = true;
+    return r;
+}
+
+ChipResult SpiSession::leaveFourByte()
+{
+    const ChipResult r = command(QByteArray(1, char(opExit4)));
+    if (r.ok())
+        m_fourByte = false;
+    return r;
+}
+
+ChipResult SpiSession::detect(SpiDetection *found)
+{
+    *found = SpiDetection();
+    // A chip still busy from earlier work ignores every command but the status read. 0xFF
+    // is what an empty socket reads; the ID read below tells that case apart.
+    uint8_t status = 0;
+    ChipResult r = readStatus(&status);
+    if (r.ok() && status != 0xFF && (status & busyBit))
+        r = waitReady(max64kErase, QStringLiteral("the work it was doing when connected"));
+    if (!r.ok())
+        return r;
+    QByteArray id;
+    r = command(QByteArray(1, char(opRelease)));
+    if (r.ok())
+        r = command(QByteArray(1, char(opJedecId)) + QByteArray(3, char(0)), &id);
+    if (!r.ok())
+        return r;
+    for (int i = 0; i < 3; ++i)
+        found->id[i] = uint8_t(id.at(i + 1));
+    if (spi::isNoAnswer(found->id[0], found->id[1], found->id[2])) {
+        line(QStringLiteral("No SPI flash answered (ID %1)").arg(found->idText()));
+        return ChipResult::failure(
+            ChipStatus::NoChip,
+            QStringLiteral("no SPI flash answered (JEDEC ID %1): check the chip, that pin 1 "
+                           "sits at the socket's marked corner, and that the clip grips every "
+                           "pin")
+                .arg(found->idText()));
+    }
+    QByteArray sfdp;
+    r = command(QByteArray(1, char(opSfdp)) + QByteArray(4, char(0)) +
+                    QByteArray(sfdpBytes, char(0)),
+                &sfdp);
+    if (!r.ok())
+        return r;
+    found->sfdp = spi::parseSfdp(sfdp.mid(5));
+    r = readStatus(&found->status1);
+    if (!r.ok())
+        return r;
+    found->part = spi::findPart(found->id[0], found->id[1], found->id[2]);
+    if (found->part) {
+        found->geometry = spi::Geometry::fromPart(*found->part);
+    } else if (found->sfdp.valid) {
+        spi::Geometry g;
+        g.name = QStringLiteral("SFDP %1").arg(found->idText());
+        g.size = found->sfdp.size;
+        g.page = found->sfdp.page;
+        g.erase = 0;
+        for (const spi::SfdpInfo::EraseType &e : found->sfdp.erases) {
+            if (e.size == 4096) {
+                g.erase |= spi::Erase4k;
+                g.erase4kOpcode = e.opcode;
+            } else if (e.size == 32768 && e.opcode == opErase32k) {
+                g.erase |= spi::Erase32k;
+            } else if (e.size == 65536 && e.opcode == opErase64k) {
+                g.erase |= spi::Erase64k;
+            }
+        }
+        if (g.erase == 0)
+            g.erase = spi::Erase64k;
+        g.fromSfdp = true;
+        found->geometry = g;
+    } else {
+        return ChipResult::failure(
+            ChipStatus::Usage,
+            QStringLiteral("the chip's JEDEC ID %1 (%2) is not in the part table and it has no "
+                           "usable SFDP table (%3); choose its part with -c")
+                .arg(found->idText(), spi::makerName(found->id[0]), found->sfdp.problem));
+    }
+    return ChipResult::success();
+}
+
+ChipResult SpiSession::prepareChip(const spi::Part *chosen, spi::Geometry *geometry,
+                                   SpiDetection *found)
+{
+    SpiDetection local;
+    SpiDetection &d = found ? *found : local;
+    ChipResult r = detect(&d);
+    if (!r.ok() && !(chosen && r.status == ChipStatus::Usage))
+        return r;
+    if (chosen) {
+        if (d.part && d.part != chosen &&
+            !(d.part->id[0] == chosen->id[0] && d.part->id[1] == chosen->id[1] &&
+              d.part->id[2] == chosen->id[2]))
+            return ChipResult::failure(
+                ChipStatus::Usage,
+                QStringLiteral("the chip in the socket answers as %1 "
+                               "(ID %2), not as the chosen %3")
+                    .arg(QLatin1String(d.part->name), d.idText(), QLatin1String(chosen->name)));
+        d.geometry = spi::Geometry::fromPart(*chosen);
+    }
+    *geometry = d.geometry;
+    if (geometry->lowVoltage && !m_allowLowVoltage) {
+        line(QStringLiteral("%1 is a 1.8 V part").arg(geometry->name));
+        return ChipResult::failure(
+            ChipStatus::Usage,
+            QStringLiteral("%1 is a 1.8 V part: a 3.3 V adapter can destroy or misread it. Use "
+                           "a 1.8 V adapter, then confirm with --allow-1v8")
+                .arg(geometry->name));
+    }
+    return ChipResult::success();
+}
+
+ChipResult SpiSession::checkRange(const spi::Geometry &g, uint32_t offset, uint32_t length)
+{
+    if (g.size == 0)
+        return ChipResult::failure(ChipStatus::Usage, QStringLiteral("no chip type chosen"));
+    if (offset >= g.size || length > g.size - offset)
+        return ChipResult::failure(ChipStatus::Usage,
+                                   QStringLiteral("the range %1 + %2 bytes does not fit the %3 (%4 "
+                                                  "bytes)")
+                                       .arg(hex(offset))
+                                       .arg(length)
+                                       .arg(g.name)
+                                       .arg(g.size));
+    return ChipResult::success();
+}
+
+ChipResult SpiSession::readQuietly(const spi::Geometry &g, uint32_t offset, uint32_t length,
+                                   QByteArray *image, uint32_t progressBase, uint32_t progressTotal)
+{
+    ChipResult r = enterAddressing(g);
+    if (!r.ok())
+        return r;
+    image->clear();
+    image->reserve(int(length));
+    for (uint32_t done = 0; done < length;) {
+        if (cancelled()) {
+            line(QStringLiteral("Read stopped at %1").arg(hex(offset + done)));
+            return ChipResult::failure(
+                ChipStatus::Interrupted,
+                QStringLiteral("stopped after reading %1 of %2 bytes").arg(done).arg(length));
+        }
+        // Several blocks per batch keep transfers in flight across block borders.
+        spi::Batch batch;
+        QVector<int> indexes;
+        QVector<uint32_t> sizes;
+        uint32_t batchBytes = 0;
+        while (done + batchBytes < length && batchBytes < 4 * readBlock) {
+            const uint32_t n = std::min(readBlock, length - done - batchBytes);
+            indexes << batch.command(char(opRead) + address(offset + done + batchBytes) +
+                                     QByteArray(int(n), char(0)));
+            sizes << n;
+            batchBytes += n;
+        }
+        QVector<QByteArray> in;
+        r = run(batch, &in);
+        if (!r.ok())
+            return r;
+        const int skip = 1 + (m_fourByte ? 4 : 3);
+        for (int i = 0; i < indexes.size(); ++i)
+            image->append(spi::Batch::reply(batch, in, indexes[i]).mid(skip));
+        done += batchBytes;
+        if (m_events.progress)
+            m_events.progress(progressBase + done, progressTotal);
+    }
+    return ChipResult::success();
+}
+
+ChipResult SpiSession::read(const spi::Geometry &g, uint32_t offset, uint32_t length,
+                            QByteArray *image)
+{
+    ChipResult r = checkRange(g, offset, length);
+    if (!r.ok())
+        return r;
+    // Short lines: the window's status text does not wrap.
+    line(QStringLiteral("Reading %1 bytes").arg(length));
+    line(QStringLiteral("of the %1 from %2").arg(g.name, hex(offset)));
+    r = readQuietly(g, offset, length, image, 0, length);
+    if (r.ok())
+        line(QStringLiteral("Read %1 bytes").arg(length));
+    else if (r.status != ChipStatus::Interrupted)
+        line(QStringLiteral("Failed to read from the flash chip"));
+    return r;
+}
+
+ChipResult SpiSession::guardWrite(const spi::Geometry &g)
+{
+    uint8_t status = 0;
+    ChipResult r = readStatus(&status);
+    if (!r.ok())
+        return r;
+    const bool locked = (status & SpiDetection::blockProtectBits) ||
+                        (g.quirks & (spi::GlobalProtect | spi::ProtectedAtPowerUp));
+    if (!locked)
+        return ChipResult::success();
+    if (!m_unprotect) {
+        line(QStringLiteral("The chip is write-protected (status %1)").arg(hex(status, 2)));
+        return ChipResult::failure(
+            ChipStatus::Usage,
+            QStringLiteral("the chip is write-protected (status register 1 = %1); run again "
+                           "with --unprotect to clear its block protection")
+                .arg(hex(status, 2)));
+    }
+    return unprotect(g);
+}
+
+ChipResult SpiSession::unprotect(const spi::Geometry &g)
+{
+    uint8_t status = 0;
+    ChipResult r = readStatus(&status);
+    if (!r.ok())
+        return r;
+    if (g.quirks & spi::GlobalProtect) {
+        r = command(QByteArray(1, char(opWriteEnable)));
+        if (r.ok())
+            r = command(QByteArray(1, char(opGlobalUnlock)));
+        if (r.ok())
+            r = waitReady(maxStatusWrite, QStringLiteral("unlocking the blocks"));
+        if (!r.ok())
+            return r;
+        line(QStringLiteral("Block protection cleared"));
+        return ChipResult::success();
+    }
+    const bool powerUpLock = g.quirks & spi::ProtectedAtPowerUp;
+    if (!(status & SpiDetection::blockProtectBits) && !powerUpLock)
+        return ChipResult::success(); // nothing to change: the register is left alone
+    const uint8_t wanted = uint8_t(status & ~SpiDetection::blockProtectBits & ~0x03);
+    r = command(QByteArray(1, char(opWriteEnable)));
+    if (r.ok())
+        r = command(QByteArray(1, char(opWriteStatus)) + char(wanted));
+    if (r.ok())
+        r = waitReady(maxStatusWrite, QStringLiteral("writing the status register"));
+    if (r.ok())
+        r = readStatus(&status);
+    if (!r.ok())
+        return r;
+    if (status & SpiDetection::blockProtectBits) {
+        line(QStringLiteral("The chip kept its block protection"));
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QStringLiteral("the chip kept its block protection (status %1): its WP pin (3) may "
+                           "be held low, or the status register is locked")
+                .arg(hex(status, 2)));
+    }
+    line(QStringLiteral("Block protection cleared"));
+    return ChipResult::success();
+}
+
+ChipResult SpiSession::eraseUnit(const spi::Geometry &g, uint8_t opcode, uint32_t at,
+                                 double maxSeconds)
+{
+    Q_UNUSED(g)
+    spi::Batch batch;
+    batch.command(QByteArray(1, char(opWriteEnable)));
+    if (opcode == opChipErase)
+        batch.command(QByteArray(1, char(opcode)));
+    else
+        batch.command(char(opcode) + address(at));
+    QVector<QByteArray> in;
+    const ChipResult r = run(batch, &in);
+    if (!r.ok())
+        return r;
+    return waitReady(maxSeconds, opcode == opChipErase
+                                     ? QStringLiteral("the chip erase")
+                                     : QStringLiteral("erasing at %1").arg(hex(at)));
+}
+
+ChipResult SpiSession::programPage(const spi::Geometry &g, uint32_t at, const QByteArray &data)
+{
+    Q_UNUSED(g)
+    spi::Batch batch;
+    batch.command(QByteArray(1, char(opWriteEnable)));
+    batch.command(char(opProgram) + address(at) + data);
+    // The typical program time on the adapter, so the first status read usually finds the
+    // chip ready and no extra round trip is needed.
+    batch.wait(700);
+    const int status = batch.command(QByteArray(1, char(opStatus1)) + char(0));
+    QVector<QByteArray> in;
+    const ChipResult r = run(batch, &in);
+    if (!r.ok())
+        return r;
+    if (!(uint8_t(spi::Batch::reply(batch, in, status).at(1)) & busyBit))
+        return ChipResult::success();
+    return waitReady(maxPageProgram, QStringLiteral("programming the page at %1").arg(hex(at)));
+}
+
+ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t length)
+{
+    ChipResult r = checkRange(g, offset, length);
+    if (r.ok())
+        r = guardWrite(g);
+    if (r.ok())
+        r = enterAddressing(g);
+    if (!r.ok())
+        return r;
+    m_stats = SpiWriteStats();
+    if (offset == 0 && length == g.size) {
+        line(QStringLiteral("Erasing the whole %1").arg(g.name));
+        if (m_events.progress)
+            m_events.progress(0, g.size);
+        r = eraseUnit(g, opChipErase, 0, maxChipErasePer8MiB * std::max(1.0, g.size / 8388608.0));
+        if (!r.ok())
+            return r;
+        m_stats.sectorsErased = int(g.size / g.sector());
+        m_knownBlank = true;
+    } else {
+        const uint32_t sector = g.sector();
+        const uint32_t first = offset / sector * sector;
+        const uint32_t end = (offset + length + sector - 1) / sector * sector;
+        line(QStringLiteral("Erasing %1 .. %2").arg(hex(first), hex(end - 1)));
+        for (uint32_t at = first; at < end;) {
+            if (cancelled()) {
+                line(QStringLiteral("Erase stopped at %1").arg(hex(at)));
+                return ChipResult::failure(ChipStatus::Interrupted,
+                                           QStringLiteral("stopped after erasing up to %1; "
+                                                          "the rest is unchanged")
+                                               .arg(hex(at)));
+            }
+            const bool whole64k =
+                (g.erase & spi::Erase64k) && at % block64k == 0 && end - at >= block64k;
+            const uint32_t unit = whole64k ? block64k : sector;
+            const uint8_t op = whole64k          ? opErase64k
+                               : sector == 4096  ? g.erase4kOpcode
+                               : sector == 32768 ? opErase32k
+                                                 : opErase64k;
+            r = eraseUnit(g, op, at,
+                          unit == 4096    ? max4kErase
+                          : unit == 32768 ? max32kErase
+                                          : max64kErase);
+            if (!r.ok())
+                return r;
+            m_stats.sectorsErased += int(unit / sector);
+            at += unit;
+            if (m_events.progress)
+                m_events.progress(at - first, end - first);
+        }
+    }
+    line(QStringLiteral("Erased %1 sectors").arg(m_stats.sectorsErased));
+    if (!m_verifyAfterWrite)
+        return ChipResult::success();
+    const uint32_t sector = g.sector();
+    const uint32_t first = offset / sector * sector;
+    const uint32_t end = std::min(g.size, (offset + length + sector - 1) / sector * sector);
+    return blankRange(g, first, end - first);
+}
+
+ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByteArray &image)
+{
+    ChipResult r = checkRange(g, offset, uint32_t(image.size()));
+    if (r.ok() && image.isEmpty())
+        r = ChipResult::failure(ChipStatus::Usage, QStringLiteral("nothing to write"));
+    if (r.ok() && (g.quirks & spi::ByteProgram))
+        r = ChipResult::failure(ChipStatus::Usage,
+                                QStringLiteral("the %1 programs a byte at a time (AAI), which "
+                                               "this version does not do")
+                                    .arg(g.name));
+    if (r.ok())
+        r = guardWrite(g);
+    if (!r.ok())
+        return r;
+    m_stats = SpiWriteStats();
+    const uint32_t sector = g.sector();
+    const uint32_t first = offset / sector * sector;
+    const uint32_t end = (offset + uint32_t(image.size()) + sector - 1) / sector * sector;
+    // What the chip holds now over whole sectors, then what it must hold.
+    QByteArray current;
+    if (m_knownBlank) {
+        current = QByteArray(int(end - first), erased);
+    } else {
+        line(QStringLiteral("Reading the %1").arg(g.name));
+        line(QStringLiteral("to find what differs"));
+        r = readQuietly(g, first, end - first, &current, 0, 2 * (end - first));
+        if (!r.ok())
+            return r;
+    }
+    m_knownBlank = false;
+    QByteArray wanted = current;
+    wanted.replace(int(offset - first), image.size(), image);
+
+    line(QStringLiteral("Writing %1 bytes").arg(image.size()));
+    line(QStringLiteral("to the %1 at %2").arg(g.name, hex(offset)));
+    QVector<uint32_t> touched;
+    const int page = g.page;
+    for (uint32_t s = first; s < end; s += sector) {
+        const int base = int(s - first);
+        if (current.mid(base, int(sector)) == wanted.mid(base, int(sector)))
+            continue;
+        bool needsErase = false;
+        for (int i = base; i < base + int(sector) && !needsErase; ++i)
+            needsErase = (uint8_t(current.at(i)) & uint8_t(wanted.at(i))) != uint8_t(wanted.at(i));
+        if (cancelled())
+            break;
+        if (needsErase) {
+            r = eraseUnit(g,
+                          sector == 4096    ? g.erase4kOpcode
+                          : sector == 32768 ? opErase32k
+                                            : opErase64k,
+                          s, sector == 4096 ? max4kErase : max64kErase);
+            if (!r.ok())
+                return r;
+            ++m_stats.sectorsErased;
+            current.replace(base, int(sector), QByteArray(int(sector), erased));
+        }
+        touched << s;
+        for (int p = base; p < base + int(sector); p += page) {
+            if (current.mid(p, page) == wanted.mid(p, page) || allFF(wanted, p, page))
+                continue;
+            if (cancelled())
+                break;
+            r = programPage(g, first + uint32_t(p), wanted.mid(p, page));
+            if (!r.ok())
+                return r;
+            ++m_stats.pagesProgrammed;
+            if (m_events.progress)
+                m_events.progress((end - first) + uint32_t(p + page), 2 * (end - first));
+        }
+        if (cancelled())
+            break;
+    }
+    const QString counts = QStringLiteral("%1 sectors erased, %2 pages programmed")
+                               .arg(m_stats.sectorsErased)
+                               .arg(m_stats.pagesProgrammed);
+    if (cancelled()) {
+        line(QStringLiteral("Write stopped"));
+        return ChipResult::failure(ChipStatus::Interrupted,
+                                   QStringLiteral("stopped after a whole page or sector: %1; "
+                                                  "the chip holds part of the new image")
+                                       .arg(counts));
+    }
+    line(QStringLiteral("%1 sectors erased,").arg(m_stats.sectorsErased));
+    line(QStringLiteral("%1 pages programmed").arg(m_stats.pagesProgrammed));
+    if (!m_verifyAfterWrite || touched.isEmpty())
+        return ChipResult::success();
+    // The read above already showed every other sector equal.
+    uint32_t differences = 0;
+    qint64 firstDiff = -1;
+    for (uint32_t s : touched) {
+        QByteArray back;
+        r = readQuietly(g, s, sector, &back, 0, sector);
+        if (!r.ok())
+            return r;
+        const QByteArray want = wanted.mid(int(s - first), int(sector));
+        for (int i = 0; i < back.size(); ++i) {
+            if (back.at(i) != want.at(i)) {
+                if (firstDiff < 0)
+                    firstDiff = s + uint32_t(i);
+                ++differences;
+            }
+        }
+    }
+    if (differences == 0) {
+        line(QStringLiteral("Verified the changed sectors"));
+        return ChipResult::success();
+    }
+    line(QStringLiteral("Verify failed: %1 bytes differ").arg(differences));
+    ChipResult bad = ChipResult::failure(
+        ChipStatus::Differs, QStringLiteral("%1 bytes differ after writing, the first at %2")
+                                 .arg(differences)
+                                 .arg(hex(firstDiff)));
+    bad.differences = differences;
+    bad.firstDifference = firstDiff;
+    return bad;
+}
+
+ChipResult SpiSession::compareWith(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
+                                   const QString &what)
+{
+    ChipResult r = checkRange(g, offset, uint32_t(image.size()));
+    if (!r.ok())
+        return r;
+    QByteArray got;
+    r = readQuietly(g, offset, uint32_t(image.size()), &got, 0, uint32_t(image.size()));
+    if (!r.ok())
+        return r;
+    ChipResult result;
+    for (int i = 0; i < image.size(); ++i) {
+        if (got.at(i) != image.at(i)) {
+            if (result.firstDifference < 0)
+                result.firstDifference = offset + uint32_t(i);
+            ++result.differences;
+        }
+    }
+    if (result.differences == 0) {
+        line(QStringLiteral("%1: the chip matches").arg(what));
+        return result;
+    }
+    line(QStringLiteral("%1: %2 bytes differ").arg(what).arg(result.differences));
+    result.status = ChipStatus::Differs;
+    result.message = QStringLiteral("%1 bytes differ, the first at %2")
+                         .arg(result.differences)
+                         .arg(hex(result.firstDifference));
+    return result;
+}
+
+ChipResult SpiSession::verify(const spi::Geometry &g, uint32_t offset, const QByteArray &image)
+{
+    return compareWith(g, offset, image, QStringLiteral("Verify"));
+}
+
+ChipResult SpiSession::compare(const spi::Geometry &g, uint32_t offset, const QByteArray &image)
+{
+    return compareWith(g, offset, image, QStringLiteral("Compare with file"));
+}
+
+ChipResult SpiSession::blankCheck(const spi::Geometry &g)
+{
+    return blankRange(g, 0, g.size);
+}
+
+ChipResult SpiSession::blankRange(const spi::Geometry &g, uint32_t offset, uint32_t length)
+{
+    QByteArray got;
+    ChipResult r = readQuietly(g, offset, length, &got, 0, length);
+    if (!r.ok())
+        return r;
+    ChipResult result;
+    for (int i = 0; i < got.size(); ++i) {
+        if (got.at(i) != erased) {
+            if (result.firstDifference < 0)
+                result.firstDifference = offset + uint32_t(i);
+            ++result.differences;
+        }
+    }
+    if (result.differences == 0) {
+        line(QStringLiteral("The chip is blank"));
+        return result;
+    }
+    line(QStringLiteral("The chip is not blank"));
+    result.status = ChipStatus::NotBlank;
+    result.message = QStringLiteral("%1 bytes are not 0xFF, the first at %2")
+                         .arg(result.differences)
+                         .arg(hex(result.firstDifference));
+    return result;
+}

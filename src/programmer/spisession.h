@@ -1,0 +1,124 @@
+#ifndef SPISESSION_H
+#define SPISESSION_H
+
+// SPI NOR flash operations over the CH341A's SPI pins, on the connection a ChipSession opens.
+//
+//     SpiSession session(events);
+//     session.setDevice("1-1.2");
+//     SpiDetection found;
+//     if (session.open().ok() && session.detect(&found).ok())
+//         result = session.read(found.geometry, 0, found.geometry.size, &image);
+//     session.close();  // leaves 4-byte addressing first; also done by the destructor
+//
+// Several transfers stay in flight while data moves, so a read runs at the SPI clock rather
+// than at a USB frame per packet. Program and erase poll the busy bit, bounded by the
+// datasheet maximum with a margin: a chip still busy then fails the operation. events.cancelled
+// is asked between pages, sectors and read blocks, never inside one. Results carry the same
+// statuses (exit codes) as the EEPROM operations.
+
+#include "programmer/chipresult.h"
+#include "programmer/chipsession.h"
+#include "programmer/sfdp.h"
+#include "programmer/spiparts.h"
+
+#include <QByteArray>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+
+namespace spi {
+class Batch;
+}
+
+struct SpiDetection
+{
+    uint8_t id[3] = {0, 0, 0};
+    const spi::Part *part = nullptr; // nullptr: not in the table
+    spi::SfdpInfo sfdp;
+    spi::Geometry geometry; // from the table, else from SFDP
+    uint8_t status1 = 0;
+    QString idText() const;
+    bool protectedBlocks() const { return (status1 & blockProtectBits) != 0; }
+    static constexpr uint8_t blockProtectBits = 0x3C;
+};
+
+struct SpiWriteStats
+{
+    int sectorsErased = 0;
+    int pagesProgrammed = 0;
+};
+
+class SpiSession
+{
+public:
+    explicit SpiSession(ChipEvents events = {});
+    ~SpiSession();
+    SpiSession(const SpiSession &) = delete;
+    SpiSession &operator=(const SpiSession &) = delete;
+
+    void setDevice(const QString &device);
+    void setVerifyAfterWrite(bool on) { m_verifyAfterWrite = on; }
+    // A 1.8 V part is refused unless this is set (a 1.8 V adapter is in use).
+    void setAllowLowVoltage(bool on) { m_allowLowVoltage = on; }
+    // Clear block protection before write and erase instead of refusing to run.
+    void setUnprotect(bool on) { m_unprotect = on; }
+
+    ChipResult open();
+    bool isOpen() const;
+    void close();
+
+    // Reads the JEDEC ID, SFDP and status register 1 and names the part. NoChip when
+    // nobody answers; Usage for an unknown ID without a usable SFDP table.
+    ChipResult detect(SpiDetection *found);
+    // Detects, then checks the chip against the chosen part (nullptr: take what was found)
+    // and the 1.8 V guard. The geometry to work with goes to *geometry.
+    ChipResult prepareChip(const spi::Part *chosen, spi::Geometry *geometry,
+                           SpiDetection *found = nullptr);
+
+    ChipResult read(const spi::Geometry &g, uint32_t offset, uint32_t length, QByteArray *image);
+    // Erases the whole chip (offset 0, length = size) or every sector touching the range.
+    ChipResult erase(const spi::Geometry &g, uint32_t offset, uint32_t length);
+    // Writes only what differs from the chip (read first, unless this session erased the whole
+    // chip and wrote nothing since), then verifies what it changed.
+    ChipResult write(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
+    ChipResult verify(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
+    ChipResult compare(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
+    ChipResult blankCheck(const spi::Geometry &g);
+    // Clears the block-protect bits when any is set, and reads the register back.
+    ChipResult unprotect(const spi::Geometry &g);
+
+    const SpiWriteStats &lastWriteStats() const { return m_stats; }
+    static ChipResult checkRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
+
+private:
+    ChipResult run(const spi::Batch &batch, QVector<QByteArray> *in);
+    ChipResult command(const QByteArray &bytes, QByteArray *reply = nullptr);
+    ChipResult readStatus(uint8_t *status);
+    ChipResult waitReady(double maxSeconds, const QString &what);
+    ChipResult enterAddressing(const spi::Geometry &g);
+    ChipResult leaveFourByte();
+    QByteArray address(uint32_t at) const;
+    ChipResult readQuietly(const spi::Geometry &g, uint32_t offset, uint32_t length,
+                           QByteArray *image, uint32_t progressBase, uint32_t progressTotal);
+    ChipResult eraseUnit(const spi::Geometry &g, uint8_t opcode, uint32_t at, double maxSeconds);
+    ChipResult programPage(const spi::Geometry &g, uint32_t at, const QByteArray &data);
+    ChipResult guardWrite(const spi::Geometry &g);
+    ChipResult blankRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
+    ChipResult compareWith(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
+                           const QString &what);
+    void line(const QString &text) const;
+    bool cancelled() const;
+
+    ChipEvents m_events;
+    std::unique_ptr<ChipSession> m_link;
+    bool m_verifyAfterWrite = true;
+    bool m_allowLowVoltage = false;
+    bool m_unprotect = false;
+    bool m_fourByte = false;
+    // The whole chip was erased in this session and nothing written since: a write need not
+    // read it first.
+    bool m_knownBlank = false;
+    SpiWriteStats m_stats;
+};
+
+#endif // SPISESSION_H

@@ -1,0 +1,345 @@
+// SPI NOR flash through the real libusb against the virtual adapter: what goes on the wire,
+// naming the chip, moving data (above 16 MiB too), writing only what differs, protection, a
+// chip that never gets ready, and stopping at a page or sector border.
+#include "programmer/spisession.h"
+#include "programmer/spistream.h"
+#include "testsupport.h"
+#include "virtualadapter.h"
+
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+struct Recorder
+{
+    QStringList lines;
+    std::atomic<bool> stop{false};
+    ChipEvents events()
+    {
+        ChipEvents e;
+        e.line = [this](const QString &line) { lines << line; };
+        e.cancelled = [this] { return stop.load(); };
+        return e;
+    }
+};
+
+// Opens a session on the first adapter and names the chip; *g gets its geometry.
+ChipResult openChip(SpiSession &session, spi::Geometry *g, bool allowLowVoltage = false)
+{
+    session.setAllowLowVoltage(allowLowVoltage);
+    ChipResult r = session.open();
+    if (r.ok())
+        r = session.prepareChip(nullptr, g);
+    return r;
+}
+
+void checkClean(VirtualAdapter &adapter)
+{
+    QCOMPARE(adapter.protocolFaults(), QStringList());
+    QVERIFY(!adapter.flash()->fourByteMode());
+    QCOMPARE(adapter.openHandles(), 0);
+}
+
+bool sentOpcode(const TrafficLog &log, uint8_t op)
+{
+    const QByteArray wanted =
+        spi::chipSelectPacket(true) + char(spi::spiStream) + char(spi::reverseBits(op));
+    for (const TrafficEntry &t : log) {
+        if (t.kind == TrafficEntry::BulkOut && t.data.contains(wanted))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ChipStatus)
+
+class TestSpiFlash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!VirtualAdapter::available())
+            QSKIP("needs umockdev-wrapper");
+    }
+
+    void idTravelsBitReversedBetweenChipSelects()
+    {
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        SpiSession session;
+        SpiDetection found;
+        QVERIFY(session.open().ok());
+        adapter.clearTraffic();
+        QVERIFY(session.detect(&found).ok());
+        session.close();
+        // 0x9F goes out as 0xF9; EF 40 16 come back as F7 02 68.
+        const QByteArray out = spi::chipSelectPacket(true) + QByteArray::fromHex("a8f9000000");
+        const TrafficLog log = adapter.traffic();
+        int at = -1;
+        for (int i = 0; i < log.size() && at < 0; ++i) {
+            if (log[i].kind == TrafficEntry::BulkOut && log[i].data == out)
+                at = i;
+        }
+        QVERIFY(at >= 0);
+        bool replied = false;
+        for (int i = at + 1; i < log.size() && !replied; ++i) {
+            if (log[i].kind == TrafficEntry::BulkIn)
+                replied = log[i].data == QByteArray::fromHex("fff70268");
+        }
+        QVERIFY(replied);
+        // The command's next transfer raises chip select before anything else.
+        QVERIFY(log.size() > at + 1);
+        bool raised = false;
+        for (int i = at + 1; i < log.size() && !raised; ++i) {
+            if (log[i].kind == TrafficEntry::BulkOut) {
+                QVERIFY(log[i].data.startsWith(spi::chipSelectPacket(false)));
+                raised = true;
+            }
+        }
+        QVERIFY(raised);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(found.id), 3),
+                 QByteArray::fromHex("ef4016"));
+        checkClean(adapter);
+    }
+
+    void detectNamesTheChip_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<ChipStatus>("status");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<uint>("size");
+        QTest::addColumn<bool>("fromSfdp");
+        QTest::newRow("table part with SFDP")
+            << "w25q64" << false << ChipStatus::Ok << "W25Q64" << (8u << 20) << false;
+        QTest::newRow("table part without SFDP")
+            << "mx25l6406e" << false << ChipStatus::Ok << "MX25L6406E" << (8u << 20) << false;
+        QTest::newRow("unknown ID, SFDP only")
+            << "sfdp-2m" << false << ChipStatus::Ok << "SFDP A5 5A 15" << (2u << 20) << true;
+        QTest::newRow("1.8 V part stops without consent")
+            << "w25q64fw" << false << ChipStatus::Usage << "W25Q64FW" << (8u << 20) << false;
+        QTest::newRow("empty socket")
+            << "w25q64" << true << ChipStatus::NoChip << "" << 0u << false;
+    }
+    void detectNamesTheChip()
+    {
+        QFETCH(QString, chip);
+        QFETCH(bool, empty);
+        QFETCH(ChipStatus, status);
+        QFETCH(QString, name);
+        QFETCH(uint, size);
+        QFETCH(bool, fromSfdp);
+        VirtualAdapter adapter(chip);
+        adapter.setSocketEmpty(empty);
+        Recorder rec;
+        SpiSession session(rec.events());
+        spi::Geometry g;
+        const ChipResult r = openChip(session, &g);
+        session.close();
+        QCOMPARE(r.status, status);
+        if (status == ChipStatus::NoChip)
+            QVERIFY(r.message.contains(QLatin1String("pin 1")));
+        if (status == ChipStatus::Usage)
+            QVERIFY(r.message.contains(QLatin1String("1.8 V adapter")));
+        if (!name.isEmpty()) {
+            QCOMPARE(g.name, name);
+            QCOMPARE(g.size, size);
+            QCOMPARE(g.fromSfdp, fromSfdp);
+        }
+        checkClean(adapter);
+    }
+
+    void lowVoltagePartRunsWithConsent()
+    {
+        VirtualAdapter adapter(QStringLiteral("w25q64fw"));
+        SpiSession session;
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g, true).ok());
+        QVERIFY(g.lowVoltage);
+        QByteArray image;
+        QVERIFY(session.read(g, 0, 4096, &image).ok());
+        session.close();
+        QCOMPARE(image, QByteArray(4096, char(0xFF)));
+        checkClean(adapter);
+    }
+
+    void writeReadVerifyRange_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<uint>("offset");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("fourByte");
+        QTest::newRow("w25q32, unaligned") << "w25q32" << 0x10000u + 100 << 70000 << false;
+        QTest::newRow("w25q256 above 16 MiB") << "w25q256" << (16u << 20) + 0x3000 << 20000 << true;
+    }
+    void writeReadVerifyRange()
+    {
+        QFETCH(QString, chip);
+        QFETCH(uint, offset);
+        QFETCH(int, length);
+        QFETCH(bool, fourByte);
+        VirtualAdapter adapter(chip);
+        const QByteArray old = TestSupport::randomBytes(int(adapter.flash()->size()), 3);
+        adapter.flash()->setBytes(old);
+        const QByteArray image = TestSupport::randomBytes(length, 4);
+        SpiSession session;
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        const ChipResult w = session.write(g, offset, image);
+        QVERIFY2(w.ok(), qPrintable(w.message));
+        QByteArray back;
+        QVERIFY(session.read(g, offset, uint32_t(length), &back).ok());
+        QCOMPARE(back, image);
+        QVERIFY(session.verify(g, offset, image).ok());
+        session.close();
+        QByteArray expected = old;
+        expected.replace(int(offset), length, image);
+        QVERIFY(adapter.flash()->bytes() == expected);
+        QCOMPARE(sentOpcode(adapter.traffic(), 0xB7), fourByte);
+        QCOMPARE(sentOpcode(adapter.traffic(), 0xE9), fourByte);
+        checkClean(adapter);
+    }
+
+    void writeTouchesOnlyWhatDiffers()
+    {
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        QByteArray chipBytes = TestSupport::randomBytes(4 << 20, 5);
+        // Sector 0x21000 holds 0xFF in one page, so 0 bits can be added there without erasing.
+        chipBytes.replace(0x21100, 256, QByteArray(256, char(0xFF)));
+        adapter.flash()->setBytes(chipBytes);
+        QByteArray image = chipBytes.mid(0x20000, 0x10000);
+        image[0x1100 + 7] = 0x12; // only clears bits: program one page
+        image[0x5000 + 300] = char(~uint8_t(image.at(0x5000 + 300))); // sets bits: erase
+        SpiSession session;
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        adapter.clearRecords();
+        const ChipResult r = session.write(g, 0x20000, image);
+        session.close();
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(adapter.flash()->erases(), 1);
+        // One page in the first sector, all 16 pages of the erased one.
+        QCOMPARE(adapter.flash()->pagesProgrammed(), 17);
+        QCOMPARE(session.lastWriteStats().sectorsErased, 1);
+        QCOMPARE(session.lastWriteStats().pagesProgrammed, 17);
+        chipBytes.replace(0x20000, image.size(), image);
+        QVERIFY(adapter.flash()->bytes() == chipBytes);
+        checkClean(adapter);
+    }
+
+    void eraseRangeAndChip()
+    {
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        const QByteArray old = TestSupport::randomBytes(4 << 20, 6);
+        adapter.flash()->setBytes(old);
+        SpiSession session;
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        // A 4 KiB sector, the 64 KiB block at 0x10000 in one erase, another 4 KiB sector.
+        QVERIFY(session.erase(g, 0xF800, 0x11000).ok());
+        QCOMPARE(session.lastWriteStats().sectorsErased, 18);
+        QCOMPARE(adapter.flash()->erases(), 3);
+        QCOMPARE(adapter.flash()->bytes().mid(0xF000, 0x12000), QByteArray(0x12000, char(0xFF)));
+        QCOMPARE(adapter.flash()->bytes().left(0xF000), old.left(0xF000));
+        QCOMPARE(adapter.flash()->bytes().mid(0x21000, 0x1000), old.mid(0x21000, 0x1000));
+        const ChipResult notBlank = session.blankCheck(g);
+        QCOMPARE(notBlank.status, ChipStatus::NotBlank);
+        QCOMPARE(notBlank.firstDifference, qint64(0));
+        // The blank check after a chip erase reads 4 MiB; the range erase above ran it already.
+        session.setVerifyAfterWrite(false);
+        const ChipResult whole = session.erase(g, 0, g.size);
+        QVERIFY2(whole.ok(), qPrintable(whole.message));
+        QCOMPARE(adapter.flash()->bytes(), QByteArray(4 << 20, char(0xFF)));
+        session.close();
+        checkClean(adapter);
+    }
+
+    void protectedChipNeedsUnprotect()
+    {
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        adapter.flash()->setStatus1(0x1C);
+        const QByteArray image = TestSupport::randomBytes(4096, 7);
+        {
+            Recorder rec;
+            SpiSession session(rec.events());
+            spi::Geometry g;
+            QVERIFY(openChip(session, &g).ok());
+            const ChipResult r = session.write(g, 0, image);
+            QCOMPARE(r.status, ChipStatus::Usage);
+            QVERIFY(r.message.contains(QLatin1String("--unprotect")));
+        }
+        QCOMPARE(adapter.flash()->bytes().left(4096), QByteArray(4096, char(0xFF)));
+        SpiSession session;
+        session.setUnprotect(true);
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        QVERIFY(session.write(g, 0, image).ok());
+        session.close();
+        QCOMPARE(adapter.flash()->status1(0) & 0x3C, 0);
+        QCOMPARE(adapter.flash()->bytes().left(4096), image);
+        checkClean(adapter);
+    }
+
+    void chipStuckBusyFails_data()
+    {
+        QTest::addColumn<bool>("fromStart");
+        QTest::newRow("busy when connected") << true;
+        QTest::newRow("busy in a page program") << false;
+    }
+    void chipStuckBusyFails()
+    {
+        QFETCH(bool, fromStart);
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        adapter.flash()->setStuckBusy(fromStart);
+        adapter.flash()->setHangOnNextWrite(true);
+        SpiSession session;
+        spi::Geometry g;
+        ChipResult r = openChip(session, &g);
+        if (r.ok())
+            r = session.write(g, 0, TestSupport::randomBytes(8192, 10));
+        session.close();
+        QCOMPARE(r.status, ChipStatus::IoFailure);
+        QVERIFY(r.message.contains(QLatin1String("still busy")));
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+    }
+
+    void cancelLeavesWholePages_data()
+    {
+        QTest::addColumn<int>("afterTransfers");
+        QTest::newRow("during the first sector") << 60;
+        QTest::newRow("later") << 400;
+    }
+    void cancelLeavesWholePages()
+    {
+        QFETCH(int, afterTransfers);
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        const QByteArray old = TestSupport::randomBytes(4 << 20, 8);
+        adapter.flash()->setBytes(old);
+        const QByteArray image = TestSupport::randomBytes(3 * 4096, 9);
+        Recorder rec;
+        SpiSession session(rec.events());
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        adapter.afterTransfers(afterTransfers, [&rec] { rec.stop = true; });
+        const ChipResult r = session.write(g, 0x40000, image);
+        session.close();
+        QCOMPARE(r.status, ChipStatus::Interrupted);
+        QVERIFY(r.message.contains(QLatin1String("pages programmed")));
+        const QByteArray now = adapter.flash()->bytes();
+        for (int p = 0; p < image.size(); p += 256) {
+            const QByteArray page = now.mid(0x40000 + p, 256);
+            QVERIFY2(page == old.mid(0x40000 + p, 256) || page == image.mid(p, 256) ||
+                         page == QByteArray(256, char(0xFF)),
+                     qPrintable(QStringLiteral("page at +%1 is torn").arg(p)));
+        }
+        checkClean(adapter);
+    }
+};
+
+CHIPQUILL_TEST_MAIN(TestSpiFlash)
+#include "tst_spiflash.moc"

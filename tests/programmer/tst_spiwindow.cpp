@@ -1,0 +1,67 @@
+// The window's SPI flash actions through the real libusb against the virtual adapter: Detect
+// chooses the part in the socket, and a 1.8 V part sends nothing until the user agrees.
+#include "app/mainwindow.h"
+#include "hexedit/qhexedit.h"
+#include "modalanswerer.h"
+#include "testsupport.h"
+#include "virtualadapter.h"
+
+#include <QLabel>
+#include <QtTest>
+
+class TestSpiWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!VirtualAdapter::available())
+            QSKIP("needs umockdev-wrapper");
+    }
+
+    void detectChoosesThePart_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("W25Q64") << "w25q64" << false << "W25Q64";
+        QTest::newRow("MX25L6406E") << "mx25l6406e" << false << "MX25L6406E";
+        QTest::newRow("empty socket keeps the choice") << "w25q64" << true << "24c02";
+    }
+    void detectChoosesThePart()
+    {
+        QFETCH(QString, chip);
+        QFETCH(bool, empty);
+        QFETCH(QString, label);
+        VirtualAdapter adapter(chip);
+        adapter.setSocketEmpty(empty);
+        MainWindow window;
+        window.setChipType(QStringLiteral("24c02"));
+        window.detectActBt();
+        const auto *chipLabel = window.findChild<QLabel *>(QStringLiteral("lbChipType"));
+        QVERIFY(chipLabel != nullptr);
+        QCOMPARE(chipLabel->text(), label);
+        if (!empty)
+            QCOMPARE(window.editor()->size(), qint64(adapter.flash()->size()));
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+        QCOMPARE(adapter.openHandles(), 0);
+    }
+
+    void lowVoltagePartWaitsForConsent()
+    {
+        VirtualAdapter adapter(QStringLiteral("w25q64fw"));
+        MainWindow window;
+        window.setChipType(QStringLiteral("W25Q64FW"));
+        adapter.clearTraffic();
+        ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::No)});
+        QCOMPARE(window.blankActBt(), -1);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QVERIFY(answerer.boxes.first().text.contains(QLatin1String("1.8 V adapter")));
+        for (const TrafficEntry &t : adapter.traffic())
+            QVERIFY(t.kind != TrafficEntry::BulkOut);
+    }
+};
+
+CHIPQUILL_TEST_MAIN(TestSpiWindow)
+#include "tst_spiwindow.moc"
