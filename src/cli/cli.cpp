@@ -856,9 +856,13 @@ int runCli(const QStringList &arguments)
         chipWorking = 1;
         // A flash in the 25xx socket answers its JEDEC ID without a word on the I2C bus;
         // only when none does is the bus scanned for an EEPROM.
-        int code = detectSpi(settings.device, true);
-        if (code == exitCode(ChipStatus::NoChip))
+        QString noFlash;
+        int code = detectSpi(settings.device, &noFlash);
+        if (code == exitCode(ChipStatus::NoChip)) {
             code = detectCommand(settings, events);
+            if (code == exitCode(ChipStatus::NoChip))
+                printErr(noFlash);
+        }
         chipWorking = 0;
         return code;
     }

@@ -111,7 +111,7 @@ QString spiHelp()
         "differ, then verifies them. A write-protected chip is refused until --unprotect.\n");
 }
 
-int detectSpi(const QString &device, bool silentWhenEmpty)
+int detectSpi(const QString &device, QString *noChip)
 {
     ChipEvents events;
     SpiSession session(events);
@@ -121,8 +121,10 @@ int detectSpi(const QString &device, bool silentWhenEmpty)
     if (result.ok())
         result = session.detect(&found);
     session.close();
-    if (result.status == ChipStatus::NoChip && silentWhenEmpty)
+    if (result.status == ChipStatus::NoChip && noChip) {
+        *noChip = result.message;
         return exitCode(result.status);
+    }
     if (result.status == ChipStatus::NoChip || !result.ok()) {
         if (result.status == ChipStatus::Usage) // unknown part: the ID is still worth showing
             std::printf("JEDEC ID:   %s (%s)\n", qPrintable(found.idText()),

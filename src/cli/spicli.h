@@ -43,9 +43,9 @@ constexpr uint32_t spiLargestImage = 256u << 20;
 // Whether -c names an SPI part (or "auto") rather than an EEPROM type.
 bool isSpiChipName(const QString &name);
 int runSpi(const SpiRequest &request);
-// detect on the 25xx socket; with silentWhenEmpty, no flash answering returns exit code 5
-// without a word, so that the I2C bus can be tried next.
-int detectSpi(const QString &device, bool silentWhenEmpty = false);
+// detect on the 25xx socket. With noChip given, no flash answering returns exit code 5 with
+// the message there instead of on standard error, so that the I2C bus can be tried next.
+int detectSpi(const QString &device, QString *noChip = nullptr);
 void listSpiParts();
 // The lines --help adds for SPI flash.
 QString spiHelp();
