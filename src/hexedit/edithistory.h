@@ -31,9 +31,15 @@ public:
     void apply(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint64 cursorBefore,
                qint64 cursorAfter, Nibble nibble = Whole);
 
+    // Between these calls every edit joins the first one into a single step that undo and
+    // redo take as a whole (a Replace All of a million matches is one Ctrl+Z). Calls nest.
+    void beginGroup();
+    void endGroup();
+
     bool canUndo() const { return m_index > 0; }
     bool canRedo() const { return m_index < m_steps.size(); }
-    // Each returns the cursor position to restore.
+    // Each takes back or puts in again one whole step (a group as one) and returns the
+    // cursor position to restore.
     qint64 undo();
     qint64 redo();
 
@@ -58,6 +64,7 @@ private:
         size_t removedAt; // the pieces taken out: m_removed[removedAt, removedAt + removedCount)
         quint32 removedCount;
         Nibble nibble;
+        bool joined; // undone and redone together with the edit before it
     };
 
     size_t removedEnd(size_t steps) const;
@@ -68,6 +75,8 @@ private:
     std::deque<ByteStore::Piece> m_removed;
     size_t m_index = 0;
     qint64 m_clean = 0;
+    int m_groupDepth = 0;
+    bool m_groupOpened = false; // the open group holds an edit already
 };
 
 #endif // EDITHISTORY_H

@@ -322,6 +322,16 @@ void QHexEdit::endBulkChange()
         emit dataChanged();
 }
 
+void QHexEdit::beginUndoGroup()
+{
+    m_history.beginGroup();
+}
+
+void QHexEdit::endUndoGroup()
+{
+    m_history.endGroup();
+}
+
 void QHexEdit::insert(qint64 pos, const QByteArray &ba)
 {
     replace(pos, 0, ba);

@@ -92,9 +92,13 @@ public:
     // Between these two calls searches and edits neither scroll nor repaint nor signal one by
     // one: the view and the listeners catch up once, when the outermost end comes (Replace
     // All's million edits would spend most of their time there otherwise). Every edit stays
-    // its own undo step.
+    // its own undo step, unless an undo group is open too.
     void beginBulkChange();
     void endBulkChange();
+    // Between these two calls every edit joins one undo step: one undo() takes them all back
+    // and one redo() puts them all in again. Calls nest; the outermost end closes the step.
+    void beginUndoGroup();
+    void endUndoGroup();
 
     // Cursor (nibbles) and selection (bytes, end exclusive)
     qint64 cursorPosition() const;
