@@ -162,8 +162,10 @@ void replaceAll(QHexEdit &editor, QImage &image)
     const QString sedOut = path + QStringLiteral(".sed");
     double sedMs = 1e30;
     for (int round = 0; round < 3; ++round)
-        sedMs = std::min(sedMs, shellMs(QStringLiteral("LC_ALL=C sed 's/\\x00/\\xff/g' '%1' > '%2'")
-                                            .arg(path, sedOut)));
+        sedMs = std::min(
+            sedMs,
+            shellMs(
+                QStringLiteral("LC_ALL=C sed 's/\\x00/\\xff/g' '%1' > '%2'").arg(path, sedOut)));
     QFile sedFile(sedOut);
     const QByteArray bySed = sedFile.open(QIODevice::ReadOnly) ? sedFile.readAll() : QByteArray();
     QFile::remove(sedOut);
