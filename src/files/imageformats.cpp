@@ -572,22 +572,27 @@ int lineLength(int bytesPerLine)
 } // namespace
 
 QByteArray writeIntelHex(const QByteArray &image, int bytesPerLine,
-                         const std::optional<StartAddress> &start)
+                         const std::optional<StartAddress> &start, qint64 base)
 {
     const int perLine = lineLength(bytesPerLine);
     const qint64 size = image.size();
     Writer writer(size / perLine * (12 + 2 * perLine) + 64);
-    // Beyond 64 KiB every 64 KiB block is announced by its upper address bits.
-    const bool linear = size > 0x10000;
+    // Beyond 64 KiB every 64 KiB block is announced by its upper address bits; lines are
+    // cut at those borders, as a record's 16-bit address cannot cross them.
+    const bool linear = base + size > 0x10000;
     qint64 upper = -1;
     const char *bytes = image.constData();
-    for (qint64 at = 0; at < size; at += perLine) {
+    for (qint64 offset = 0; offset < size;) {
+        const qint64 at = base + offset;
         if (linear && (at >> 16) != upper) {
             upper = at >> 16;
             const char value[2] = {char(upper >> 8), char(upper)};
             writer.add(intelHexRecord(0x04, 0, value, 2));
         }
-        writer.intelData(quint16(at), bytes + at, int(std::min<qint64>(perLine, size - at)));
+        const qint64 count =
+            std::min<qint64>({perLine - at % perLine, size - offset, 0x10000 - (at & 0xffff)});
+        writer.intelData(quint16(at), bytes + offset, int(count));
+        offset += count;
     }
     if (start) {
         const quint32 v = start->value;
@@ -599,20 +604,22 @@ QByteArray writeIntelHex(const QByteArray &image, int bytesPerLine,
 }
 
 QByteArray writeSRecord(const QByteArray &image, int bytesPerLine,
-                        const std::optional<StartAddress> &start)
+                        const std::optional<StartAddress> &start, qint64 base)
 {
     const int perLine = lineLength(bytesPerLine);
     const qint64 size = image.size();
     // The smallest address that holds the last byte and the start address.
-    const qint64 highest = std::max<qint64>(size - 1, start ? qint64(start->value) : 0);
+    const qint64 highest = std::max<qint64>(base + size - 1, start ? qint64(start->value) : 0);
     const int form = highest <= 0xffff ? 1 : highest <= 0xffffff ? 2 : 3;
     const int addressSize = form + 1;
     Writer writer(size / perLine * (12 + 2 * perLine) + 64);
     const char *bytes = image.constData();
     qint64 records = 0;
-    for (qint64 at = 0; at < size; at += perLine, ++records) {
-        writer.sData(form, addressSize, quint32(at), bytes + at,
-                     int(std::min<qint64>(perLine, size - at)));
+    for (qint64 offset = 0; offset < size; ++records) {
+        const qint64 at = base + offset;
+        const qint64 count = std::min<qint64>(perLine - at % perLine, size - offset);
+        writer.sData(form, addressSize, quint32(at), bytes + offset, int(count));
+        offset += count;
     }
     if (records <= 0xffff)
         writer.add(sRecord(5, quint32(records), nullptr, 0));
@@ -622,13 +629,14 @@ QByteArray writeSRecord(const QByteArray &image, int bytesPerLine,
     return writer.take();
 }
 
-QByteArray encode(Format format, const QByteArray &image, const std::optional<StartAddress> &start)
+QByteArray encode(Format format, const QByteArray &image, const std::optional<StartAddress> &start,
+                  qint64 base)
 {
     switch (format) {
     case Format::IntelHex:
-        return writeIntelHex(image, 16, start);
+        return writeIntelHex(image, 16, start, base);
     case Format::SRecord:
-        return writeSRecord(image, 16, start);
+        return writeSRecord(image, 16, start, base);
     case Format::Binary:
         break;
     }

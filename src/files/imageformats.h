@@ -64,15 +64,15 @@ Decoded decode(Format format, const QByteArray &bytes, qint64 maxSize);
 QByteArray intelHexRecord(quint8 type, quint16 address, const char *data, int count);
 QByteArray sRecord(int type, quint32 address, const char *data, int count);
 
-// The whole image from address 0 in the smallest address form that holds it (plain 16-bit
-// records, or 04 records beyond 64 KiB; S1, S2 or S3), bytesPerLine (16 or 32) data bytes
-// a line, with the start address when given.
+// The image, its first byte at address base, in the smallest address form that holds it
+// (plain 16-bit records, or 04 records beyond 64 KiB; S1, S2 or S3), bytesPerLine (16 or
+// 32) data bytes a line, with the start address when given.
 QByteArray writeIntelHex(const QByteArray &image, int bytesPerLine = 16,
-                         const std::optional<StartAddress> &start = std::nullopt);
+                         const std::optional<StartAddress> &start = std::nullopt, qint64 base = 0);
 QByteArray writeSRecord(const QByteArray &image, int bytesPerLine = 16,
-                        const std::optional<StartAddress> &start = std::nullopt);
+                        const std::optional<StartAddress> &start = std::nullopt, qint64 base = 0);
 QByteArray encode(Format format, const QByteArray &image,
-                  const std::optional<StartAddress> &start = std::nullopt);
+                  const std::optional<StartAddress> &start = std::nullopt, qint64 base = 0);
 
 // "512 bytes not in the file were filled with 0xFF: 0x0100-0x02FF"; empty without gaps.
 QString describeGaps(const Decoded &decoded);

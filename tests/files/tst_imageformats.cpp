@@ -143,19 +143,24 @@ void TestImageFormats::roundTrip_data()
     QTest::addColumn<int>("perLine");
     QTest::addColumn<QByteArray>("firstData"); // how the first data record begins
     QTest::addColumn<int>("linearRecords");    // ihex: 04 records in the file
+    QTest::addColumn<int>("base");             // address of the first byte
 
     const int ihex = int(Format::IntelHex);
     const int srec = int(Format::SRecord);
     QTest::newRow("ihex 64 KiB, 16-bit addresses")
-        << ihex << 0x10000 << 16 << QByteArray(":10000000") << 0;
+        << ihex << 0x10000 << 16 << QByteArray(":10000000") << 0 << 0;
     QTest::newRow("ihex 1 MiB, 32 a line")
-        << ihex << 0x100000 << 32 << QByteArray(":20000000") << 16;
+        << ihex << 0x100000 << 32 << QByteArray(":20000000") << 16 << 0;
     QTest::newRow("ihex 16 MiB, uneven end")
-        << ihex << 0x1000000 - 5 << 16 << QByteArray(":10000000") << 256;
-    QTest::newRow("srec 64 KiB, S1") << srec << 0x10000 << 16 << QByteArray("S1130000") << 0;
-    QTest::newRow("srec 1 MiB, S2") << srec << 0x100000 << 32 << QByteArray("S224000000") << 0;
+        << ihex << 0x1000000 - 5 << 16 << QByteArray(":10000000") << 256 << 0;
+    QTest::newRow("ihex across the 64 KiB border")
+        << ihex << 16 << 16 << QByteArray(":08FFF800") << 2 << 0xfff8;
+    QTest::newRow("srec 64 KiB, S1") << srec << 0x10000 << 16 << QByteArray("S1130000") << 0 << 0;
+    QTest::newRow("srec 1 MiB, S2") << srec << 0x100000 << 32 << QByteArray("S224000000") << 0 << 0;
     QTest::newRow("srec 16 MiB + 3, S3")
-        << srec << 0x1000003 << 16 << QByteArray("S31500000000") << 0;
+        << srec << 0x1000003 << 16 << QByteArray("S31500000000") << 0 << 0;
+    QTest::newRow("srec unaligned start")
+        << srec << 100 << 16 << QByteArray("S1100123") << 0 << 0x123;
 }
 
 void TestImageFormats::roundTrip()
@@ -165,25 +170,28 @@ void TestImageFormats::roundTrip()
     QFETCH(int, perLine);
     QFETCH(QByteArray, firstData);
     QFETCH(int, linearRecords);
+    QFETCH(int, base);
     QByteArray raw(size, '\0');
     QRandomGenerator rng{quint32(size)};
     rng.fillRange(reinterpret_cast<quint32 *>(raw.data()), size / 4);
     raw[size - 1] = '\x5a';
     const StartAddress start{false, 0x1234};
 
-    const QByteArray text = Format(format) == Format::IntelHex ? writeIntelHex(raw, perLine, start)
-                                                               : writeSRecord(raw, perLine, start);
+    const QByteArray text = Format(format) == Format::IntelHex
+                                ? writeIntelHex(raw, perLine, start, base)
+                                : writeSRecord(raw, perLine, start, base);
     if (Format(format) == Format::IntelHex)
         QCOMPARE(text.count(":02000004"), linearRecords);
-    else // data records, the count and the end
+    else if (base == 0) // data records, the count and the end
         QCOMPARE(text.count('\n'), (size + perLine - 1) / perLine + 2);
     const int first = text.indexOf(firstData.left(3));
     QCOMPARE(text.mid(first, firstData.size()), firstData);
 
-    const Decoded back = decode(Format(format), text, size);
+    const Decoded back = decode(Format(format), text, base + size);
     QVERIFY2(back.ok, qPrintable(back.error));
-    QVERIFY(back.image == raw);
-    QVERIFY(back.gaps.isEmpty());
+    QCOMPARE(back.image.size(), base + size);
+    QVERIFY(back.image.mid(base) == raw);
+    QCOMPARE(back.filledBytes(), qint64(base));
     QVERIFY(back.start);
     QCOMPARE(back.start->value, start.value);
 }
