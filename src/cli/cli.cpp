@@ -2,7 +2,9 @@
 // Errors are one line on the standard error stream; the exit code is the engine's ChipStatus.
 #include "cli/cli.h"
 
+#include "cli/imagefiles.h"
 #include "cli/terminalprogress.h"
+#include "files/imageformats.h"
 #include "programmer/ch341a.h"
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
@@ -113,6 +115,7 @@ struct Options
     QCommandLineOption fast{QStringLiteral("fast"),
                             QStringLiteral("write, erase: poll the chip's acknowledge after each "
                                            "page instead of waiting a fixed 10 ms.")};
+    QCommandLineOption format = imageFormatOption();
     QCommandLineOption speed{QStringLiteral("speed"),
                              QStringLiteral("I2C bus speed in kHz: 20, 100 (default), 400 or 750."),
                              QStringLiteral("kHz")};
@@ -286,6 +289,7 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
     if (!result.ok())
         return fail(result);
 
+    image = encodeImageFile(parser.value(o.format), target, image, range.offset);
     if (target == QLatin1String("-")) {
         if (std::fwrite(image.constData(), 1, size_t(image.size()), stdout) !=
                 size_t(image.size()) ||
@@ -337,6 +341,12 @@ std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Opti
         return std::nullopt;
     }
     *name = fromStdin ? QStringLiteral("standard input") : source;
+    if (const auto hexImage = decodeImageFile(parser.value(o.format), source, image, file,
+                                              chip.size, *name, parser.isSet(o.quiet), error)) {
+        return hexImage->mid(int(range.offset), int(range.length));
+    } else if (*error != 0) {
+        return std::nullopt;
+    }
 
     const auto have = static_cast<uint32_t>(image.size());
     if (have < range.length && !parser.isSet(o.pad)) {
@@ -486,7 +496,7 @@ int runCli(const QStringList &arguments)
                                                 "erase or blank (see below)."));
     const Options o;
     parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
-                       o.quiet, o.noVerify, o.fast, o.speed});
+                       o.quiet, o.noVerify, o.fast, o.speed, o.format});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -518,6 +528,10 @@ int runCli(const QStringList &arguments)
                     .arg(kHz));
         }
     }
+
+    if (parser.isSet(o.format) && !ImageFormats::formatFromName(parser.value(o.format)))
+        return usageError(QStringLiteral("unknown format '%1'; choose bin, ihex or srec")
+                              .arg(parser.value(o.format)));
 
     if (command != QLatin1String("info") && !parser.isSet(o.chip))
         return usageError(QStringLiteral("%1 needs the chip type: -c TYPE").arg(command));

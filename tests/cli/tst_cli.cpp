@@ -1,6 +1,7 @@
 // chipquill-cli as a user runs it, through the launcher against the virtual adapter: images
 // round-trip byte for byte, standard input and output, sizes that do not fit, a missing
 // adapter, several adapters, and Ctrl+C in the middle of a write.
+#include "files/imageformats.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -46,6 +47,10 @@ private slots:
     void standardInputAndOutput();
     void sizeMismatch_data();
     void sizeMismatch();
+    void hexFilesIn_data();
+    void hexFilesIn();
+    void hexFilesOut_data();
+    void hexFilesOut();
     void usageErrors_data();
     void usageErrors();
     void adapterMissing();
@@ -177,6 +182,112 @@ void TestCli::sizeMismatch()
         expected.append(QByteArray(256 - expected.size(), char(0xFF)));
         QCOMPARE(load(QStringLiteral("chip.bin")), expected);
     }
+}
+
+// Intel HEX and S-record images: recognised by --format, extension or content; addresses
+// are chip addresses, bytes no record gives are written as 0xFF and reported; a broken file
+// leaves the chip as it was.
+void TestCli::hexFilesIn_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("message"); // in standard error
+
+    const QByteArray payload = TestSupport::randomBytes(200, 40);
+    const QByteArray ihex = ImageFormats::writeIntelHex(payload, 16, std::nullopt, 0x20);
+    const QByteArray srec = ImageFormats::writeSRecord(payload, 32, std::nullopt, 0x20);
+    const QStringList none;
+    const QByteArray filled("in.hex: 32 bytes not in the file were filled with 0xFF: "
+                            "0x0000-0x001F; 24 bytes after its last record");
+    QTest::newRow("ihex by extension") << "in.hex" << ihex << none << 0 << filled;
+    QTest::newRow("srec by extension") << "in.s19" << srec << none << 0 << QByteArray("0x001F");
+    QTest::newRow("srec by content") << "in.txt" << srec << none << 0 << QByteArray("0x001F");
+    QTest::newRow("ihex by --format")
+        << "in.bin" << ihex << QStringList{QStringLiteral("--format"), QStringLiteral("ihex")} << 0
+        << QByteArray("0x001F");
+    QTest::newRow("quiet") << "in.hex" << ihex << QStringList{QStringLiteral("-q")} << 0
+                           << QByteArray();
+    QByteArray broken = ihex;
+    broken[broken.indexOf('\n', 50) - 1] = '0'; // the second record's checksum
+    QTest::newRow("bad checksum") << "in.hex" << broken << none << 8
+                                  << QByteArray("in.hex: Line 2: the checksum is ");
+    QTest::newRow("beyond the chip")
+        << "in.hex" << ImageFormats::writeIntelHex(payload, 16, std::nullopt, 0x80) << none << 8
+        << QByteArray("lie beyond the 256 bytes");
+    QTest::newRow("unknown format")
+        << "in.hex" << ihex << QStringList{QStringLiteral("--format"), QStringLiteral("elf")}
+        << usage << QByteArray("unknown format 'elf'");
+}
+
+void TestCli::hexFilesIn()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, message);
+    const QByteArray before = TestSupport::randomBytes(256, 41);
+    save(QStringLiteral("before.bin"), before);
+    save(fileName, file);
+
+    const Run w =
+        launch({QStringLiteral("--chip"), QStringLiteral("24c02"), QStringLiteral("--image"),
+                path(QStringLiteral("before.bin")), QStringLiteral("--save-image"),
+                path(QStringLiteral("chip.bin"))},
+               QStringList{QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c02"),
+                           QStringLiteral("-i"), path(fileName)} +
+                   options);
+    QVERIFY2(w.exitCode == exitCode, w.err.constData());
+    if (message.isEmpty())
+        QVERIFY2(w.err.isEmpty(), w.err.constData());
+    else
+        QVERIFY2(w.err.contains(message), w.err.constData());
+    if (exitCode != 0) {
+        QCOMPARE(w.err.count('\n'), 1);
+        QCOMPARE(load(QStringLiteral("chip.bin")), before);
+        return;
+    }
+    const QByteArray expected = QByteArray(0x20, char(0xff)) + TestSupport::randomBytes(200, 40) +
+                                QByteArray(24, char(0xff));
+    QCOMPARE(load(QStringLiteral("chip.bin")), expected);
+}
+
+void TestCli::hexFilesOut_data()
+{
+    QTest::addColumn<QStringList>("options"); // the output's options
+    QTest::addColumn<QString>("fileName");    // empty: standard output
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray chip = TestSupport::randomBytes(256, 42);
+    QTest::newRow("ihex by extension")
+        << QStringList() << QStringLiteral("out.hex") << ImageFormats::writeIntelHex(chip);
+    QTest::newRow("srec by extension, range keeps its addresses")
+        << QStringList{QStringLiteral("--offset"), QStringLiteral("0x90"),
+                       QStringLiteral("--length"), QStringLiteral("40")}
+        << QStringLiteral("out.srec")
+        << ImageFormats::writeSRecord(chip.mid(0x90, 40), 16, std::nullopt, 0x90);
+    QTest::newRow("srec to standard output")
+        << QStringList{QStringLiteral("--format"), QStringLiteral("srec")} << QString()
+        << ImageFormats::writeSRecord(chip);
+    QTest::newRow("raw by default") << QStringList() << QStringLiteral("out.dat") << chip;
+}
+
+void TestCli::hexFilesOut()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, expected);
+    save(QStringLiteral("chip.bin"), TestSupport::randomBytes(256, 42));
+    const Run r = launch({QStringLiteral("--chip"), QStringLiteral("24c02"),
+                          QStringLiteral("--image"), path(QStringLiteral("chip.bin"))},
+                         QStringList{QStringLiteral("read"), QStringLiteral("-c"),
+                                     QStringLiteral("24c02"), QStringLiteral("-o"),
+                                     fileName.isEmpty() ? QStringLiteral("-") : path(fileName)} +
+                             options);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(fileName.isEmpty() ? r.out : load(fileName), expected);
 }
 
 void TestCli::usageErrors_data()

@@ -1,0 +1,82 @@
+#include "cli/imagefiles.h"
+
+#include "files/imageformats.h"
+#include "programmer/chipresult.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+using ImageFormats::Format;
+
+namespace {
+
+// --format first; then the extension; reading, then the content. Standard output without
+// --format stays raw.
+Format formatOf(const QString &formatName, const QString &path, const QByteArray *head)
+{
+    if (!formatName.isEmpty())
+        return ImageFormats::formatFromName(formatName).value_or(Format::Binary);
+    if (path != QLatin1String("-")) {
+        if (const auto byName = ImageFormats::formatFromExtension(path))
+            return *byName;
+    }
+    return head ? ImageFormats::detectFormat(head->left(1024)) : Format::Binary;
+}
+
+} // namespace
+
+QCommandLineOption imageFormatOption()
+{
+    return QCommandLineOption(
+        QStringLiteral("format"),
+        QStringLiteral("Image file format: bin, ihex (Intel HEX) or srec (Motorola "
+                       "S-record). Default: by the extension (.hex .ihex .ihx; .srec .s19 "
+                       ".s28 .s37 .mot .mhx), else raw; a file read is also recognised by "
+                       "its content."),
+        QStringLiteral("format"));
+}
+
+std::optional<QByteArray> decodeImageFile(const QString &formatName, const QString &path,
+                                          const QByteArray &head, QFile &file, qint64 chipSize,
+                                          const QString &name, bool quiet, int *error)
+{
+    *error = 0;
+    const Format format = formatOf(formatName, path, &head);
+    if (format == Format::Binary)
+        return std::nullopt;
+    const QByteArray text = head + file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        std::fprintf(stderr, "chipquill-cli: cannot read %s: %s\n", qPrintable(name),
+                     qPrintable(file.errorString()));
+        *error = exitCode(ChipStatus::FileError);
+        return std::nullopt;
+    }
+    const ImageFormats::Decoded decoded = ImageFormats::decode(format, text, chipSize);
+    if (!decoded.ok) {
+        std::fprintf(stderr, "chipquill-cli: %s: %s\n", qPrintable(name),
+                     qPrintable(decoded.error));
+        *error = exitCode(ChipStatus::FileError);
+        return std::nullopt;
+    }
+    QByteArray image = decoded.image;
+    const qint64 tail = chipSize - image.size();
+    image.append(QByteArray(int(tail), ImageFormats::FillByte));
+    if (!quiet && decoded.filledBytes() + tail > 0) {
+        QString told = ImageFormats::describeGaps(decoded);
+        if (tail > 0) {
+            told += (told.isEmpty() ? QString() : QStringLiteral("; ")) +
+                    QStringLiteral("%1 bytes after its last record, up to the chip's end, "
+                                   "filled with 0xFF")
+                        .arg(tail);
+        }
+        std::fprintf(stderr, "chipquill-cli: %s: %s\n", qPrintable(name), qPrintable(told));
+    }
+    return image;
+}
+
+QByteArray encodeImageFile(const QString &formatName, const QString &path, const QByteArray &image,
+                           qint64 base)
+{
+    return ImageFormats::encode(formatOf(formatName, path, nullptr), image, std::nullopt, base);
+}
