@@ -2,6 +2,7 @@
 
 #include "app/counter.h"
 #include "app/eepromsize.h"
+#include "app/imagefileio.h"
 #include "app/optionsdialog.h"
 #include "app/pictures.h"
 #include "app/programmer.h"
@@ -199,7 +200,8 @@ void MainWindow::showSearchDialog()
 
 void MainWindow::open()
 {
-    const QString fileName = QFileDialog::getOpenFileName(this);
+    const QString fileName =
+        QFileDialog::getOpenFileName(this, QString(), QString(), ImageFileIo::openFilters());
     if (!fileName.isEmpty())
         loadFile(fileName);
 }
@@ -213,7 +215,8 @@ bool MainWindow::save()
 
 bool MainWindow::saveAs()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save As"), curFile);
+    const QString fileName =
+        QFileDialog::getSaveFileName(this, tr("Save As"), curFile, ImageFileIo::saveFilters());
     if (fileName.isEmpty())
         return false;
     return saveFile(fileName);
@@ -227,18 +230,17 @@ void MainWindow::loadFile(const QString &fileName)
     // The editor opens the file again without blocking and refuses anything but a regular file,
     // so a file swapped in between can only make the load fail.
     QString reason;
+    QString note;
     bool loaded = isDocumentFile(fileName, &reason);
-    if (loaded) {
-        loaded = hexEdit->setData(file);
-        reason = file.errorString();
-    }
+    if (loaded)
+        loaded = ImageFileIo::load(*hexEdit, file, &reason, &note);
     if (!loaded) {
         QMessageBox::warning(this, appTitle, tr("Cannot read file %1:\n%2.").arg(fileName, reason));
         return;
     }
     sourceChangedBar->hide();
     setCurrentFile(fileName);
-    statusBar()->showMessage(tr("File loaded"), statusTimeout);
+    statusBar()->showMessage(note.isEmpty() ? tr("File loaded") : note, statusTimeout);
 
     const qint64 fileSize = hexEdit->size();
     for (int i = 0; i < selectableChipCount; ++i) {
@@ -285,7 +287,9 @@ bool MainWindow::saveFile(const QString &fileName)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString written;
     const bool saved = saveThroughTemporary(
-        fileName, [this](QFile &tmp) { return hexEdit->write(tmp, 0, -1); }, &written);
+        fileName,
+        [this, &fileName](QFile &tmp) { return ImageFileIo::write(*hexEdit, tmp, fileName); },
+        &written);
     QApplication::restoreOverrideCursor();
 
     if (!saved) {

@@ -12,9 +12,11 @@ namespace ImageFormats {
 
 namespace {
 
-QString tr(const char *text)
+// Translated where the program installs a translator (the window); the command line's
+// stay English.
+QString translated(const char *source)
 {
-    return QCoreApplication::translate("ImageFormats", text);
+    return QCoreApplication::translate("ImageFormats", source);
 }
 
 constexpr std::array<qint8, 256> makeHexValues()
@@ -76,13 +78,16 @@ QString decodeDigits(const char *digits, int count, int lineNumber, std::vector<
 {
     for (int i = 0; i < count; ++i) {
         if (hexValues[uchar(digits[i])] < 0) {
-            return tr("Line %1: '%2' is not a hex digit.")
+            return translated(
+                       QT_TRANSLATE_NOOP("ImageFormats", "Line %1: '%2' is not a hex digit."))
                 .arg(lineNumber)
                 .arg(QString::fromLatin1(digits + i, 1));
         }
     }
     if (count % 2 != 0)
-        return tr("Line %1: the record has an odd number of hex digits.").arg(lineNumber);
+        return translated(QT_TRANSLATE_NOOP("ImageFormats",
+                                            "Line %1: the record has an odd number of hex digits."))
+            .arg(lineNumber);
     out->resize(size_t(count / 2));
     for (int i = 0; i < count / 2; ++i) {
         (*out)[size_t(i)] =
@@ -104,7 +109,9 @@ public:
             return QString();
         const qint64 end = at + count;
         if (end > m_maxSize) {
-            return tr("Line %1: the bytes at %2-%3 lie beyond the %4 bytes the image can hold.")
+            return translated(QT_TRANSLATE_NOOP("ImageFormats",
+                                                "Line %1: the bytes at %2-%3 lie beyond "
+                                                "the %4 bytes the image can hold."))
                 .arg(lineNumber)
                 .arg(address(at), address(end - 1))
                 .arg(m_maxSize);
@@ -117,7 +124,9 @@ public:
         }
         const quint8 *mark = m_written.data() + at;
         if (std::memchr(mark, 1, size_t(count)) != nullptr) {
-            return tr("Line %1: the bytes at %2-%3 overlap an earlier record.")
+            return translated(
+                       QT_TRANSLATE_NOOP("ImageFormats",
+                                         "Line %1: the bytes at %2-%3 overlap an earlier record."))
                 .arg(lineNumber)
                 .arg(address(at), address(end - 1));
         }
@@ -265,26 +274,36 @@ Decoded readIntelHex(const QByteArray &text, qint64 maxSize)
         if (line.length == 0)
             return true;
         if (ended) {
-            error = tr("Line %1: a record follows the end-of-file record.").arg(number);
+            error =
+                translated(QT_TRANSLATE_NOOP("ImageFormats",
+                                             "Line %1: a record follows the end-of-file record."))
+                    .arg(number);
             return false;
         }
         if (line.text[0] != ':') {
-            error = tr("Line %1: an Intel HEX record starts with ':'.").arg(number);
+            error = translated(QT_TRANSLATE_NOOP("ImageFormats",
+                                                 "Line %1: an Intel HEX record starts with ':'."))
+                        .arg(number);
             return false;
         }
         error = decodeDigits(line.text + 1, line.length - 1, number, &bytes);
         if (!error.isEmpty())
             return false;
         if (bytes.size() < 5) {
-            error = tr("Line %1: the record is too short.").arg(number);
+            error =
+                translated(QT_TRANSLATE_NOOP("ImageFormats", "Line %1: the record is too short."))
+                    .arg(number);
             return false;
         }
         const int count = bytes[0];
         if (size_t(count) + 5 != bytes.size()) {
-            error = tr("Line %1: the length byte says %2 data bytes, the record holds %3.")
-                        .arg(number)
-                        .arg(count)
-                        .arg(int(bytes.size()) - 5);
+            error =
+                translated(QT_TRANSLATE_NOOP(
+                               "ImageFormats",
+                               "Line %1: the length byte says %2 data bytes, the record holds %3."))
+                    .arg(number)
+                    .arg(count)
+                    .arg(int(bytes.size()) - 5);
             return false;
         }
         quint8 sum = 0;
@@ -292,7 +311,9 @@ Decoded readIntelHex(const QByteArray &text, qint64 maxSize)
             sum = quint8(sum + bytes[i]);
         const quint8 expected = quint8(0x100 - sum);
         if (bytes.back() != expected) {
-            error = tr("Line %1: the checksum is %2, the record's bytes give %3.")
+            error = translated(QT_TRANSLATE_NOOP(
+                                   "ImageFormats",
+                                   "Line %1: the checksum is %2, the record's bytes give %3."))
                         .arg(number)
                         .arg(hexByte(bytes.back()), hexByte(expected));
             return false;
@@ -302,11 +323,15 @@ Decoded readIntelHex(const QByteArray &text, qint64 maxSize)
         const auto needs = [&](int size) {
             if (count == size)
                 return true;
-            error = tr("Line %1: a type %2 record must hold %3 data bytes, this one holds %4.")
-                        .arg(number)
-                        .arg(hexByte(quint8(type)))
-                        .arg(size)
-                        .arg(count);
+            error =
+                translated(
+                    QT_TRANSLATE_NOOP(
+                        "ImageFormats",
+                        "Line %1: a type %2 record must hold %3 data bytes, this one holds %4."))
+                    .arg(number)
+                    .arg(hexByte(quint8(type)))
+                    .arg(size)
+                    .arg(count);
             return false;
         };
         switch (type) {
@@ -335,12 +360,16 @@ Decoded readIntelHex(const QByteArray &text, qint64 maxSize)
             base = qint64(bigEndian(data, 2)) << 16;
             return true;
         default:
-            error = tr("Line %1: unknown record type %2.").arg(number).arg(hexByte(quint8(type)));
+            error =
+                translated(QT_TRANSLATE_NOOP("ImageFormats", "Line %1: unknown record type %2."))
+                    .arg(number)
+                    .arg(hexByte(quint8(type)));
             return false;
         }
     });
     if (error.isEmpty() && !ended)
-        error = tr("The end-of-file record (:00000001FF) is missing.");
+        error = translated(
+            QT_TRANSLATE_NOOP("ImageFormats", "The end-of-file record (:00000001FF) is missing."));
     if (!error.isEmpty())
         return failed(error);
     builder.finish(&result);
@@ -359,18 +388,24 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
         if (line.length == 0)
             return true;
         if (ended) {
-            error = tr("Line %1: a record follows the end record.").arg(number);
+            error = translated(QT_TRANSLATE_NOOP("ImageFormats",
+                                                 "Line %1: a record follows the end record."))
+                        .arg(number);
             return false;
         }
         if (line.length < 2 || line.text[0] != 'S') {
-            error = tr("Line %1: an S-record starts with 'S' and its type digit.").arg(number);
+            error = translated(QT_TRANSLATE_NOOP(
+                                   "ImageFormats",
+                                   "Line %1: an S-record starts with 'S' and its type digit."))
+                        .arg(number);
             return false;
         }
         const char typeChar = line.text[1];
         if (typeChar < '0' || typeChar > '9' || typeChar == '4') {
-            error = tr("Line %1: unknown record type S%2.")
-                        .arg(number)
-                        .arg(QString::fromLatin1(&typeChar, 1));
+            error =
+                translated(QT_TRANSLATE_NOOP("ImageFormats", "Line %1: unknown record type S%2."))
+                    .arg(number)
+                    .arg(QString::fromLatin1(&typeChar, 1));
             return false;
         }
         const int type = typeChar - '0';
@@ -381,12 +416,17 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
         static const int addressBytes[] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
         const int addressSize = addressBytes[type];
         if (bytes.size() < size_t(addressSize) + 2) {
-            error = tr("Line %1: the record is too short.").arg(number);
+            error =
+                translated(QT_TRANSLATE_NOOP("ImageFormats", "Line %1: the record is too short."))
+                    .arg(number);
             return false;
         }
         const int count = bytes[0];
         if (size_t(count) + 1 != bytes.size()) {
-            error = tr("Line %1: the length byte says %2 bytes follow, the record holds %3.")
+            error = translated(
+                        QT_TRANSLATE_NOOP(
+                            "ImageFormats",
+                            "Line %1: the length byte says %2 bytes follow, the record holds %3."))
                         .arg(number)
                         .arg(count)
                         .arg(int(bytes.size()) - 1);
@@ -397,7 +437,9 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
             sum = quint8(sum + bytes[i]);
         const quint8 expected = quint8(~sum);
         if (bytes.back() != expected) {
-            error = tr("Line %1: the checksum is %2, the record's bytes give %3.")
+            error = translated(QT_TRANSLATE_NOOP(
+                                   "ImageFormats",
+                                   "Line %1: the checksum is %2, the record's bytes give %3."))
                         .arg(number)
                         .arg(hexByte(bytes.back()), hexByte(expected));
             return false;
@@ -415,8 +457,11 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
         case 5:
         case 6:
             if (at != dataRecords) {
-                error = tr("Line %1: the count record says %2 data records, the file has %3 "
-                           "before it.")
+                error = translated(
+                            QT_TRANSLATE_NOOP(
+                                "ImageFormats",
+                                "Line %1: the count record says %2 data records, the file has %3 "
+                                "before it."))
                             .arg(number)
                             .arg(at)
                             .arg(dataRecords);
@@ -434,7 +479,8 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
         }
     });
     if (error.isEmpty() && !ended)
-        error = tr("The end record (S7, S8 or S9) is missing.");
+        error = translated(
+            QT_TRANSLATE_NOOP("ImageFormats", "The end record (S7, S8 or S9) is missing."));
     if (!error.isEmpty())
         return failed(error);
     builder.finish(&result);
@@ -452,9 +498,12 @@ Decoded decode(Format format, const QByteArray &bytes, qint64 maxSize)
         break;
     }
     if (bytes.size() > maxSize) {
-        return failed(tr("The file holds %1 bytes, more than the %2 the image can hold.")
-                          .arg(bytes.size())
-                          .arg(maxSize));
+        return failed(
+            translated(
+                QT_TRANSLATE_NOOP("ImageFormats",
+                                  "The file holds %1 bytes, more than the %2 the image can hold."))
+                .arg(bytes.size())
+                .arg(maxSize));
     }
     Decoded result;
     result.ok = true;
@@ -654,11 +703,14 @@ QString describeGaps(const Decoded &decoded)
         ranges << QStringLiteral("%1-%2").arg(address(gap.start),
                                               address(gap.start + gap.length - 1));
     }
-    QString text = tr("%1 bytes not in the file were filled with 0xFF: %2")
-                       .arg(decoded.filledBytes())
-                       .arg(ranges.join(QStringLiteral(", ")));
+    QString text =
+        translated(
+            QT_TRANSLATE_NOOP("ImageFormats", "%1 bytes not in the file were filled with 0xFF: %2"))
+            .arg(decoded.filledBytes())
+            .arg(ranges.join(QStringLiteral(", ")));
     if (decoded.gaps.size() > shown)
-        text += tr(" and %1 more stretches").arg(decoded.gaps.size() - shown);
+        text += translated(QT_TRANSLATE_NOOP("ImageFormats", " and %1 more stretches"))
+                    .arg(decoded.gaps.size() - shown);
     return text;
 }
 
