@@ -2,6 +2,7 @@
 // Errors are one line on the standard error stream; the exit code is the engine's ChipStatus.
 #include "cli/cli.h"
 
+#include "cli/checksumcommand.h"
 #include "cli/imagefiles.h"
 #include "cli/terminalprogress.h"
 #include "files/imageformats.h"
@@ -134,11 +135,16 @@ QString helpEpilogue()
         "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file\n"
         "  erase -c TYPE                 fill the whole chip with 0xFF\n"
         "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not blank)\n"
+        "  checksum -i FILE|-            CRC-32, SHA-256, MD5 and the 8/16/32-bit byte sums of\n"
+        "                                an image file (hex files: gaps count as 0xFF)\n"
+        "  checksum -c TYPE              the same of the chip's contents (or --offset/--length)\n"
         "  info -c TYPE                  also check that a chip answers at address 0x50\n"
         "\nEvery command on a chip first checks that a chip answers; an empty socket stops it\n"
         "before any data moves (exit code 5).\n"
         "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
-        "is given. Progress is shown on standard error when it is a terminal. Ctrl+C stops\n"
+        "is given. Image files are raw, Intel HEX or S-record (see --format); a hex file's\n"
+        "addresses are chip addresses, and the bytes it does not give are written as 0xFF.\n"
+        "Progress is shown on standard error when it is a terminal. Ctrl+C stops\n"
         "after the current block or page, closes the adapter and says how far it got.\n"
         "\nExit codes:\n");
     for (int i = 0; i < exitCodeCount; ++i) {
@@ -441,6 +447,27 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
     return 0;
 }
 
+// checksum -c: the checksums of what the chip's range holds.
+int checksumChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+                 const Range &range)
+{
+    if (parser.isSet(o.input))
+        return usageError(QStringLiteral("checksum takes -i FILE or -c TYPE, not both"));
+    QByteArray image;
+    const ChipResult result =
+        runOnChip(parser, o, QStringLiteral("checksum"), [&](ChipSession &session) {
+            return session.read(chip, range.offset, range.length, &image);
+        });
+    if (result.status == ChipStatus::Interrupted)
+        return interrupted(result);
+    if (!result.ok())
+        return fail(result);
+    printChecksums(image,
+                   QStringLiteral("Range %1 of the %2")
+                       .arg(chipRangeText(range.offset, range.length), QLatin1String(chip.name)));
+    return 0;
+}
+
 int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip)
 {
     const ChipResult result = runOnChip(parser, o, QStringLiteral("erase"),
@@ -493,7 +520,7 @@ int runCli(const QStringList &arguments)
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("list, info, read, write, verify, compare, "
-                                                "erase or blank (see below)."));
+                                                "erase, blank or checksum (see below)."));
     const Options o;
     parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
                        o.quiet, o.noVerify, o.fast, o.speed, o.format});
@@ -518,7 +545,10 @@ int runCli(const QStringList &arguments)
     const QStringList chipCommands = {QStringLiteral("read"),   QStringLiteral("write"),
                                       QStringLiteral("verify"), QStringLiteral("compare"),
                                       QStringLiteral("erase"),  QStringLiteral("blank")};
-    if (command != QLatin1String("info") && !chipCommands.contains(command))
+    if (command == QLatin1String("checksum") && parser.isSet(o.input) && !parser.isSet(o.chip))
+        return checksumOfFile(parser.value(o.format), parser.value(o.input));
+    if (command != QLatin1String("info") && command != QLatin1String("checksum") &&
+        !chipCommands.contains(command))
         return usageError(QStringLiteral("unknown command '%1'").arg(command));
     if (parser.isSet(o.speed)) {
         const QString kHz = parser.value(o.speed);
@@ -553,6 +583,8 @@ int runCli(const QStringList &arguments)
         return error;
     if (command == QLatin1String("read"))
         return readChip(parser, o, *chip, *range);
+    if (command == QLatin1String("checksum"))
+        return checksumChip(parser, o, *chip, *range);
     if (command == QLatin1String("write"))
         return writeChip(parser, o, *chip, *range);
     return compareChip(parser, o, command, *chip, *range);

@@ -37,9 +37,11 @@ QCommandLineOption imageFormatOption()
         QStringLiteral("format"));
 }
 
-std::optional<QByteArray> decodeImageFile(const QString &formatName, const QString &path,
-                                          const QByteArray &head, QFile &file, qint64 chipSize,
-                                          const QString &name, bool quiet, int *error)
+namespace {
+
+std::optional<HexImageFile> readHexFile(const QString &formatName, const QString &path,
+                                        const QByteArray &head, QFile &file, qint64 maxSize,
+                                        const QString &name, int *error)
 {
     *error = 0;
     const Format format = formatOf(formatName, path, &head);
@@ -52,13 +54,36 @@ std::optional<QByteArray> decodeImageFile(const QString &formatName, const QStri
         *error = exitCode(ChipStatus::FileError);
         return std::nullopt;
     }
-    const ImageFormats::Decoded decoded = ImageFormats::decode(format, text, chipSize);
-    if (!decoded.ok) {
+    HexImageFile result{format, ImageFormats::decode(format, text, maxSize)};
+    if (!result.decoded.ok) {
         std::fprintf(stderr, "chipquill-cli: %s: %s\n", qPrintable(name),
-                     qPrintable(decoded.error));
+                     qPrintable(result.decoded.error));
         *error = exitCode(ChipStatus::FileError);
         return std::nullopt;
     }
+    return result;
+}
+
+} // namespace
+
+std::optional<HexImageFile> decodeWholeImageFile(const QString &formatName, const QString &path,
+                                                 const QByteArray &head, QFile &file,
+                                                 const QString &name, int *error)
+{
+    // Addresses reach 4 GiB; an image must fit one array.
+    constexpr qint64 largest = 0x7fffffff - 64;
+    return readHexFile(formatName, path, head, file, largest, name, error);
+}
+
+std::optional<QByteArray> decodeImageFile(const QString &formatName, const QString &path,
+                                          const QByteArray &head, QFile &file, qint64 chipSize,
+                                          const QString &name, bool quiet, int *error)
+{
+    const std::optional<HexImageFile> hex =
+        readHexFile(formatName, path, head, file, chipSize, name, error);
+    if (!hex)
+        return std::nullopt;
+    const ImageFormats::Decoded &decoded = hex->decoded;
     QByteArray image = decoded.image;
     const qint64 tail = chipSize - image.size();
     image.append(QByteArray(int(tail), ImageFormats::FillByte));

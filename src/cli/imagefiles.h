@@ -5,6 +5,8 @@
 #include <QCommandLineOption>
 #include <QString>
 
+#include "files/imageformats.h"
+
 #include <optional>
 
 class QFile;
@@ -20,6 +22,17 @@ QCommandLineOption imageFormatOption();
 std::optional<QByteArray> decodeImageFile(const QString &formatName, const QString &path,
                                           const QByteArray &head, QFile &file, qint64 chipSize,
                                           const QString &name, bool quiet, int *error);
+
+struct HexImageFile
+{
+    ImageFormats::Format format;
+    ImageFormats::Decoded decoded;
+};
+// The same without a chip: the whole hex file decoded, up to its last record; nullopt with
+// *error 0 for a raw file.
+std::optional<HexImageFile> decodeWholeImageFile(const QString &formatName, const QString &path,
+                                                 const QByteArray &head, QFile &file,
+                                                 const QString &name, int *error);
 
 // The image (its first byte at chip address base) as the file path takes it.
 QByteArray encodeImageFile(const QString &formatName, const QString &path, const QByteArray &image,

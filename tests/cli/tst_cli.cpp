@@ -1,6 +1,7 @@
 // chipquill-cli as a user runs it, through the launcher against the virtual adapter: images
 // round-trip byte for byte, standard input and output, sizes that do not fit, a missing
 // adapter, several adapters, and Ctrl+C in the middle of a write.
+#include "files/checksums.h"
 #include "files/imageformats.h"
 #include "testsupport.h"
 
@@ -51,6 +52,8 @@ private slots:
     void hexFilesIn();
     void hexFilesOut_data();
     void hexFilesOut();
+    void checksums_data();
+    void checksums();
     void usageErrors_data();
     void usageErrors();
     void adapterMissing();
@@ -288,6 +291,64 @@ void TestCli::hexFilesOut()
                              options);
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(fileName.isEmpty() ? r.out : load(fileName), expected);
+}
+
+// checksum of a file or of the chip: the range stated first, then one line a checksum.
+void TestCli::checksums_data()
+{
+    QTest::addColumn<QStringList>("args"); // chip.bin holds the chip, in.hex a part of it
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("expected"); // standard output, or a part of the error
+
+    const QByteArray chip = TestSupport::randomBytes(256, 43);
+    const auto report = [](const QByteArray &bytes, const char *about) {
+        QByteArray text = QByteArray(about) + '\n';
+        for (const Checksums::Line &line : Checksums::of(bytes))
+            text += line.name.leftJustified(8).toLatin1() + ' ' + line.value.toLatin1() + '\n';
+        return text;
+    };
+    QTest::newRow("raw file") << QStringList{QStringLiteral("-i"), QStringLiteral("chip.bin")} << 0
+                              << report(chip, "Range 0x0000-0x00FF, 256 bytes of chip.bin (bin)");
+    QTest::newRow("hex file with a gap")
+        << QStringList{QStringLiteral("-i"), QStringLiteral("in.hex")} << 0
+        << report(QByteArray(16, char(0xff)) + chip.mid(16, 48),
+                  "Range 0x0000-0x003F, 64 bytes of in.hex (ihex); 16 bytes not in the file were "
+                  "filled with 0xFF: 0x0000-0x000F");
+    QTest::newRow("chip range") << QStringList{QStringLiteral("-c"), QStringLiteral("24c02"),
+                                               QStringLiteral("--offset"), QStringLiteral("0x80")}
+                                << 0
+                                << report(chip.mid(0x80),
+                                          "Range 0x0080-0x00FF, 128 bytes of the 24c02");
+    QTest::newRow("broken hex file") << QStringList{QStringLiteral("-i"), QStringLiteral("bad.hex")}
+                                     << 8 << QByteArray("bad.hex: The end-of-file record");
+}
+
+void TestCli::checksums()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, expected);
+    const QByteArray chip = TestSupport::randomBytes(256, 43);
+    save(QStringLiteral("chip.bin"), chip);
+    save(QStringLiteral("in.hex"),
+         ImageFormats::writeIntelHex(chip.mid(16, 48), 16, std::nullopt, 16));
+    save(QStringLiteral("bad.hex"), ":0000000000\n");
+    // Relative names, so the range line reads as a user would see it.
+    QProcess p;
+    p.setWorkingDirectory(m_dir.path());
+    p.start(QStringLiteral(CHIPQUILL_VIRTUAL),
+            QStringList{QStringLiteral("--chip"), QStringLiteral("24c02"),
+                        QStringLiteral("--image"), path(QStringLiteral("chip.bin")),
+                        QStringLiteral("--"), QStringLiteral(CHIPQUILL_CLI),
+                        QStringLiteral("checksum")} +
+                args);
+    QVERIFY(p.waitForFinished(120000));
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(p.exitCode() == exitCode, err.constData());
+    if (exitCode == 0)
+        QCOMPARE(p.readAllStandardOutput(), expected);
+    else
+        QVERIFY2(err.contains(expected), err.constData());
 }
 
 void TestCli::usageErrors_data()
