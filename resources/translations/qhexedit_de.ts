@@ -638,4 +638,43 @@ Die Datei %1 des Dokuments wurde von einem anderen Programm geändert, daher sin
         <translation> und %1 weitere Bereiche</translation>
     </message>
 </context>
+<context>
+    <name>ChecksumDialog</name>
+    <message>
+        <source>%1-%2 (%3 bytes)</source>
+        <translation>%1-%2 (%3 Bytes)</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Check&amp;sums...</source>
+        <translation>Prüf&amp;summen...</translation>
+    </message>
+    <message>
+        <source>Checksums</source>
+        <translation>Prüfsummen</translation>
+    </message>
+    <message>
+        <source>Selection</source>
+        <translation>Auswahl</translation>
+    </message>
+    <message>
+        <source>Show the checksums of the image and of the selection</source>
+        <translation>Die Prüfsummen des Abbilds und der Auswahl zeigen</translation>
+    </message>
+    <message>
+        <source>Whole image: %1. Selection: %2.</source>
+        <translation>Ganzes Abbild: %1. Auswahl: %2.</translation>
+    </message>
+    <message>
+        <source>Whole image</source>
+        <translation>Ganzes Abbild</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+</context>
 </TS>

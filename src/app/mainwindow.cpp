@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "app/checksumdialog.h"
 #include "app/counter.h"
 #include "app/eepromsize.h"
 #include "app/imagefileio.h"
@@ -552,6 +553,7 @@ void MainWindow::createMenus()
     editMenu->addSeparator();
     editMenu->addAction(findAct);
     editMenu->addAction(findNextAct);
+    editMenu->addAction(ChecksumDialog::makeAction(this, hexEdit));
     editMenu->addSeparator();
     editMenu->addAction(optionsAct);
     editMenu->addAction(programmerAct);

@@ -173,7 +173,7 @@ void TestMainWindow::menusAndToolBarsInOrder()
                                              "selectAct", "readAct", "writeAct", "|", "exitAct"}));
     QCOMPARE(menuEntries.at(1),
              QStringList({"undoAct", "redoAct", "saveSelectionReadable", "|", "findAct",
-                          "findNextAct", "|", "optionsAct", "programmerAct"}));
+                          "findNextAct", "checksumAct", "|", "optionsAct", "programmerAct"}));
     QCOMPARE(menuEntries.at(2),
              QStringList({"verifyAct", "compareAct", "|", "eraseAct", "blankAct"}));
     QCOMPARE(menuEntries.at(3), QStringList({"aboutAct", "aboutQtAct"}));
