@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git file
   qtbase5-dev qttools5-dev qttools5-dev-tools qt5-qmake qttranslations5-l10n
   libusb-1.0-0-dev
-  zlib1g-dev
+  zlib1g-dev libssl-dev
   binutils libarchive-zip-perl
   umockdev libumockdev-dev
   libbenchmark-dev

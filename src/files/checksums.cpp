@@ -1,5 +1,6 @@
 #include "files/checksums.h"
 
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -31,14 +32,39 @@ quint64 byteSum(const uchar *p, qint64 length)
 
 } // namespace
 
+struct Checksums::Digest
+{
+    explicit Digest(const EVP_MD *md) : context(EVP_MD_CTX_new())
+    {
+        EVP_DigestInit_ex(context, md, nullptr);
+    }
+    ~Digest() { EVP_MD_CTX_free(context); }
+    Digest(const Digest &) = delete;
+    Digest &operator=(const Digest &) = delete;
+    void add(const char *bytes, int length) { EVP_DigestUpdate(context, bytes, size_t(length)); }
+    QString result() const
+    {
+        // Finishing consumes the context: a copy is finished, so more bytes may follow.
+        EVP_MD_CTX *copy = EVP_MD_CTX_new();
+        EVP_MD_CTX_copy_ex(copy, context);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(copy, digest, &length);
+        EVP_MD_CTX_free(copy);
+        return QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex().toUpper());
+    }
+    EVP_MD_CTX *context;
+};
+
 Checksums::Checksums(int kinds) : m_kinds(kinds)
 {
     if (m_kinds & Crc32)
         m_crc = quint32(crc32(0L, Z_NULL, 0));
     if (m_kinds & Sha256)
-        m_sha256 = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+        m_sha256 = std::make_unique<Digest>(EVP_sha256());
     if (m_kinds & Md5)
-        m_md5 = std::make_unique<QCryptographicHash>(QCryptographicHash::Md5);
+        m_md5 = std::make_unique<Digest>(EVP_md5());
 }
 
 Checksums::~Checksums() = default;
@@ -48,7 +74,7 @@ Checksums &Checksums::operator=(Checksums &&) noexcept = default;
 void Checksums::add(const char *bytes, qint64 length)
 {
     m_length += length;
-    // zlib and QCryptographicHash take int lengths.
+    // zlib takes int lengths.
     constexpr qint64 step = 1 << 30;
     for (qint64 done = 0; done < length; done += step) {
         const char *p = bytes + done;
@@ -56,9 +82,9 @@ void Checksums::add(const char *bytes, qint64 length)
         if (m_kinds & Crc32)
             m_crc = quint32(crc32(m_crc, reinterpret_cast<const Bytef *>(p), uInt(n)));
         if (m_sha256)
-            m_sha256->addData(p, n);
+            m_sha256->add(p, n);
         if (m_md5)
-            m_md5->addData(p, n);
+            m_md5->add(p, n);
         if (m_kinds & Sums)
             m_sum += byteSum(reinterpret_cast<const uchar *>(p), n);
     }
@@ -70,12 +96,10 @@ QVector<Checksums::Line> Checksums::lines() const
     if (m_kinds & Crc32)
         result.append({QStringLiteral("CRC-32"), hexValue(m_crc, 8)});
     if (m_sha256) {
-        result.append(
-            {QStringLiteral("SHA-256"), QString::fromLatin1(m_sha256->result().toHex().toUpper())});
+        result.append({QStringLiteral("SHA-256"), m_sha256->result()});
     }
     if (m_md5)
-        result.append(
-            {QStringLiteral("MD5"), QString::fromLatin1(m_md5->result().toHex().toUpper())});
+        result.append({QStringLiteral("MD5"), m_md5->result()});
     if (m_kinds & Sums) {
         result.append({QStringLiteral("Sum-8"), hexValue(m_sum & 0xff, 2)});
         result.append({QStringLiteral("Sum-16"), hexValue(m_sum & 0xffff, 4)});

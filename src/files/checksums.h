@@ -2,7 +2,6 @@
 #define CHECKSUMS_H
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QString>
 #include <QVector>
 
@@ -46,8 +45,10 @@ private:
     qint64 m_length = 0;
     quint32 m_crc = 0;
     quint64 m_sum = 0;
-    std::unique_ptr<QCryptographicHash> m_sha256;
-    std::unique_ptr<QCryptographicHash> m_md5;
+    // OpenSSL's digests: they use the processor's SHA instructions where it has them.
+    struct Digest;
+    std::unique_ptr<Digest> m_sha256;
+    std::unique_ptr<Digest> m_md5;
 };
 
 #endif // CHECKSUMS_H
