@@ -40,11 +40,12 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void line(const char *what, double ms, double reference)
+void line(const char *what, double ms, double reference, const char *target = "yardstick")
 {
-    std::printf("  %-44s %9.1f ms  %5.2fx (target <= %s)\n", what, ms,
-                reference > 0 ? ms / reference : 1.0,
-                reference > 0 ? "1.0-1.2x the yardstick" : "yardstick");
+    if (reference > 0)
+        std::printf("  %-44s %9.1f ms  %5.2fx (target %s)\n", what, ms, ms / reference, target);
+    else
+        std::printf("  %-44s %9.1f ms  (%s)\n", what, ms, target);
 }
 
 template <typename F> double bestMs(int rounds, F &&f)
@@ -97,11 +98,11 @@ void hexFormats(const QDir &dir)
     std::printf("16 MiB image (objcopy ihex -> binary gives the same bytes: %s):\n",
                 objInSame ? "yes" : "NO");
     line("objcopy -I ihex -O binary", objIn, 0);
-    line("load Intel HEX", load(hex, ImageFormats::Format::IntelHex), objIn);
-    line("load S-record", load(srec, ImageFormats::Format::SRecord), objIn);
+    line("load Intel HEX", load(hex, ImageFormats::Format::IntelHex), objIn, "<= 1.0x");
+    line("load S-record", load(srec, ImageFormats::Format::SRecord), objIn, "<= 1.0x");
     line("objcopy -I binary -O ihex", objOut, 0);
-    line("save Intel HEX", save(ImageFormats::Format::IntelHex), objOut);
-    line("save S-record", save(ImageFormats::Format::SRecord), objOut);
+    line("save Intel HEX", save(ImageFormats::Format::IntelHex), objOut, "<= 1.0x");
+    line("save S-record", save(ImageFormats::Format::SRecord), objOut, "<= 1.0x");
     std::printf("  loaded images equal the original: %s\n", same ? "yes" : "NO");
     for (const QString &path : {bin, hex, srec, out})
         QFile::remove(path);
@@ -147,15 +148,15 @@ void checksums(const QDir &dir)
                                     shellMs(QStringLiteral("crc32 '%1' > /dev/null").arg(path)));
     const double crcOurs = bestMs(2, [&] { ours = documentChecksum(editor, Checksums::Crc32); });
     line("crc32", crcTool, 0);
-    line("CRC-32 of the document", crcOurs, crcTool);
+    line("CRC-32 of the document", crcOurs, crcTool, "<= 1.2x");
     const double shaTool =
         std::min(shellMs(QStringLiteral("sha256sum '%1' > /dev/null").arg(path)),
                  shellMs(QStringLiteral("sha256sum '%1' > /dev/null").arg(path)));
     const double shaOurs = bestMs(2, [&] { ours = documentChecksum(editor, Checksums::Sha256); });
     line("sha256sum", shaTool, 0);
-    line("SHA-256 of the document", shaOurs, shaTool);
+    line("SHA-256 of the document", shaOurs, shaTool, "<= 1.2x");
     const double allOurs = bestMs(1, [&] { ours = documentChecksum(editor, Checksums::All); });
-    line("all six checksums of the document, one pass", allOurs, 0);
+    line("all six checksums of the document, one pass", allOurs, 0, "for the record");
     editor.setData(QByteArray());
     QFile::remove(path);
 }
