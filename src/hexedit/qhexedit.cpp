@@ -1,5 +1,6 @@
 #include "qhexedit.h"
 
+#include "bytediff.h"
 #include "bytesearch.h"
 #include "bytestore.h"
 #include "edithistory.h"
@@ -34,7 +35,8 @@ enum CellState : uchar
 {
     CellPlain = 0,
     CellChanged = 1,
-    CellSelected = 2
+    CellSelected = 2,
+    CellDifferent = 3
 };
 
 QChar hexDigit(int value)
@@ -80,6 +82,13 @@ QHexEdit::QHexEdit(QWidget *parent)
 QHexEdit::~QHexEdit() = default;
 
 // ---- Document -----------------------------------------------------------------------------
+
+struct QHexEdit::Differences
+{
+    ByteDiff::Ranges ranges;
+    qint64 bytes = 0;
+    qint64 documentSize = 0; // marks hold while the document keeps this size
+};
 
 void QHexEdit::setData(const QByteArray &ba)
 {
@@ -130,6 +139,7 @@ bool QHexEdit::setData(QIODevice &device)
 
 void QHexEdit::resetDocument()
 {
+    m_differences.reset();
     m_history.clear();
     m_cursor = HexCursor();
     m_openNibbleByte = -1;
@@ -414,6 +424,89 @@ qint64 QHexEdit::lastIndexOf(const QByteArray &ba, qint64 from)
     m_openNibbleByte = -1;
     showMatch(moved, idx + ba.size() - 1);
     return idx;
+}
+
+qint64 QHexEdit::compareWith(const QByteArray &other)
+{
+    auto differences = std::make_unique<Differences>();
+    differences->documentSize = m_store.size();
+    const qint64 common = std::min<qint64>(m_store.size(), other.size());
+    constexpr qint64 block = 1 << 20;
+    std::vector<char> mine(size_t(std::min(common, block)));
+    for (qint64 pos = 0; pos < common; pos += block) {
+        const qint64 n = std::min(block, common - pos);
+        m_store.read(pos, n, mine.data());
+        ByteDiff::append(differences->ranges, mine.data(), other.constData() + pos, n, pos);
+    }
+    differences->bytes = ByteDiff::byteCount(differences->ranges);
+    const qint64 bytes = differences->bytes;
+    m_differences = bytes > 0 ? std::move(differences) : nullptr;
+    viewport()->update();
+    return bytes;
+}
+
+void QHexEdit::clearDifferences()
+{
+    m_differences.reset();
+    viewport()->update();
+}
+
+qint64 QHexEdit::differenceCount() const
+{
+    return m_differences && m_differences->documentSize == m_store.size() ? m_differences->bytes
+                                                                          : 0;
+}
+
+int QHexEdit::differenceRangeCount() const
+{
+    return differenceCount() > 0 ? int(m_differences->ranges.size()) : 0;
+}
+
+int QHexEdit::nextDifference()
+{
+    if (differenceCount() == 0)
+        return 0;
+    const ByteDiff::Ranges &ranges = m_differences->ranges;
+    const qint64 at = m_cursor.byte();
+    const auto it =
+        std::upper_bound(ranges.begin(), ranges.end(), at,
+                         [](qint64 pos, const ByteDiff::Range &r) { return pos < r.begin; });
+    if (it == ranges.end())
+        return 0;
+    const bool moved = m_cursor.setPosition(it->begin * 2, m_store.size(), m_overwriteMode);
+    m_cursor.setSelection(it->begin, it->end, m_store.size());
+    m_openNibbleByte = -1;
+    showMatch(moved, it->begin);
+    return int(it - ranges.begin()) + 1;
+}
+
+int QHexEdit::previousDifference()
+{
+    if (differenceCount() == 0)
+        return 0;
+    const ByteDiff::Ranges &ranges = m_differences->ranges;
+    const qint64 at = m_cursor.byte();
+    auto it = std::lower_bound(ranges.begin(), ranges.end(), at,
+                               [](const ByteDiff::Range &r, qint64 pos) { return r.begin < pos; });
+    if (it == ranges.begin())
+        return 0;
+    --it;
+    const bool moved = m_cursor.setPosition(it->begin * 2, m_store.size(), m_overwriteMode);
+    m_cursor.setSelection(it->begin, it->end, m_store.size());
+    m_openNibbleByte = -1;
+    showMatch(moved, it->begin);
+    return int(it - ranges.begin()) + 1;
+}
+
+QColor QHexEdit::differenceColor() const
+{
+    return m_differenceColor;
+}
+
+void QHexEdit::setDifferenceColor(const QColor &color)
+{
+    m_differenceColor = color;
+    viewport()->update();
 }
 
 void QHexEdit::showMatch(bool cursorMoved, qint64 shownByte)
@@ -815,6 +908,20 @@ void QHexEdit::paintEvent(QPaintEvent *)
         else if (!m_highlighting)
             m_rowState[size_t(i)] = CellPlain;
     }
+    if (m_differences && m_differences->documentSize != size)
+        m_differences.reset();
+    if (m_differences && count > 0) {
+        const ByteDiff::Ranges &ranges = m_differences->ranges;
+        auto it =
+            std::upper_bound(ranges.begin(), ranges.end(), first,
+                             [](qint64 pos, const ByteDiff::Range &r) { return pos < r.end; });
+        for (; it != ranges.end() && it->begin < first + count; ++it) {
+            for (qint64 p = std::max(it->begin, first); p < std::min(it->end, first + count); ++p) {
+                if (m_rowState[size_t(p - first)] != CellSelected)
+                    m_rowState[size_t(p - first)] = CellDifferent;
+            }
+        }
+    }
 
     painter.setPen(palette().color(QPalette::Text));
     const qint64 lines = m_geometry.lineCount(size, !m_overwriteMode);
@@ -843,8 +950,9 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
         while (end < count && state[end] == state[start])
             ++end;
         if (state[start] != CellPlain) {
-            const QColor background =
-                state[start] == CellSelected ? selectionColor() : highlightingColor();
+            const QColor background = state[start] == CellSelected    ? selectionColor()
+                                      : state[start] == CellDifferent ? m_differenceColor
+                                                                      : highlightingColor();
             painter.fillRect(QRect(xOffset + m_geometry.hexX(start), top,
                                    (3 * (end - start) - 1) * charWidth, lineHeight),
                              background);

@@ -100,6 +100,21 @@ public:
     void beginUndoGroup();
     void endUndoGroup();
 
+    // Differences from another image: the bytes of the document that differ from other (as
+    // far as both reach) are marked until the document is replaced or changes its size.
+    // Returns how many bytes differ.
+    qint64 compareWith(const QByteArray &other);
+    void clearDifferences();
+    qint64 differenceCount() const;   // bytes marked
+    int differenceRangeCount() const; // runs of marked bytes
+    // Moves the cursor onto the first byte of the next (previous) run of marked bytes after
+    // (before) the cursor's byte, and selects the run; returns the run's number from 1, or 0
+    // when there is none that way.
+    int nextDifference();
+    int previousDifference();
+    QColor differenceColor() const;
+    void setDifferenceColor(const QColor &color);
+
     // Cursor (nibbles) and selection (bytes, end exclusive)
     qint64 cursorPosition() const;
     void setCursorPosition(qint64 nibblePos);
@@ -233,6 +248,9 @@ private:
     qint64 m_bulkShowLine = -1; // line of the last match found during it
     int m_wheelRemainder = 0;
     bool m_dragging = false;
+    struct Differences;
+    std::unique_ptr<Differences> m_differences;
+    QColor m_differenceColor{0xff, 0xb4, 0x9c};
     qint64 m_dragAnchor = 0;
 
     std::vector<char> m_rowBytes; // one read for all visible rows
