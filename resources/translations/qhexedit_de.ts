@@ -677,4 +677,73 @@ Die Datei %1 des Dokuments wurde von einem anderen Programm geändert, daher sin
         <translation>keine</translation>
     </message>
 </context>
+<context>
+    <name>DifferenceActions</name>
+    <message>
+        <source>No differences are marked</source>
+        <translation>Keine Unterschiede markiert</translation>
+    </message>
+    <message>
+        <source>No difference after the cursor</source>
+        <translation>Kein Unterschied nach dem Cursor</translation>
+    </message>
+    <message>
+        <source>No difference before the cursor</source>
+        <translation>Kein Unterschied vor dem Cursor</translation>
+    </message>
+    <message>
+        <source>Difference %1 of %2</source>
+        <translation>Unterschied %1 von %2</translation>
+    </message>
+    <message>
+        <source>No byte differs</source>
+        <translation>Kein Byte unterscheidet sich</translation>
+    </message>
+    <message>
+        <source>1 byte differs</source>
+        <translation>1 Byte unterscheidet sich</translation>
+    </message>
+    <message>
+        <source>%1 bytes differ in one place</source>
+        <translation>%1 Bytes unterscheiden sich an einer Stelle</translation>
+    </message>
+    <message>
+        <source>%1 bytes differ in %2 places</source>
+        <translation>%1 Bytes unterscheiden sich an %2 Stellen</translation>
+    </message>
+    <message>
+        <source>; the file is %1 bytes longer than the document, its last %1 bytes were not compared</source>
+        <translation>; die Datei ist %1 Bytes länger als das Dokument, ihre letzten %1 Bytes wurden nicht verglichen</translation>
+    </message>
+    <message>
+        <source>; the file is %1 bytes shorter than the document, whose last %1 bytes were not compared</source>
+        <translation>; die Datei ist %1 Bytes kürzer als das Dokument, dessen letzte %1 Bytes nicht verglichen wurden</translation>
+    </message>
+    <message>
+        <source>Compare Document with &amp;File...</source>
+        <translation>Dokument mit &amp;Datei vergleichen...</translation>
+    </message>
+    <message>
+        <source>Mark the bytes where the document differs from a file</source>
+        <translation>Die Bytes markieren, in denen sich das Dokument von einer Datei unterscheidet</translation>
+    </message>
+    <message>
+        <source>Compare Document with File</source>
+        <translation>Dokument mit Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>&amp;Next Difference</source>
+        <translation>&amp;Nächster Unterschied</translation>
+    </message>
+    <message>
+        <source>&amp;Previous Difference</source>
+        <translation>&amp;Vorheriger Unterschied</translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+%2</source>
+        <translation>Datei %1 kann nicht gelesen werden:
+%2</translation>
+    </message>
+</context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "app/checksumdialog.h"
 #include "app/counter.h"
+#include "app/differenceactions.h"
 #include "app/eepromsize.h"
 #include "app/imagefileio.h"
 #include "app/optionsdialog.h"
@@ -554,6 +555,8 @@ void MainWindow::createMenus()
     editMenu->addAction(findAct);
     editMenu->addAction(findNextAct);
     editMenu->addAction(ChecksumDialog::makeAction(this, hexEdit));
+    editMenu->addSeparator();
+    DifferenceActions::install(this, hexEdit, editMenu);
     editMenu->addSeparator();
     editMenu->addAction(optionsAct);
     editMenu->addAction(programmerAct);
