@@ -132,7 +132,8 @@ QString helpEpilogue()
         "  write -c TYPE -i FILE|-       write an image into the chip, page by page, then\n"
         "                                read it back and compare (unless --no-verify)\n"
         "  verify -c TYPE -i FILE|-      compare the chip with an image (exit code 1: differs)\n"
-        "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file\n"
+        "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file,\n"
+        "                                the first differences as address, chip, file byte\n"
         "  erase -c TYPE                 fill the whole chip with 0xFF\n"
         "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not blank)\n"
         "  checksum -i FILE|-            CRC-32, SHA-256, MD5 and the 8/16/32-bit byte sums of\n"
@@ -431,12 +432,20 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
     if (!image)
         return error;
     const bool verifying = command == QLatin1String("verify");
+    QByteArray chipBytes;
     const ChipResult result = runOnChip(parser, o, command, [&](ChipSession &session) {
-        return verifying ? session.verify(chip, range.offset, *image)
-                         : session.compare(chip, range.offset, *image);
+        if (verifying)
+            return session.verify(chip, range.offset, *image);
+        ChipResult compared = session.compare(chip, range.offset, *image);
+        // compare names the first differences: the chip is read once more for them.
+        if (compared.status == ChipStatus::Differs && !parser.isSet(o.quiet))
+            session.read(chip, range.offset, range.length, &chipBytes);
+        return compared;
     });
     if (result.status == ChipStatus::Interrupted)
         return interrupted(result);
+    if (result.status == ChipStatus::Differs && chipBytes.size() == image->size())
+        printFirstDifferences(chipBytes, *image, range.offset);
     if (!result.ok())
         return fail(result);
     if (!parser.isSet(o.quiet)) {

@@ -105,3 +105,20 @@ QByteArray encodeImageFile(const QString &formatName, const QString &path, const
 {
     return ImageFormats::encode(formatOf(formatName, path, nullptr), image, std::nullopt, base);
 }
+
+void printFirstDifferences(const QByteArray &chip, const QByteArray &file, qint64 base, int shown)
+{
+    std::printf("address  chip file\n");
+    qint64 differing = 0;
+    for (int i = 0; i < chip.size() && i < file.size(); ++i) {
+        if (chip[i] == file[i])
+            continue;
+        if (++differing <= shown) {
+            std::printf("0x%04llX   %02X   %02X\n", static_cast<unsigned long long>(base + i),
+                        unsigned(uchar(chip[i])), unsigned(uchar(file[i])));
+        }
+    }
+    if (differing > shown)
+        std::printf("and %lld more\n", static_cast<long long>(differing - shown));
+    std::fflush(stdout);
+}

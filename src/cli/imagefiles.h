@@ -38,4 +38,9 @@ std::optional<HexImageFile> decodeWholeImageFile(const QString &formatName, cons
 QByteArray encodeImageFile(const QString &formatName, const QString &path, const QByteArray &image,
                            qint64 base);
 
+// compare's report on standard output: "address chip file" and a line for each of the first
+// differing bytes (chip and file hold the same range, its first byte at base).
+void printFirstDifferences(const QByteArray &chip, const QByteArray &file, qint64 base,
+                           int shown = 16);
+
 #endif // CLI_IMAGEFILES_H

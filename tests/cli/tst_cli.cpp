@@ -54,6 +54,8 @@ private slots:
     void hexFilesOut();
     void checksums_data();
     void checksums();
+    void compareListsFirstDifferences_data();
+    void compareListsFirstDifferences();
     void usageErrors_data();
     void usageErrors();
     void adapterMissing();
@@ -349,6 +351,62 @@ void TestCli::checksums()
         QCOMPARE(p.readAllStandardOutput(), expected);
     else
         QVERIFY2(err.contains(expected), err.constData());
+}
+
+// compare prints the first differences as address, chip byte, file byte on standard output.
+void TestCli::compareListsFirstDifferences_data()
+{
+    QTest::addColumn<QList<int>>("changed"); // file bytes that differ from the chip
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray chip = TestSupport::randomBytes(256, 44);
+    const auto line = [&chip](int at) {
+        return QStringLiteral("0x%1   %2   %3\n")
+            .arg(at, 4, 16, QLatin1Char('0'))
+            .arg(uchar(chip[at]), 2, 16, QLatin1Char('0'))
+            .arg(uchar(~chip[at]), 2, 16, QLatin1Char('0'))
+            .toUpper()
+            .replace(QStringLiteral("0X"), QStringLiteral("0x"))
+            .toLatin1();
+    };
+    QTest::newRow("three bytes") << QList<int>{3, 0x80, 0xff} << QStringList()
+                                 << "address  chip file\n" + line(3) + line(0x80) + line(0xff);
+    QList<int> many;
+    QByteArray first16 = "address  chip file\n";
+    for (int i = 0; i < 20; ++i) {
+        many << 10 * i;
+        if (i < 16)
+            first16 += line(10 * i);
+    }
+    QTest::newRow("twenty bytes") << many << QStringList() << first16 + "and 4 more\n";
+    QTest::newRow("range") << QList<int>{0x90} << QStringList{"--offset", "0x80", "--length", "32"}
+                           << "address  chip file\n" + line(0x90);
+    QTest::newRow("quiet") << QList<int>{3} << QStringList{"-q"} << QByteArray();
+}
+
+void TestCli::compareListsFirstDifferences()
+{
+    QFETCH(QList<int>, changed);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, expected);
+    const QByteArray chip = TestSupport::randomBytes(256, 44);
+    QByteArray file = chip;
+    for (int at : changed)
+        file[at] = char(~file[at]);
+    save(QStringLiteral("chip.bin"), chip);
+    const int offset = options.contains(QStringLiteral("--offset")) ? 0x80 : 0;
+    const int length = options.contains(QStringLiteral("--length")) ? 32 : 256;
+    save(QStringLiteral("file.bin"), file.mid(offset, length));
+    const Run r =
+        launch({QStringLiteral("--chip"), QStringLiteral("24c02"), QStringLiteral("--image"),
+                path(QStringLiteral("chip.bin"))},
+               QStringList{QStringLiteral("compare"), QStringLiteral("-c"), QStringLiteral("24c02"),
+                           QStringLiteral("-i"), path(QStringLiteral("file.bin"))} +
+                   options);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, expected);
+    QVERIFY2(r.err.contains("differ from the image"), r.err.constData());
 }
 
 void TestCli::usageErrors_data()
