@@ -360,8 +360,16 @@ int MainWindow::verifyActBt()
         return -1;
     // The editor's bytes up to the chip's size; a shorter editor compares only what it holds.
     const QByteArray image = hexEdit->data().left(static_cast<int>(chip->size));
-    const ChipResult result =
-        runChipAction([&](ChipSession &session) { return session.verify(*chip, 0, image); });
+    QByteArray chipBytes;
+    const ChipResult result = runChipAction([&](ChipSession &session) {
+        ChipResult verified = session.verify(*chip, 0, image);
+        // Every differing byte gets marked in the editor: the chip is read once more for them.
+        if (verified.status == ChipStatus::Differs)
+            session.read(*chip, 0, uint32_t(image.size()), &chipBytes);
+        return verified;
+    });
+    if (chipBytes.size() == image.size())
+        hexEdit->compareWith(chipBytes);
     if (result.firstDifference >= 0)
         hexEdit->setCursorPosition(result.firstDifference * 2);
     return result.ok() ? 0 : -1;

@@ -534,6 +534,9 @@ void TestChipTransfer::chipMenuActions()
     w->editor()->setData(edited);
     QCOMPARE(w->verifyActBt(), -1);
     QCOMPARE(w->editor()->cursorPosition(), qint64(0x42 * 2));
+    // The differing byte is marked in the editor.
+    QCOMPARE(w->editor()->differenceCount(), qint64(1));
+    QCOMPARE(w->editor()->nextDifference(), 0); // the cursor is on the only one
     QVERIFY2(statusText(*w).contains(QStringLiteral("\nDifferences found:\n1 of 256 bytes "
                                                     "differ\nfirst at 0x0042\n")),
              qPrintable(statusText(*w)));
