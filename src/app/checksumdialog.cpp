@@ -101,7 +101,7 @@ ChecksumDialog::ChecksumDialog(QHexEdit *hexEdit, QWidget *parent)
     layout->addWidget(m_table);
     layout->addWidget(m_progress);
     layout->addWidget(buttons);
-    resize(820, 330);
+    resize(1120, 330); // two SHA-256 values side by side
 
     // Edits come in bursts (typing, Replace All): one computation once they pause.
     m_restart->setSingleShot(true);

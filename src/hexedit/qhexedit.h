@@ -17,7 +17,7 @@ class ByteStore;
 class EditHistory;
 class HexCursor;
 class HexGeometry;
-class SourceWatcher;
+class HexDocument;
 
 // A hex editor widget: an address area, a hex area and a character area over a byte
 // document that may be far larger than memory. Positions are byte offsets unless said
@@ -68,6 +68,8 @@ public:
     // its new content: the bytes stay, the undo history is cleared.
     void sourceSaved(const QString &path);
     qint64 size() const;
+    // The document behind the view: bytes, history, source file, loading and saving.
+    HexDocument *document() const;
     bool isModified() const;
     // false: the current state is the saved one (undoing away from it marks it modified again).
     void setModified(bool modified);
@@ -215,14 +217,15 @@ private:
                   int count, int xOffset);
     void paintCursor(QPainter &painter, int xOffset);
 
-    // The byte store, its history, the cursor and the row layout live in the source file.
+    // The cursor and the row layout live in the source file; the bytes, their history and
+    // the source file in the document.
     struct Parts;
     std::unique_ptr<Parts> m_parts;
+    HexDocument *m_document;
     ByteStore &m_store;
     EditHistory &m_history;
     HexCursor &m_cursor;
     HexGeometry &m_geometry;
-    SourceWatcher *m_watcher;
 
     bool m_overwriteMode = true;
     bool m_readOnly = false;
