@@ -139,7 +139,7 @@ void QHexEdit::sourceSaved(const QString &path)
     if (!m_document->sourceSaved(path))
         return;
     // The document reads from the file written in place now; the bytes stay.
-    m_cursor.setPosition(m_cursor.position(), m_store.size(), m_overwriteMode);
+    m_cursor.setPosition(m_cursor.position(), m_store.size(), m_options.overwriteMode);
     m_openNibbleByte = -1;
     viewport()->update();
     emit dataChanged();
@@ -177,7 +177,7 @@ void QHexEdit::edit(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint6
 {
     m_history.apply(pos, removeLen, bytes, m_cursor.position(), cursorAfter,
                     EditHistory::Nibble(nibble));
-    if (m_cursor.setPosition(cursorAfter, m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(cursorAfter, m_store.size(), m_options.overwriteMode))
         announceAddress();
     afterEdit();
 }
@@ -190,7 +190,7 @@ void QHexEdit::announceAddress()
 
 void QHexEdit::afterEdit()
 {
-    m_cursor.clamp(m_store.size(), m_overwriteMode);
+    m_cursor.clamp(m_store.size(), m_options.overwriteMode);
     if (m_bulkDepth > 0) {
         m_bulkEdited = true;
         return;
@@ -269,7 +269,7 @@ void QHexEdit::undo()
     const qint64 cursor = m_history.undo();
     m_openNibbleByte = -1;
     m_cursor.clearSelection();
-    if (m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(cursor, m_store.size(), m_options.overwriteMode))
         announceAddress();
     afterEdit();
 }
@@ -281,7 +281,7 @@ void QHexEdit::redo()
     const qint64 cursor = m_history.redo();
     m_openNibbleByte = -1;
     m_cursor.clearSelection();
-    if (m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(cursor, m_store.size(), m_options.overwriteMode))
         announceAddress();
     afterEdit();
 }
@@ -303,7 +303,7 @@ qint64 QHexEdit::indexOf(const QByteArray &ba, qint64 from)
     if (idx < 0)
         return -1;
     const qint64 end = idx + ba.size();
-    const bool moved = m_cursor.setPosition(end * 2, m_store.size(), m_overwriteMode);
+    const bool moved = m_cursor.setPosition(end * 2, m_store.size(), m_options.overwriteMode);
     m_cursor.setSelection(idx, end, m_store.size());
     m_openNibbleByte = -1;
     showMatch(moved, idx);
@@ -316,7 +316,7 @@ qint64 QHexEdit::lastIndexOf(const QByteArray &ba, qint64 from)
     if (idx < 0)
         return -1;
     const bool moved =
-        m_cursor.setPosition(idx > 0 ? idx * 2 - 1 : 0, m_store.size(), m_overwriteMode);
+        m_cursor.setPosition(idx > 0 ? idx * 2 - 1 : 0, m_store.size(), m_options.overwriteMode);
     m_cursor.setSelection(idx, idx + ba.size(), m_store.size());
     m_openNibbleByte = -1;
     showMatch(moved, idx + ba.size() - 1);
@@ -370,7 +370,7 @@ int QHexEdit::nextDifference()
                          [](qint64 pos, const ByteDiff::Range &r) { return pos < r.begin; });
     if (it == ranges.end())
         return 0;
-    const bool moved = m_cursor.setPosition(it->begin * 2, m_store.size(), m_overwriteMode);
+    const bool moved = m_cursor.setPosition(it->begin * 2, m_store.size(), m_options.overwriteMode);
     m_cursor.setSelection(it->begin, it->end, m_store.size());
     m_openNibbleByte = -1;
     showMatch(moved, it->begin);
@@ -388,21 +388,47 @@ int QHexEdit::previousDifference()
     if (it == ranges.begin())
         return 0;
     --it;
-    const bool moved = m_cursor.setPosition(it->begin * 2, m_store.size(), m_overwriteMode);
+    const bool moved = m_cursor.setPosition(it->begin * 2, m_store.size(), m_options.overwriteMode);
     m_cursor.setSelection(it->begin, it->end, m_store.size());
     m_openNibbleByte = -1;
     showMatch(moved, it->begin);
     return int(it - ranges.begin()) + 1;
 }
 
+HexEditOptions QHexEdit::options() const
+{
+    HexEditOptions o = m_options;
+    o.bytesPerLine = bytesPerLine();
+    o.font = font();
+    return o;
+}
+
+void QHexEdit::setOptions(const HexEditOptions &o)
+{
+    setOverwriteMode(o.overwriteMode);
+    setReadOnly(o.readOnly);
+    setAddressArea(o.addressArea);
+    setAsciiArea(o.asciiArea);
+    setHighlighting(o.highlighting);
+    setHighlightingColor(o.highlightingColor);
+    setAddressAreaColor(o.addressAreaColor);
+    setSelectionColor(o.selectionColor);
+    setDifferenceColor(o.differenceColor);
+    setAddressWidth(o.addressWidth);
+    setBytesPerLine(o.bytesPerLine);
+    // Options made from scratch carry the application's font, not a fixed-pitch one.
+    if (o.font != QFont())
+        setFont(o.font);
+}
+
 QColor QHexEdit::differenceColor() const
 {
-    return m_differenceColor;
+    return m_options.differenceColor;
 }
 
 void QHexEdit::setDifferenceColor(const QColor &color)
 {
-    m_differenceColor = color;
+    m_options.differenceColor = color;
     viewport()->update();
 }
 
@@ -435,7 +461,7 @@ void QHexEdit::setCursorPosition(qint64 nibblePos)
 void QHexEdit::moveCursorTo(qint64 nibble)
 {
     m_openNibbleByte = -1;
-    if (m_cursor.setPosition(nibble, m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(nibble, m_store.size(), m_options.overwriteMode))
         emit currentAddressChanged(m_cursor.byte());
     if (!m_cursor.hasSelection())
         m_cursor.setAnchor(m_cursor.byte());
@@ -448,7 +474,7 @@ void QHexEdit::moveSelectionHead(qint64 byte)
     m_openNibbleByte = -1;
     const qint64 before = m_cursor.position();
     m_cursor.startSelection();
-    m_cursor.moveHead(byte, m_store.size(), m_overwriteMode);
+    m_cursor.moveHead(byte, m_store.size(), m_options.overwriteMode);
     if (m_cursor.position() != before)
         emit currentAddressChanged(m_cursor.byte());
     ensureVisible();
@@ -469,8 +495,9 @@ void QHexEdit::ensureVisible()
     ensureLineVisible(m_geometry.lineOf(m_cursor.byte()));
 
     const int column = m_geometry.columnOf(m_cursor.byte());
-    const int x = m_asciiFocus && m_asciiArea ? m_geometry.asciiX(column)
-                                              : m_geometry.hexX(column, m_cursor.isLowNibble());
+    const int x = m_asciiFocus && m_options.asciiArea
+                      ? m_geometry.asciiX(column)
+                      : m_geometry.hexX(column, m_cursor.isLowNibble());
     QScrollBar *bar = horizontalScrollBar();
     const int width = viewport()->width();
     if (x < bar->value())
@@ -505,12 +532,12 @@ void QHexEdit::selectAll()
 
 QString QHexEdit::toReadableString() const
 {
-    return toReadable(data(), m_store.size(), m_addressWidth);
+    return toReadable(data(), m_store.size(), m_options.addressWidth);
 }
 
 QString QHexEdit::selectionToReadableString() const
 {
-    return toReadable(selectedData(), m_store.size(), m_addressWidth);
+    return toReadable(selectedData(), m_store.size(), m_options.addressWidth);
 }
 
 QString QHexEdit::toReadable(const QByteArray &ba, qint64 documentSize, int addressWidth)
@@ -527,7 +554,7 @@ bool QHexEdit::writeReadable(QIODevice &device, qint64 pos, qint64 count) const
     const qint64 size = m_store.size();
     pos = std::clamp<qint64>(pos, 0, size);
     count = std::clamp<qint64>(count, 0, size - pos);
-    const int width = ReadableDump::addressWidth(size, m_addressWidth);
+    const int width = ReadableDump::addressWidth(size, m_options.addressWidth);
     constexpr qint64 Block = 4096 * ReadableDump::BytesPerRow;
     std::vector<char> bytes(size_t(std::min(count, Block)));
     for (qint64 done = 0; done < count;) {
@@ -545,14 +572,14 @@ bool QHexEdit::writeReadable(QIODevice &device, qint64 pos, qint64 count) const
 
 bool QHexEdit::overwriteMode() const
 {
-    return m_overwriteMode;
+    return m_options.overwriteMode;
 }
 
 void QHexEdit::setOverwriteMode(bool overwriteMode)
 {
-    m_overwriteMode = overwriteMode;
+    m_options.overwriteMode = overwriteMode;
     m_openNibbleByte = -1;
-    if (m_cursor.clamp(m_store.size(), m_overwriteMode))
+    if (m_cursor.clamp(m_store.size(), m_options.overwriteMode))
         emit currentAddressChanged(m_cursor.byte());
     updateLayout();
     viewport()->update();
@@ -561,34 +588,34 @@ void QHexEdit::setOverwriteMode(bool overwriteMode)
 
 bool QHexEdit::isReadOnly() const
 {
-    return m_readOnly;
+    return m_options.readOnly;
 }
 
 void QHexEdit::setReadOnly(bool readOnly)
 {
-    m_readOnly = readOnly;
+    m_options.readOnly = readOnly;
     viewport()->update();
 }
 
 bool QHexEdit::addressArea() const
 {
-    return m_addressArea;
+    return m_options.addressArea;
 }
 
 void QHexEdit::setAddressArea(bool addressArea)
 {
-    m_addressArea = addressArea;
+    m_options.addressArea = addressArea;
     updateLayout();
 }
 
 bool QHexEdit::asciiArea() const
 {
-    return m_asciiArea;
+    return m_options.asciiArea;
 }
 
 void QHexEdit::setAsciiArea(bool asciiArea)
 {
-    m_asciiArea = asciiArea;
+    m_options.asciiArea = asciiArea;
     if (!asciiArea)
         m_asciiFocus = false;
     updateLayout();
@@ -596,56 +623,59 @@ void QHexEdit::setAsciiArea(bool asciiArea)
 
 bool QHexEdit::highlighting() const
 {
-    return m_highlighting;
+    return m_options.highlighting;
 }
 
 void QHexEdit::setHighlighting(bool highlighting)
 {
-    m_highlighting = highlighting;
+    m_options.highlighting = highlighting;
     viewport()->update();
 }
 
 QColor QHexEdit::highlightingColor() const
 {
-    return m_highlightingColor.isValid() ? m_highlightingColor : DefaultHighlighting;
+    return m_options.highlightingColor.isValid() ? m_options.highlightingColor
+                                                 : DefaultHighlighting;
 }
 
 void QHexEdit::setHighlightingColor(const QColor &color)
 {
-    m_highlightingColor = color;
+    m_options.highlightingColor = color;
     viewport()->update();
 }
 
 QColor QHexEdit::addressAreaColor() const
 {
-    return m_addressAreaColor.isValid() ? m_addressAreaColor : palette().alternateBase().color();
+    return m_options.addressAreaColor.isValid() ? m_options.addressAreaColor
+                                                : palette().alternateBase().color();
 }
 
 void QHexEdit::setAddressAreaColor(const QColor &color)
 {
-    m_addressAreaColor = color;
+    m_options.addressAreaColor = color;
     viewport()->update();
 }
 
 QColor QHexEdit::selectionColor() const
 {
-    return m_selectionColor.isValid() ? m_selectionColor : palette().highlight().color();
+    return m_options.selectionColor.isValid() ? m_options.selectionColor
+                                              : palette().highlight().color();
 }
 
 void QHexEdit::setSelectionColor(const QColor &color)
 {
-    m_selectionColor = color;
+    m_options.selectionColor = color;
     viewport()->update();
 }
 
 int QHexEdit::addressWidth() const
 {
-    return m_addressWidth;
+    return m_options.addressWidth;
 }
 
 void QHexEdit::setAddressWidth(int addressWidth)
 {
-    m_addressWidth = std::clamp(addressWidth, 1, MaxAddressWidth);
+    m_options.addressWidth = std::clamp(addressWidth, 1, MaxAddressWidth);
     updateLayout();
 }
 
@@ -691,11 +721,12 @@ void QHexEdit::updateMetrics()
 
 void QHexEdit::updateLayout()
 {
-    m_geometry.setAreas(m_addressArea, m_asciiArea);
+    m_geometry.setAreas(m_options.addressArea, m_options.asciiArea);
     // Enough digits for the address of the last row shown.
-    const qint64 lastRow = m_geometry.lineCount(m_store.size(), !m_overwriteMode) - 1;
-    m_geometry.setAddressDigits(std::max(
-        m_addressWidth, HexGeometry::hexDigits(quint64(lastRow * m_geometry.bytesPerLine()))));
+    const qint64 lastRow = m_geometry.lineCount(m_store.size(), !m_options.overwriteMode) - 1;
+    m_geometry.setAddressDigits(
+        std::max(m_options.addressWidth,
+                 HexGeometry::hexDigits(quint64(lastRow * m_geometry.bytesPerLine()))));
     updateScrollBars();
     viewport()->update();
 }
@@ -707,7 +738,7 @@ int QHexEdit::visibleLines() const
 
 void QHexEdit::updateScrollBars()
 {
-    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_overwriteMode);
+    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_options.overwriteMode);
     const qint64 maxTop = std::max<qint64>(0, lines - visibleLines());
     m_barScale = maxTop / MaxBarValue + 1;
     QScrollBar *bar = verticalScrollBar();
@@ -726,7 +757,7 @@ void QHexEdit::updateScrollBars()
 
 qint64 QHexEdit::topLineFromBar(int value) const
 {
-    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_overwriteMode);
+    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_options.overwriteMode);
     const qint64 maxTop = std::max<qint64>(0, lines - visibleLines());
     if (value >= verticalScrollBar()->maximum())
         return maxTop;
@@ -735,7 +766,7 @@ qint64 QHexEdit::topLineFromBar(int value) const
 
 void QHexEdit::setTopLine(qint64 line)
 {
-    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_overwriteMode);
+    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_options.overwriteMode);
     const qint64 maxTop = std::max<qint64>(0, lines - visibleLines());
     m_topLine = std::clamp<qint64>(line, 0, maxTop);
     m_syncingBar = true;
@@ -788,7 +819,7 @@ void QHexEdit::paintEvent(QPaintEvent *)
     const int lineHeight = m_geometry.lineHeight();
     const int bpl = m_geometry.bytesPerLine();
 
-    if (m_addressArea)
+    if (m_options.addressArea)
         painter.fillRect(QRect(xOffset, 0, m_geometry.addressWidth(), area.height()),
                          addressAreaColor());
 
@@ -802,7 +833,7 @@ void QHexEdit::paintEvent(QPaintEvent *)
     for (qint64 i = 0; i < count; ++i) {
         if (m_cursor.isSelected(first + i))
             m_rowState[size_t(i)] = CellSelected;
-        else if (!m_highlighting)
+        else if (!m_options.highlighting)
             m_rowState[size_t(i)] = CellPlain;
     }
     if (m_differences && m_differences->documentSize != size)
@@ -821,7 +852,7 @@ void QHexEdit::paintEvent(QPaintEvent *)
     }
 
     painter.setPen(palette().color(QPalette::Text));
-    const qint64 lines = m_geometry.lineCount(size, !m_overwriteMode);
+    const qint64 lines = m_geometry.lineCount(size, !m_options.overwriteMode);
     for (int row = 0; row < rows && m_topLine + row < lines; ++row) {
         const qint64 offset = qint64(row) * bpl;
         const int n = int(std::clamp<qint64>(count - offset, 0, bpl));
@@ -848,12 +879,12 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
             ++end;
         if (state[start] != CellPlain) {
             const QColor background = state[start] == CellSelected    ? selectionColor()
-                                      : state[start] == CellDifferent ? m_differenceColor
+                                      : state[start] == CellDifferent ? m_options.differenceColor
                                                                       : highlightingColor();
             painter.fillRect(QRect(xOffset + m_geometry.hexX(start), top,
                                    (3 * (end - start) - 1) * charWidth, lineHeight),
                              background);
-            if (m_asciiArea)
+            if (m_options.asciiArea)
                 painter.fillRect(QRect(xOffset + m_geometry.asciiX(start), top,
                                        (end - start) * charWidth, lineHeight),
                                  background);
@@ -874,7 +905,7 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
         m_runGlyphs.clear();
         m_runPositions.clear();
         m_runChars.clear();
-        if (!selected && m_addressArea) {
+        if (!selected && m_options.addressArea) {
             const qint64 address = line * m_geometry.bytesPerLine();
             const int digits = m_geometry.addressDigits();
             for (int d = 0; d < digits; ++d) {
@@ -889,7 +920,7 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
             const uchar b = uchar(bytes[i]);
             place(m_geometry.hexX(i), uchar(hexDigit(b >> 4).unicode()));
             place(m_geometry.hexX(i, 1), uchar(hexDigit(b).unicode()));
-            if (m_asciiArea)
+            if (m_options.asciiArea)
                 place(m_geometry.asciiX(i), uchar(HexChars::shown(b)));
         }
         if (m_runGlyphs.isEmpty())
@@ -929,7 +960,7 @@ void QHexEdit::paintCursor(QPainter &painter, int xOffset)
             painter.setPen(color);
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRect(x, top, charWidth - 1, lineHeight - 1));
-        } else if (m_overwriteMode) {
+        } else if (m_options.overwriteMode) {
             QColor block = color;
             block.setAlpha(active ? 110 : 60);
             painter.fillRect(QRect(x, top, charWidth, lineHeight), block);
@@ -938,7 +969,7 @@ void QHexEdit::paintCursor(QPainter &painter, int xOffset)
         }
     };
     mark(hexX, !m_asciiFocus);
-    if (m_asciiArea)
+    if (m_options.asciiArea)
         mark(asciiX, m_asciiFocus);
 }
 
@@ -973,8 +1004,8 @@ bool QHexEdit::navigate(QKeyEvent *event)
         frame.size = m_store.size();
         frame.bytesPerLine = m_geometry.bytesPerLine();
         frame.pageBytes = qint64(visibleLines()) * frame.bytesPerLine;
-        frame.overwrite = m_overwriteMode;
-        frame.asciiArea = m_asciiFocus && m_asciiArea;
+        frame.overwrite = m_options.overwriteMode;
+        frame.asciiArea = m_asciiFocus && m_options.asciiArea;
         if (move == HexCursor::NextPage)
             setTopLine(m_topLine + visibleLines());
         else if (move == HexCursor::PrevPage)
@@ -999,7 +1030,7 @@ void QHexEdit::keyPressEvent(QKeyEvent *event)
     } else if (event->matches(QKeySequence::Copy)) {
         copy();
     } else if (event->matches(QKeySequence::Cut)) {
-        if (!m_readOnly && !m_overwriteMode && m_cursor.hasSelection()) {
+        if (!m_options.readOnly && !m_options.overwriteMode && m_cursor.hasSelection()) {
             copy();
             deleteBytes(false);
         }
@@ -1011,7 +1042,7 @@ void QHexEdit::keyPressEvent(QKeyEvent *event)
         redo();
     } else if (navigate(event)) {
     } else if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
-        setOverwriteMode(!m_overwriteMode);
+        setOverwriteMode(!m_options.overwriteMode);
     } else if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
         deleteBytes(event->key() == Qt::Key_Backspace);
     } else if (!event->text().isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
@@ -1026,17 +1057,17 @@ void QHexEdit::keyPressEvent(QKeyEvent *event)
 
 void QHexEdit::typeText(const QString &text)
 {
-    if (m_readOnly)
+    if (m_options.readOnly)
         return;
     for (const QChar c : text) {
         const qint64 size = m_store.size();
         const qint64 pos = m_cursor.position();
         const qint64 byte = m_cursor.byte();
-        const bool replaceSelection = !m_overwriteMode && m_cursor.hasSelection();
+        const bool replaceSelection = !m_options.overwriteMode && m_cursor.hasSelection();
         const qint64 selBegin = m_cursor.selectionBegin();
         const qint64 selLen = m_cursor.selectionEnd() - selBegin;
 
-        if (m_asciiFocus && m_asciiArea) {
+        if (m_asciiFocus && m_options.asciiArea) {
             if (!HexChars::isPrintable(c.unicode()))
                 continue;
             const QByteArray one(1, char(c.unicode()));
@@ -1045,7 +1076,7 @@ void QHexEdit::typeText(const QString &text)
             if (replaceSelection)
                 edit(selBegin, selLen, one, (selBegin + 1) * 2);
             else
-                edit(byte, m_overwriteMode && byte < size ? 1 : 0, one, (byte + 1) * 2);
+                edit(byte, m_options.overwriteMode && byte < size ? 1 : 0, one, (byte + 1) * 2);
             continue;
         }
 
@@ -1058,7 +1089,7 @@ void QHexEdit::typeText(const QString &text)
                  EditHistory::OpensByte);
             m_openNibbleByte = selBegin;
         } else if (!m_cursor.isLowNibble()) {
-            const bool over = m_overwriteMode && byte < size;
+            const bool over = m_options.overwriteMode && byte < size;
             const uchar old = over ? byteAt(byte) : 0;
             edit(byte, over ? 1 : 0, QByteArray(1, char((value << 4) | (old & 0x0f))), pos + 1,
                  EditHistory::OpensByte);
@@ -1076,7 +1107,7 @@ void QHexEdit::typeText(const QString &text)
 void QHexEdit::deleteBytes(bool backwards)
 {
     // In overwrite mode the data keeps its size: Delete and Backspace do nothing.
-    if (m_readOnly || m_overwriteMode)
+    if (m_options.readOnly || m_options.overwriteMode)
         return;
     m_openNibbleByte = -1;
     if (m_cursor.hasSelection()) {
@@ -1108,7 +1139,7 @@ void QHexEdit::copy()
 
 void QHexEdit::paste()
 {
-    if (m_readOnly)
+    if (m_options.readOnly)
         return;
     const QByteArray bytes = QByteArray::fromHex(QApplication::clipboard()->text().toLatin1());
     if (bytes.isEmpty())
@@ -1116,8 +1147,9 @@ void QHexEdit::paste()
     const qint64 size = m_store.size();
     m_openNibbleByte = -1;
     const qint64 pos = m_cursor.hasSelection() ? m_cursor.selectionBegin() : m_cursor.byte();
-    const qint64 removeLen = m_overwriteMode ? std::min<qint64>(bytes.size(), size - pos)
-                                             : m_cursor.selectionEnd() - m_cursor.selectionBegin();
+    const qint64 removeLen = m_options.overwriteMode
+                                 ? std::min<qint64>(bytes.size(), size - pos)
+                                 : m_cursor.selectionEnd() - m_cursor.selectionBegin();
     m_cursor.clearSelection();
     edit(pos, removeLen, bytes, (pos + bytes.size()) * 2);
 }
@@ -1126,7 +1158,7 @@ QHexEdit::Hit QHexEdit::hitAt(const QPoint &point) const
 {
     const int x = point.x() + horizontalScrollBar()->value();
     const qint64 line = m_topLine + (point.y() < 0 ? -1 : point.y() / m_geometry.lineHeight());
-    return Hit{m_geometry.hitTest(x, line, m_store.size(), !m_overwriteMode)};
+    return Hit{m_geometry.hitTest(x, line, m_store.size(), !m_options.overwriteMode)};
 }
 
 void QHexEdit::mousePressEvent(QMouseEvent *event)
@@ -1163,10 +1195,10 @@ void QHexEdit::mouseMoveEvent(QMouseEvent *event)
     const qint64 before = m_cursor.position();
     if (hit.byte >= m_dragAnchor) {
         m_cursor.setSelection(m_dragAnchor, hit.byte + 1, size);
-        m_cursor.setPosition((hit.byte + 1) * 2, size, m_overwriteMode);
+        m_cursor.setPosition((hit.byte + 1) * 2, size, m_options.overwriteMode);
     } else {
         m_cursor.setSelection(hit.byte, m_dragAnchor + 1, size);
-        m_cursor.setPosition(hit.byte * 2, size, m_overwriteMode);
+        m_cursor.setPosition(hit.byte * 2, size, m_options.overwriteMode);
     }
     m_openNibbleByte = -1;
     if (m_cursor.position() != before)

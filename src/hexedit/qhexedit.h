@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include "hexeditoptions.h"
+
 #include <memory>
 #include <vector>
 
@@ -136,7 +138,11 @@ public:
     // file is not intact (nothing is written then).
     bool writeReadable(QIODevice &device, qint64 pos, qint64 count) const;
 
-    // Appearance and behaviour
+    // Appearance and behaviour, all at once: setOptions goes through the setters below, so
+    // each change has its usual effect (overwriteModeChanged included).
+    HexEditOptions options() const;
+    void setOptions(const HexEditOptions &options);
+    // Appearance and behaviour, one at a time
     bool overwriteMode() const;
     void setOverwriteMode(bool overwriteMode); // emits overwriteModeChanged on every call
     bool isReadOnly() const;
@@ -227,15 +233,8 @@ private:
     HexCursor &m_cursor;
     HexGeometry &m_geometry;
 
-    bool m_overwriteMode = true;
-    bool m_readOnly = false;
-    bool m_addressArea = true;
-    bool m_asciiArea = true;
-    bool m_highlighting = true;
-    QColor m_highlightingColor;
-    QColor m_addressAreaColor;
-    QColor m_selectionColor;
-    int m_addressWidth = 4;
+    // Everything but bytesPerLine (kept by the layout) and the font (the widget's).
+    HexEditOptions m_options;
     QRawFont m_rawFont;
     quint32 m_glyphs[128] = {}; // glyph of each ASCII cell character
     int m_ascent = 12;
@@ -253,7 +252,6 @@ private:
     bool m_dragging = false;
     struct Differences;
     std::unique_ptr<Differences> m_differences;
-    QColor m_differenceColor{0xff, 0xb4, 0x9c};
     qint64 m_dragAnchor = 0;
 
     std::vector<char> m_rowBytes; // one read for all visible rows

@@ -40,6 +40,7 @@ private slots:
     void differenceMarks_data();
     void differenceMarks();
     void differenceMarksPainted();
+    void optionsAsOneValue();
     void writeToDevices();
     void writeFileDocument_data();
     void writeFileDocument();
@@ -693,6 +694,42 @@ void TestQHexEdit::differenceMarksPainted()
     e.compareWith(other);
     e.setData(QByteArray(48, 'x'));
     QCOMPARE(e.differenceCount(), qint64(0));
+}
+
+void TestQHexEdit::optionsAsOneValue()
+{
+    QHexEdit &e = *m_editor;
+    HexEditOptions o = e.options();
+    QCOMPARE(o.bytesPerLine, e.bytesPerLine());
+    QCOMPARE(o.font, e.font());
+    o.overwriteMode = false;
+    o.readOnly = true;
+    o.asciiArea = false;
+    o.highlightingColor = QColor(1, 2, 3);
+    o.addressWidth = 8;
+    o.bytesPerLine = 32;
+    QFont font = o.font;
+    font.setPointSize(font.pointSize() + 3);
+    o.font = font;
+    QSignalSpy mode(&e, &QHexEdit::overwriteModeChanged);
+    e.setOptions(o);
+    QCOMPARE(mode.count(), 1);
+    QVERIFY(!e.overwriteMode());
+    QVERIFY(e.isReadOnly());
+    QVERIFY(!e.asciiArea());
+    QCOMPARE(e.highlightingColor(), QColor(1, 2, 3));
+    QCOMPARE(e.addressWidth(), 8);
+    QCOMPARE(e.bytesPerLine(), 32);
+    QCOMPARE(e.font().pointSize(), font.pointSize());
+    const HexEditOptions back = e.options();
+    QCOMPARE(back.bytesPerLine, 32);
+    QCOMPARE(back.addressWidth, 8);
+    QVERIFY(!back.overwriteMode);
+    // Options made from scratch keep the editor's fixed-pitch font.
+    const QFont before = e.font();
+    e.setOptions(HexEditOptions());
+    QCOMPARE(e.font(), before);
+    QVERIFY(e.overwriteMode());
 }
 
 void TestQHexEdit::writeToDevices()
