@@ -673,6 +673,10 @@ Die Datei %1 des Dokuments wurde von einem anderen Programm geändert, daher sin
         <translation>Ganzes Abbild</translation>
     </message>
     <message>
+        <source>Fill byte 0xFF: %1.</source>
+        <translation>Füllbyte 0xFF: %1.</translation>
+    </message>
+    <message>
         <source>none</source>
         <translation>keine</translation>
     </message>

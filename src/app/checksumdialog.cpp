@@ -1,5 +1,6 @@
 #include "app/checksumdialog.h"
 
+#include "app/imagefileio.h"
 #include "files/checksums.h"
 #include "qhexedit.h"
 
@@ -159,9 +160,14 @@ void ChecksumDialog::start()
         m_job->cancelled = true;
     m_shownSelectionBegin = m_hexEdit->selectionBegin();
     m_shownSelectionEnd = m_hexEdit->selectionEnd();
-    m_ranges->setText(tr("Whole image: %1. Selection: %2.")
-                          .arg(rangeText(0, m_hexEdit->size()),
-                               rangeText(m_shownSelectionBegin, m_shownSelectionEnd)));
+    QString ranges = tr("Whole image: %1. Selection: %2.")
+                         .arg(rangeText(0, m_hexEdit->size()),
+                              rangeText(m_shownSelectionBegin, m_shownSelectionEnd));
+    // A hex file's gaps count as 0xFF in these values; say so.
+    const QString filled = m_hexEdit->property(ImageFileIo::FilledProperty).toString();
+    if (!filled.isEmpty())
+        ranges += QLatin1Char('\n') + tr("Fill byte 0xFF: %1.").arg(filled);
+    m_ranges->setText(ranges);
     auto job = std::make_shared<Job>();
     job->ranges.append({0, 0, m_hexEdit->size()});
     job->ranges.append(

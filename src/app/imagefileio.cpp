@@ -22,6 +22,7 @@ QString translated(const char *source)
 // file or a new document has none.
 constexpr char startProperty[] = "chipquillImageStart";
 constexpr char startSegmentProperty[] = "chipquillImageStartSegment";
+constexpr char watchProperty[] = "chipquillImageWatch";
 
 // A hex file's text larger than this is no chip image.
 constexpr qint64 MaxHexText = qint64(1) << 30;
@@ -68,6 +69,15 @@ QString saveFilters()
 bool load(QHexEdit &editor, QFile &file, QString *reason, QString *note)
 {
     note->clear();
+    // What a hex file brought along belongs to that document only: any new document (a chip
+    // read, another file) drops it. Set up once for each editor.
+    if (!editor.property(watchProperty).toBool()) {
+        editor.setProperty(watchProperty, true);
+        QObject::connect(&editor, &QHexEdit::documentReplaced, &editor, [&editor] {
+            editor.setProperty(startProperty, QVariant());
+            editor.setProperty(FilledProperty, QVariant());
+        });
+    }
     QFile probe(file.fileName());
     QByteArray head;
     if (probe.open(QIODevice::ReadOnly))
@@ -88,7 +98,6 @@ bool load(QHexEdit &editor, QFile &file, QString *reason, QString *note)
             *reason = file.errorString();
             return false;
         }
-        editor.setProperty(startProperty, QVariant());
         return true;
     }
 
@@ -121,8 +130,6 @@ bool load(QHexEdit &editor, QFile &file, QString *reason, QString *note)
     if (decoded.start) {
         editor.setProperty(startProperty, decoded.start->value);
         editor.setProperty(startSegmentProperty, decoded.start->segment);
-    } else {
-        editor.setProperty(startProperty, QVariant());
     }
     QStringList told;
     if (!decoded.gaps.isEmpty())
@@ -132,6 +139,7 @@ bool load(QHexEdit &editor, QFile &file, QString *reason, QString *note)
                                              "%1 bytes after the last record filled with 0xFF"))
                     .arg(tail);
     *note = told.join(QStringLiteral("; "));
+    editor.setProperty(FilledProperty, *note);
     return true;
 }
 

@@ -21,6 +21,10 @@ QString saveFilters();
 // file is the handle a raw document reads through.
 bool load(QHexEdit &editor, QFile &file, QString *reason, QString *note);
 
+// What a hex file's loading filled in with 0xFF, as the editor's property of this name
+// (empty for a raw file), so the checksum dialog can state the fill byte its values include.
+constexpr char FilledProperty[] = "chipquillImageFilled";
+
 // Writes the whole document into tmp in the format fileName's extension names; a hex file
 // keeps the start address of the hex file loaded.
 bool write(QHexEdit &editor, QFile &tmp, const QString &fileName);

@@ -110,6 +110,7 @@ void QHexEdit::resetDocument()
     m_topLine = 0;
     updateLayout();
     viewport()->update();
+    emit documentReplaced();
     emit currentAddressChanged(0);
     emit dataChanged();
 }

@@ -176,6 +176,8 @@ signals:
     void currentAddressChanged(qint64 address);
     void currentSizeChanged(qint64 size);
     void dataChanged();
+    // setData() put a new document in place (emitted before its dataChanged()).
+    void documentReplaced();
     void overwriteModeChanged(bool state);
     void sourceFileChanged();
 

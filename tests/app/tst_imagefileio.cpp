@@ -87,6 +87,10 @@ void TestImageFileIo::load()
     QCOMPARE(editor.data(), expected);
     QCOMPARE(note, told);
     QVERIFY(!editor.isModified());
+    // The note stays with this document (the checksum dialog states it), not the next one.
+    QCOMPARE(editor.property(ImageFileIo::FilledProperty).toString(), told);
+    editor.setData(QByteArray("next"));
+    QCOMPARE(editor.property(ImageFileIo::FilledProperty).toString(), QString());
 }
 
 void TestImageFileIo::saveKeepsFormatAndStart()
@@ -115,6 +119,13 @@ void TestImageFileIo::saveKeepsFormatAndStart()
         QVERIFY(out.open(QIODevice::ReadOnly));
         QVERIFY2(out.readAll() == row.expected, row.name);
     }
+    // A document that did not come from that file has no start address to keep.
+    editor.setData(payload);
+    QFile out(m_dir.filePath(QStringLiteral("fresh.hex")));
+    QVERIFY(ImageFileIo::write(editor, out, out.fileName()));
+    out.close();
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), ImageFormats::writeIntelHex(payload));
 }
 
 QTEST_MAIN(TestImageFileIo)

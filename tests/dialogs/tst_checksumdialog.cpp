@@ -1,6 +1,7 @@
 // The checksum dialog: the values of the whole image and of the selection, kept up to date
 // with edits and selections, and a large image hashed block by block with progress.
 #include "app/checksumdialog.h"
+#include "app/imagefileio.h"
 #include "files/checksums.h"
 #include "qhexedit.h"
 #include "testsupport.h"
@@ -76,6 +77,16 @@ void TestChecksumDialog::wholeAndSelection()
     QCOMPARE(shown(dialog, Crc, Whole), Checksums::of("12x456789").at(Crc).value);
     QVERIFY(dialog.valuesText().contains(QStringLiteral("Whole image\tCRC-32\t") +
                                          Checksums::of("12x456789").at(Crc).value));
+    QVERIFY(!dialog.valuesText().contains(QStringLiteral("Fill byte")));
+
+    // A document from a hex file: the values include its 0xFF fill, and the dialog says so.
+    editor.setData(QByteArray("12x456789"));
+    editor.setProperty(ImageFileIo::FilledProperty,
+                       QStringLiteral("7 bytes after the last record"));
+    QVERIFY(settle(dialog));
+    QVERIFY2(dialog.valuesText().contains(
+                 QStringLiteral("Fill byte 0xFF: 7 bytes after the last record.")),
+             qPrintable(dialog.valuesText()));
 }
 
 void TestChecksumDialog::largeImageFollowsEdits()
