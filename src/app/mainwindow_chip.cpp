@@ -283,9 +283,16 @@ int MainWindow::writeActBt()
     image.append(QByteArray(static_cast<int>(chipsize) - image.size(), '\0'));
 
     ChipResult outcome;
+    QByteArray chipBytes;
     const bool opened = runOnAdapter(session, events, &outcome, [&](ChipSession &onAdapter) {
-        return onAdapter.write(*row, 0, image);
+        ChipResult written = onAdapter.write(*row, 0, image);
+        // Every byte the read-back found different gets marked in the editor.
+        if (written.firstDifference >= 0)
+            onAdapter.read(*row, 0, uint32_t(image.size()), &chipBytes);
+        return written;
     });
+    if (chipBytes.size() == image.size())
+        hexEdit->compareWith(chipBytes);
     if (outcome.firstDifference >= 0)
         hexEdit->setCursorPosition(outcome.firstDifference * 2);
     return !opened || outcome.ok() ? 0 : -1;

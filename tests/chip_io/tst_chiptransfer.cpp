@@ -503,6 +503,9 @@ void TestChipTransfer::verifyFindsWrongChip()
              qPrintable(text));
     QVERIFY2(text.endsWith(closeLines), qPrintable(text));
     QVERIFY(w->editor()->cursorPosition() > 0 || image.at(0) != adapter.chip().bytes().at(0));
+    // The bytes the read-back found different are marked, the cursor on the first of them.
+    QVERIFY(w->editor()->differenceCount() > 0);
+    QCOMPARE(w->editor()->previousDifference(), 0);
 }
 
 // The Chip menu's actions on a 24c02: erase (confirmed), blank check, verify, compare.
