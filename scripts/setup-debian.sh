@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git file
   qtbase5-dev qttools5-dev qttools5-dev-tools qt5-qmake qttranslations5-l10n
   libusb-1.0-0-dev
+  zlib1g-dev libssl-dev
+  binutils libarchive-zip-perl
   umockdev libumockdev-dev
   libbenchmark-dev
   xvfb xdotool x11-apps x11-utils libxdamage-dev imagemagick fonts-dejavu-core

@@ -157,26 +157,49 @@ void replaceAll(QHexEdit &editor, QImage &image)
             box->accept();
         }
     });
+    // The same change by sed, in the same run, as the yardstick; its output is checked
+    // against the editor's.
+    const QString sedOut = path + QStringLiteral(".sed");
+    double sedMs = 1e30;
+    for (int round = 0; round < 3; ++round)
+        sedMs = std::min(
+            sedMs,
+            shellMs(
+                QStringLiteral("LC_ALL=C sed 's/\\x00/\\xff/g' '%1' > '%2'").arg(path, sedOut)));
+    QFile sedFile(sedOut);
+    const QByteArray bySed = sedFile.open(QIODevice::ReadOnly) ? sedFile.readAll() : QByteArray();
+    QFile::remove(sedOut);
+
     timer.start();
     dialog.findChild<QPushButton *>(QStringLiteral("pbReplaceAll"))->click();
     paint(editor, image);
+    QCoreApplication::processEvents();
     const qint64 replacedKb = statusKb("VmHWM:");
+    const QByteArray replaced = editor.data();
     std::printf("Replace All 00 -> ff, 16 MiB file, %lld zero bytes (\"%s\"):\n", zeros,
                 qPrintable(told));
+    report("  sed, same change (best of 3)", sedMs, "ms", "reference");
     std::printf("%-52s %10.3f ms wall %10.3f ms cpu (target %s)\n", "  Replace All (dialog)",
-                replaceMs, replaceCpu, "<= 2000 ms");
+                replaceMs, replaceCpu, "<= 2x sed");
+    std::printf("  ratio to sed: %.2f; same bytes as sed: %s\n", replaceMs / sedMs,
+                replaced == bySed ? "yes" : "NO");
     report("  peak memory above the loaded file", double(replacedKb - loadedKb) / 1024.0, "MiB",
-           "<= 200 MB");
+           "<= 150 MB");
+
+    // One undo and one redo take the whole Replace All back and put it in again.
     timer.restart();
-    qint64 undone = 0;
-    while (editor.isModified()) {
-        editor.undo();
-        ++undone;
-    }
+    editor.undo();
     paint(editor, image);
-    reportTimes("  undo of all", timer, 1, "<= 2000 ms");
-    std::printf("  %lld undo steps, data restored: %s\n", undone,
-                editor.data() == original ? "yes" : "NO");
+    QCoreApplication::processEvents();
+    reportTimes("  one undo", timer, 1, "<= 1000 ms");
+    const bool undone = editor.data() == original && !editor.isModified();
+    timer.restart();
+    editor.redo();
+    paint(editor, image);
+    QCoreApplication::processEvents();
+    reportTimes("  one redo", timer, 1, "<= 1000 ms");
+    std::printf("  data restored by one undo: %s; replaced again by one redo: %s\n",
+                undone ? "yes" : "NO", editor.data() == replaced ? "yes" : "NO");
     editor.setData(QByteArray());
     QFile::remove(path);
 }

@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ChecksumDialog</name>
+    <message>
+        <source>%1-%2 (%3 bytes)</source>
+        <translation>%1-%2 (%3 Bytes)</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Check&amp;sums...</source>
+        <translation>Prüf&amp;summen...</translation>
+    </message>
+    <message>
+        <source>Checksums</source>
+        <translation>Prüfsummen</translation>
+    </message>
+    <message>
+        <source>Selection</source>
+        <translation>Auswahl</translation>
+    </message>
+    <message>
+        <source>Show the checksums of the image and of the selection</source>
+        <translation>Die Prüfsummen des Abbilds und der Auswahl zeigen</translation>
+    </message>
+    <message>
+        <source>Whole image: %1. Selection: %2.</source>
+        <translation>Ganzes Abbild: %1. Auswahl: %2.</translation>
+    </message>
+    <message>
+        <source>Whole image</source>
+        <translation>Ganzes Abbild</translation>
+    </message>
+    <message>
+        <source>Fill byte 0xFF: %1.</source>
+        <translation>Füllbyte 0xFF: %1.</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+</context>
+<context>
     <name>ChipActions</name>
     <message>
         <source>Cancelled after</source>
@@ -474,6 +517,75 @@ Als %1 schreiben?</translation>
     </message>
 </context>
 <context>
+    <name>DifferenceActions</name>
+    <message>
+        <source>No differences are marked</source>
+        <translation>Keine Unterschiede markiert</translation>
+    </message>
+    <message>
+        <source>No difference after the cursor</source>
+        <translation>Kein Unterschied nach dem Cursor</translation>
+    </message>
+    <message>
+        <source>No difference before the cursor</source>
+        <translation>Kein Unterschied vor dem Cursor</translation>
+    </message>
+    <message>
+        <source>Difference %1 of %2</source>
+        <translation>Unterschied %1 von %2</translation>
+    </message>
+    <message>
+        <source>No byte differs</source>
+        <translation>Kein Byte unterscheidet sich</translation>
+    </message>
+    <message>
+        <source>1 byte differs</source>
+        <translation>1 Byte unterscheidet sich</translation>
+    </message>
+    <message>
+        <source>%1 bytes differ in one place</source>
+        <translation>%1 Bytes unterscheiden sich an einer Stelle</translation>
+    </message>
+    <message>
+        <source>%1 bytes differ in %2 places</source>
+        <translation>%1 Bytes unterscheiden sich an %2 Stellen</translation>
+    </message>
+    <message>
+        <source>; the file is %1 bytes longer than the document, its last %1 bytes were not compared</source>
+        <translation>; die Datei ist %1 Bytes länger als das Dokument, ihre letzten %1 Bytes wurden nicht verglichen</translation>
+    </message>
+    <message>
+        <source>; the file is %1 bytes shorter than the document, whose last %1 bytes were not compared</source>
+        <translation>; die Datei ist %1 Bytes kürzer als das Dokument, dessen letzte %1 Bytes nicht verglichen wurden</translation>
+    </message>
+    <message>
+        <source>Compare Document with &amp;File...</source>
+        <translation>Dokument mit &amp;Datei vergleichen...</translation>
+    </message>
+    <message>
+        <source>Mark the bytes where the document differs from a file</source>
+        <translation>Die Bytes markieren, in denen sich das Dokument von einer Datei unterscheidet</translation>
+    </message>
+    <message>
+        <source>Compare Document with File</source>
+        <translation>Dokument mit Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>&amp;Next Difference</source>
+        <translation>&amp;Nächster Unterschied</translation>
+    </message>
+    <message>
+        <source>&amp;Previous Difference</source>
+        <translation>&amp;Vorheriger Unterschied</translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+%2</source>
+        <translation>Datei %1 kann nicht gelesen werden:
+%2</translation>
+    </message>
+</context>
+<context>
     <name>EepromSize</name>
     <message>
         <source>%1  %2, page %3  %4</source>
@@ -558,6 +670,112 @@ Als %1 schreiben?</translation>
     <message>
         <source>model</source>
         <translation>Modell</translation>
+    </message>
+</context>
+<context>
+    <name>ImageFileIo</name>
+    <message>
+        <source>Image files (*.bin *.rom *.eep *.hex *.ihex *.ihx *.srec *.s19 *.s28 *.s37 *.mot);;Raw images (*.bin *.rom *.eep);;Intel HEX (*.hex *.ihex *.ihx);;Motorola S-record (*.srec *.s19 *.s28 *.s37 *.mot);;All Files (*)</source>
+        <translation>Abbilddateien (*.bin *.rom *.eep *.hex *.ihex *.ihx *.srec *.s19 *.s28 *.s37 *.mot);;Rohabbilder (*.bin *.rom *.eep);;Intel HEX (*.hex *.ihex *.ihx);;Motorola S-Record (*.srec *.s19 *.s28 *.s37 *.mot);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Raw images (*.bin *.rom *.eep);;Intel HEX (*.hex *.ihex *.ihx);;Motorola S-record (*.srec *.s19 *.s28 *.s37 *.mot);;All Files (*)</source>
+        <translation>Rohabbilder (*.bin *.rom *.eep);;Intel HEX (*.hex *.ihex *.ihx);;Motorola S-Record (*.srec *.s19 *.s28 *.s37 *.mot);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>The file is too large for an image in hex records</source>
+        <translation>Die Datei ist zu groß für ein Abbild in Hex-Datensätzen</translation>
+    </message>
+    <message>
+        <source>%1 bytes after the last record filled with 0xFF</source>
+        <translation>%1 Bytes nach dem letzten Datensatz mit 0xFF gefüllt</translation>
+    </message>
+</context>
+<context>
+    <name>ImageFormats</name>
+    <message>
+        <source>Line %1: &apos;%2&apos; is not a hex digit.</source>
+        <translation>Zeile %1: &apos;%2&apos; ist keine Hex-Ziffer.</translation>
+    </message>
+    <message>
+        <source>Line %1: the record has an odd number of hex digits.</source>
+        <translation>Zeile %1: Der Datensatz hat eine ungerade Anzahl Hex-Ziffern.</translation>
+    </message>
+    <message>
+        <source>Line %1: the bytes at %2-%3 lie beyond the %4 bytes the image can hold.</source>
+        <translation>Zeile %1: Die Bytes bei %2-%3 liegen jenseits der %4 Bytes, die das Abbild fassen kann.</translation>
+    </message>
+    <message>
+        <source>Line %1: the bytes at %2-%3 overlap an earlier record.</source>
+        <translation>Zeile %1: Die Bytes bei %2-%3 überschneiden sich mit einem früheren Datensatz.</translation>
+    </message>
+    <message>
+        <source>Line %1: a record follows the end-of-file record.</source>
+        <translation>Zeile %1: Auf den Dateiende-Datensatz folgt ein weiterer Datensatz.</translation>
+    </message>
+    <message>
+        <source>Line %1: an Intel HEX record starts with &apos;:&apos;.</source>
+        <translation>Zeile %1: Ein Intel-HEX-Datensatz beginnt mit &apos;:&apos;.</translation>
+    </message>
+    <message>
+        <source>Line %1: the record is too short.</source>
+        <translation>Zeile %1: Der Datensatz ist zu kurz.</translation>
+    </message>
+    <message>
+        <source>Line %1: the length byte says %2 data bytes, the record holds %3.</source>
+        <translation>Zeile %1: Das Längenbyte nennt %2 Datenbytes, der Datensatz enthält %3.</translation>
+    </message>
+    <message>
+        <source>Line %1: the checksum is %2, the record&apos;s bytes give %3.</source>
+        <translation>Zeile %1: Die Prüfsumme ist %2, die Bytes des Datensatzes ergeben %3.</translation>
+    </message>
+    <message>
+        <source>Line %1: a type %2 record must hold %3 data bytes, this one holds %4.</source>
+        <translation>Zeile %1: Ein Datensatz vom Typ %2 muss %3 Datenbytes enthalten, dieser enthält %4.</translation>
+    </message>
+    <message>
+        <source>Line %1: unknown record type %2.</source>
+        <translation>Zeile %1: Unbekannter Datensatztyp %2.</translation>
+    </message>
+    <message>
+        <source>The end-of-file record (:00000001FF) is missing.</source>
+        <translation>Der Dateiende-Datensatz (:00000001FF) fehlt.</translation>
+    </message>
+    <message>
+        <source>Line %1: a record follows the end record.</source>
+        <translation>Zeile %1: Auf den Ende-Datensatz folgt ein weiterer Datensatz.</translation>
+    </message>
+    <message>
+        <source>Line %1: an S-record starts with &apos;S&apos; and its type digit.</source>
+        <translation>Zeile %1: Ein S-Record beginnt mit &apos;S&apos; und seiner Typziffer.</translation>
+    </message>
+    <message>
+        <source>Line %1: unknown record type S%2.</source>
+        <translation>Zeile %1: Unbekannter Datensatztyp S%2.</translation>
+    </message>
+    <message>
+        <source>Line %1: the length byte says %2 bytes follow, the record holds %3.</source>
+        <translation>Zeile %1: Das Längenbyte nennt %2 folgende Bytes, der Datensatz enthält %3.</translation>
+    </message>
+    <message>
+        <source>Line %1: the count record says %2 data records, the file has %3 before it.</source>
+        <translation>Zeile %1: Der Zähl-Datensatz nennt %2 Datensätze, die Datei hat %3 davor.</translation>
+    </message>
+    <message>
+        <source>The end record (S7, S8 or S9) is missing.</source>
+        <translation>Der Ende-Datensatz (S7, S8 oder S9) fehlt.</translation>
+    </message>
+    <message>
+        <source>The file holds %1 bytes, more than the %2 the image can hold.</source>
+        <translation>Die Datei enthält %1 Bytes, mehr als die %2, die das Abbild fassen kann.</translation>
+    </message>
+    <message>
+        <source>%1 bytes not in the file were filled with 0xFF: %2</source>
+        <translation>%1 Bytes, die nicht in der Datei stehen, wurden mit 0xFF gefüllt: %2</translation>
+    </message>
+    <message>
+        <source> and %1 more stretches</source>
+        <translation> und %1 weitere Bereiche</translation>
     </message>
 </context>
 <context>

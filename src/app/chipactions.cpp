@@ -288,9 +288,18 @@ int ChipActions::write()
     image.append(QByteArray(static_cast<int>(chipsize) - image.size(), '\0'));
 
     bool opened = false;
-    const ChipResult result =
-        run([&](ChipSession &session) { return session.write(*row, 0, image); }, true, &opened,
-            row);
+    QByteArray chipBytes;
+    const ChipResult result = run(
+        [&](ChipSession &session) {
+            ChipResult written = session.write(*row, 0, image);
+            // Every byte the read-back found different gets marked in the editor.
+            if (written.firstDifference >= 0)
+                session.read(*row, 0, uint32_t(image.size()), &chipBytes);
+            return written;
+        },
+        true, &opened, row);
+    if (chipBytes.size() == image.size())
+        editor->compareWith(chipBytes);
     if (result.firstDifference >= 0)
         editor->setCursorPosition(result.firstDifference * 2);
     return !opened || result.ok() ? 0 : -1;
@@ -324,8 +333,16 @@ int ChipActions::verify()
         return -1;
     // The editor's bytes up to the chip's size; a shorter editor compares only what it holds.
     const QByteArray image = m_window->editor()->data().left(static_cast<int>(chip->size));
-    const ChipResult result =
-        runOnChosen([&](ChipSession &session) { return session.verify(*chip, 0, image); });
+    QByteArray chipBytes;
+    const ChipResult result = runOnChosen([&](ChipSession &session) {
+        ChipResult verified = session.verify(*chip, 0, image);
+        // Every differing byte gets marked in the editor: the chip is read once more for them.
+        if (verified.status == ChipStatus::Differs)
+            session.read(*chip, 0, uint32_t(image.size()), &chipBytes);
+        return verified;
+    });
+    if (chipBytes.size() == image.size())
+        m_window->editor()->compareWith(chipBytes);
     if (result.firstDifference >= 0)
         m_window->editor()->setCursorPosition(result.firstDifference * 2);
     return result.ok() ? 0 : -1;

@@ -1,8 +1,11 @@
 #include "mainwindow.h"
 
 #include "app/chipactions.h"
+#include "app/checksumdialog.h"
 #include "app/counter.h"
+#include "app/differenceactions.h"
 #include "app/eepromsize.h"
+#include "app/imagefileio.h"
 #include "app/optionsdialog.h"
 #include "app/pictures.h"
 #include "app/programmer.h"
@@ -340,6 +343,9 @@ void MainWindow::createMenus()
     editMenu->addSeparator();
     editMenu->addAction(findAct);
     editMenu->addAction(findNextAct);
+    editMenu->addAction(ChecksumDialog::makeAction(this, hexEdit));
+    editMenu->addSeparator();
+    DifferenceActions::install(this, hexEdit, editMenu);
     editMenu->addSeparator();
     editMenu->addAction(optionsAct);
     editMenu->addAction(programmerAct);

@@ -1,6 +1,7 @@
 // The main window's documents: probing a file before it is opened, loading, saving through a
 // temporary file, the readable dumps, the question before edits are lost, and the reaction to
 // the document's file being changed by another program.
+#include "app/imagefileio.h"
 #include "app/mainwindow.h"
 
 #include "files/safesave.h"
@@ -79,7 +80,8 @@ void MainWindow::open()
 {
     if (!maybeSave())
         return;
-    const QString fileName = QFileDialog::getOpenFileName(this);
+    const QString fileName =
+        QFileDialog::getOpenFileName(this, QString(), QString(), ImageFileIo::openFilters());
     if (!fileName.isEmpty())
         loadFile(fileName);
 }
@@ -93,7 +95,8 @@ bool MainWindow::save()
 
 bool MainWindow::saveAs()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save As"), curFile);
+    const QString fileName =
+        QFileDialog::getSaveFileName(this, tr("Save As"), curFile, ImageFileIo::saveFilters());
     if (fileName.isEmpty())
         return false;
     return saveFile(fileName);
@@ -107,18 +110,17 @@ void MainWindow::loadFile(const QString &fileName)
     // The editor opens the file again without blocking and refuses anything but a regular file,
     // so a file swapped in between can only make the load fail.
     QString reason;
+    QString note;
     bool loaded = isDocumentFile(fileName, &reason);
-    if (loaded) {
-        loaded = hexEdit->setData(file);
-        reason = file.errorString();
-    }
+    if (loaded)
+        loaded = ImageFileIo::load(*hexEdit, file, &reason, &note);
     if (!loaded) {
         QMessageBox::warning(this, appTitle, tr("Cannot read file %1:\n%2.").arg(fileName, reason));
         return;
     }
     sourceChangedBar->hide();
     setCurrentFile(fileName);
-    statusBar()->showMessage(tr("File loaded"), statusTimeout);
+    statusBar()->showMessage(note.isEmpty() ? tr("File loaded") : note, statusTimeout);
 
     const qint64 fileSize = hexEdit->size();
     for (int i = 0; i < selectableChipCount; ++i) {
@@ -167,7 +169,9 @@ bool MainWindow::saveFile(const QString &fileName)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString written;
     const bool saved = saveThroughTemporary(
-        fileName, [this](QFile &tmp) { return hexEdit->write(tmp, 0, -1); }, &written);
+        fileName,
+        [this, &fileName](QFile &tmp) { return ImageFileIo::write(*hexEdit, tmp, fileName); },
+        &written);
     QApplication::restoreOverrideCursor();
 
     if (!saved) {

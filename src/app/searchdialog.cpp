@@ -36,31 +36,44 @@ void SearchDialog::present()
 
 qint64 SearchDialog::findNext()
 {
+    return findNext(findBytes());
+}
+
+QByteArray SearchDialog::findBytes()
+{
+    return getContent(ui->cbFindFormat->currentIndex(), ui->cbFind->currentText());
+}
+
+QByteArray SearchDialog::replaceBytes()
+{
+    return getContent(ui->cbReplaceFormat->currentIndex(), ui->cbReplace->currentText());
+}
+
+qint64 SearchDialog::findNext(const QByteArray &findBa)
+{
     const qint64 cursor = _hexEdit->cursorPosition();
     // Backwards, a match may end where the cursor's byte ends once the cursor is past its
     // first nibble: after a backward match the cursor sits on the low nibble of the byte
     // before it, so the next search finds an adjacent match; in overwrite mode the last
     // position is the low nibble of the last byte, so a match ending there is found.
     if (ui->cbBackwards->isChecked())
-        return findFrom((cursor + 1) / 2);
-    return findFrom(_resumeAt >= 0 && cursor == _resumeCursor ? _resumeAt : cursor / 2);
+        return findFrom((cursor + 1) / 2, findBa);
+    return findFrom(_resumeAt >= 0 && cursor == _resumeCursor ? _resumeAt : cursor / 2, findBa);
 }
 
-qint64 SearchDialog::findFrom(qint64 from)
+qint64 SearchDialog::findFrom(qint64 from, const QByteArray &findBa)
 {
-    // Decoded afresh each time: the text or its format may have changed since.
-    _findBa = getContent(ui->cbFindFormat->currentIndex(), ui->cbFind->currentText());
-    if (_findBa.isEmpty())
+    if (findBa.isEmpty())
         return -1;
     if (ui->cbBackwards->isChecked()) {
-        const qint64 idx = _hexEdit->lastIndexOf(_findBa, from);
+        const qint64 idx = _hexEdit->lastIndexOf(findBa, from);
         if (idx >= 0)
             _resumeAt = -1;
         return idx;
     }
-    const qint64 idx = _hexEdit->indexOf(_findBa, from);
+    const qint64 idx = _hexEdit->indexOf(findBa, from);
     if (idx >= 0) {
-        _resumeAt = idx + _findBa.size();
+        _resumeAt = idx + findBa.size();
         _resumeCursor = _hexEdit->cursorPosition();
     }
     return idx;
@@ -90,16 +103,17 @@ QByteArray SearchDialog::getContent(int comboIndex, const QString &input)
     }
 }
 
-qint64 SearchDialog::replaceOccurrence(qint64 idx, const QByteArray &replaceBa)
+qint64 SearchDialog::replaceOccurrence(qint64 idx, const QByteArray &findBa,
+                                       const QByteArray &replaceBa)
 {
     qint64 result = QMessageBox::Yes;
     if (ui->cbPrompt->isChecked()) {
         result = QMessageBox::question(this, tr("QHexEdit"), tr("Replace occurrence?"),
                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (result == QMessageBox::Yes)
-            _hexEdit->replace(idx, _findBa.size(), replaceBa);
+            _hexEdit->replace(idx, findBa.size(), replaceBa);
     } else {
-        _hexEdit->replace(idx, _findBa.size(), replaceBa);
+        _hexEdit->replace(idx, findBa.size(), replaceBa);
     }
     return result;
 }
@@ -111,12 +125,12 @@ void SearchDialog::on_pbFind_clicked()
 
 void SearchDialog::on_pbReplace_clicked()
 {
-    const qint64 idx = findNext();
+    const QByteArray findBa = findBytes();
+    const qint64 idx = findNext(findBa);
     if (idx < 0)
         return;
-    const QByteArray replaceBa =
-        getContent(ui->cbReplaceFormat->currentIndex(), ui->cbReplace->currentText());
-    if (replaceOccurrence(idx, replaceBa) == QMessageBox::Yes)
+    const QByteArray replaceBa = replaceBytes();
+    if (replaceOccurrence(idx, findBa, replaceBa) == QMessageBox::Yes)
         continueBehind(idx, replaceBa);
 }
 
@@ -125,20 +139,22 @@ void SearchDialog::on_pbReplaceAll_clicked()
     int replaceCounter = 0;
     qint64 goOn = QMessageBox::Yes;
     qint64 lastReplaced = -1;
-    // The prompt is modal, so the replacement cannot change while this runs: parse it once
+    // The prompt is modal, so the texts cannot change while this runs: decode them once
     // rather than once for every one of possibly a million matches.
-    const QByteArray replaceBa =
-        getContent(ui->cbReplaceFormat->currentIndex(), ui->cbReplace->currentText());
+    const QByteArray findBa = findBytes();
+    const QByteArray replaceBa = replaceBytes();
     const bool backwards = ui->cbBackwards->isChecked();
     // Without a prompt nobody looks at the matches one by one: the editor shows the outcome
     // once, at the end.
     const bool bulk = !ui->cbPrompt->isChecked();
     if (bulk)
         _hexEdit->beginBulkChange();
+    // However many replacements, one undo takes them all back.
+    _hexEdit->beginUndoGroup();
 
-    qint64 idx = findNext();
+    qint64 idx = findNext(findBa);
     while (idx >= 0 && goOn == QMessageBox::Yes) {
-        const qint64 result = replaceOccurrence(idx, replaceBa);
+        const qint64 result = replaceOccurrence(idx, findBa, replaceBa);
         lastReplaced = result == QMessageBox::Yes ? idx : -1;
         if (result == QMessageBox::Yes)
             ++replaceCounter;
@@ -153,10 +169,12 @@ void SearchDialog::on_pbReplaceAll_clicked()
         // would be found again and again. Behind the bytes now in place nothing of our own
         // can be met; backwards, everything still to search lies before the match.
         if (backwards)
-            idx = findFrom(idx);
+            idx = findFrom(idx, findBa);
         else
-            idx = findFrom(idx + (result == QMessageBox::Yes ? replaceBa.size() : _findBa.size()));
+            idx = findFrom(idx + (result == QMessageBox::Yes ? replaceBa.size() : findBa.size()),
+                           findBa);
     }
+    _hexEdit->endUndoGroup();
     // Ended before going on behind the last replacement: its change signal resets where the
     // next search resumes.
     if (bulk)

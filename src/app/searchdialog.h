@@ -37,14 +37,18 @@ private slots:
 private:
     QByteArray getContent(int comboIndex, const QString &input);
     // Returns the answer as QMessageBox::Yes, No or Cancel (Yes when not prompting).
-    qint64 replaceOccurrence(qint64 idx, const QByteArray &replaceBa);
-    qint64 findFrom(qint64 from);
+    qint64 replaceOccurrence(qint64 idx, const QByteArray &findBa, const QByteArray &replaceBa);
+    // The find text decoded, once per click: a Replace All of a million matches must not
+    // read and decode the dialog's text a million times.
+    QByteArray findBytes();
+    QByteArray replaceBytes();
+    qint64 findNext(const QByteArray &findBa);
+    qint64 findFrom(qint64 from, const QByteArray &findBa);
     // Puts the cursor behind the bytes just put in place (before them backwards).
     void continueBehind(qint64 idx, const QByteArray &replaceBa);
 
     Ui::SearchDialog *ui;
     QHexEdit *_hexEdit;
-    QByteArray _findBa;
     // Where a forward search goes on, valid while the editor's cursor stays at _resumeCursor
     // and its data unchanged: in overwrite mode the cursor cannot pass the last byte, so
     // after a match or replacement at the very end it cannot say "behind it" by itself.

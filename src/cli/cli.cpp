@@ -2,9 +2,12 @@
 // Errors are one line on the standard error stream; the exit code is the engine's ChipStatus.
 #include "cli/cli.h"
 
+#include "cli/checksumcommand.h"
 #include "cli/clichips.h"
+#include "cli/imagefiles.h"
 #include "cli/spicli.h"
 #include "cli/terminalprogress.h"
+#include "files/imageformats.h"
 #include "files/safesave.h"
 #include "programmer/ch341a.h"
 #include "programmer/chipoperation.h"
@@ -191,6 +194,7 @@ struct Options
     QCommandLineOption fixedWait{QStringLiteral("fixed-wait"),
                                  QStringLiteral("write, erase: wait a fixed 10 ms after each page "
                                                 "instead of polling the chip's acknowledge.")};
+    QCommandLineOption format = imageFormatOption();
     QCommandLineOption speed{QStringLiteral("speed"),
                              QStringLiteral("I2C bus speed in kHz: 20, 100 (default), 400 or 750."),
                              QStringLiteral("kHz")};
@@ -212,9 +216,13 @@ QString helpEpilogue()
         "  write -c TYPE -i FILE|-       write an image into the chip, page by page, then\n"
         "                                read it back and compare (unless --no-verify)\n"
         "  verify -c TYPE -i FILE|-      compare the chip with an image (exit code 1: differs)\n"
-        "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file\n"
+        "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file,\n"
+        "                                the first differences as address, chip, file byte\n"
         "  erase -c TYPE                 fill the whole chip with 0xFF\n"
         "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not blank)\n"
+        "  checksum -i FILE|-            CRC-32, SHA-256, MD5 and the 8/16/32-bit byte sums of\n"
+        "                                an image file (hex files: gaps count as 0xFF)\n"
+        "  checksum -c TYPE              the same of the chip's contents (or --offset/--length)\n"
         "  info -c TYPE                  also check that a chip answers at address 0x50\n"
         "  detect                        tell which chip is in the socket without writing:\n"
         "                                answers at, address bytes, size and type lines\n"
@@ -225,7 +233,9 @@ QString helpEpilogue()
         "code 9; --force goes on). TYPE may be a part number (24LC512, AT24CM01, M24M02):\n"
         "its page size, write cycle and bus speed (up to 400 kHz) are then used.\n"
         "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
-        "is given. Progress is shown on standard error when it is a terminal. Each page is\n"
+        "is given. Image files are raw, Intel HEX or S-record (see --format); a hex file's\n"
+        "addresses are chip addresses, and the bytes it does not give are written as 0xFF.\n"
+        "Progress is shown on standard error when it is a terminal. Each page is\n"
         "confirmed by polling the chip's acknowledge, so a slow or worn chip loses nothing.\n"
         "Ctrl+C, SIGTERM or SIGHUP stops after the current block or page, closes the\n"
         "adapter, says how far it got and exits with 128 + the signal's number; a command\n"
@@ -478,6 +488,7 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
         return stopped(result, QStringLiteral("nothing was saved, the adapter is closed"));
     if (!result.ok())
         return fail(result);
+    image = encodeImageFile(parser.value(o.format), target, image, range.offset);
     if (const int error = saveOutput(target, kind, image))
         return error;
     if (!quiet && isatty(STDERR_FILENO)) {
@@ -576,9 +587,17 @@ std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Opti
     QByteArray image;
     qint64 fileSize = -1;
     // Never more than one byte past the largest range: enough to tell it is too long.
-    *error = readInput(source, qint64(chip.size) + 1, &image, &fileSize);
+    // A hex file takes more than twice the bytes it gives; a raw image needs one byte past
+    // the largest range to tell it is too long.
+    *error = readInput(source, qint64(chip.size) * 16 + 65536, &image, &fileSize);
     if (*error)
         return std::nullopt;
+    if (const auto hexImage = decodeImageFile(parser.value(o.format), source, image, nullptr,
+                                              chip.size, *name, parser.isSet(o.quiet), error)) {
+        return hexImage->mid(int(range.offset), int(range.length));
+    } else if (*error != 0) {
+        return std::nullopt;
+    }
 
     const auto have = static_cast<uint32_t>(image.size());
     if (have < range.length && !parser.isSet(o.pad)) {
@@ -659,12 +678,20 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
     if (!image)
         return error;
     const bool verifying = command == QLatin1String("verify");
+    QByteArray chipBytes;
     const ChipResult result = runOnChip(parser, o, command, chip, [&](ChipSession &session) {
-        return verifying ? session.verify(chip, range.offset, *image)
-                         : session.compare(chip, range.offset, *image);
+        if (verifying)
+            return session.verify(chip, range.offset, *image);
+        ChipResult compared = session.compare(chip, range.offset, *image);
+        // compare names the first differences: the chip is read once more for them.
+        if (compared.status == ChipStatus::Differs && !parser.isSet(o.quiet))
+            session.read(chip, range.offset, range.length, &chipBytes);
+        return compared;
     });
     if (result.status == ChipStatus::Interrupted)
         return interrupted(result);
+    if (result.status == ChipStatus::Differs && chipBytes.size() == image->size())
+        printFirstDifferences(chipBytes, *image, range.offset);
     if (!result.ok())
         return fail(result);
     if (!parser.isSet(o.quiet)) {
@@ -672,6 +699,27 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
                     qPrintable(hex(range.offset)), qPrintable(hex(range.offset + range.length - 1)),
                     qPrintable(name), range.length);
     }
+    return 0;
+}
+
+// checksum -c: the checksums of what the chip's range holds.
+int checksumChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+                 const Range &range)
+{
+    if (parser.isSet(o.input))
+        return usageError(QStringLiteral("checksum takes -i FILE or -c TYPE, not both"));
+    QByteArray image;
+    const ChipResult result =
+        runOnChip(parser, o, QStringLiteral("checksum"), chip, [&](ChipSession &session) {
+            return session.read(chip, range.offset, range.length, &image);
+        });
+    if (result.status == ChipStatus::Interrupted)
+        return interrupted(result);
+    if (!result.ok())
+        return fail(result);
+    printChecksums(image,
+                   QStringLiteral("Range %1 of the %2")
+                       .arg(chipRangeText(range.offset, range.length), QLatin1String(chip.name)));
     return 0;
 }
 
@@ -715,7 +763,7 @@ std::optional<QStringList> optionsOf(const QString &command)
                              QStringLiteral("allow-1v8")};
     const QStringList range{QStringLiteral("offset"), QStringLiteral("length")};
     const QStringList image{QStringLiteral("input"), QStringLiteral("pad"),
-                            QStringLiteral("truncate")};
+                            QStringLiteral("truncate"), QStringLiteral("format")};
     const QStringList writing{QStringLiteral("no-verify"), QStringLiteral("fast"),
                               QStringLiteral("fixed-wait"), QStringLiteral("unprotect")};
     if (command == QLatin1String("list"))
@@ -727,7 +775,8 @@ std::optional<QStringList> optionsOf(const QString &command)
     // The check of the socket against the chosen type runs before these; --force goes on.
     const QStringList checked{QStringLiteral("force")};
     if (command == QLatin1String("read"))
-        return onChip + range + checked + QStringList{QStringLiteral("output")};
+        return onChip + range + checked +
+               QStringList{QStringLiteral("output"), QStringLiteral("format")};
     if (command == QLatin1String("write"))
         return onChip + range + image + writing + checked;
     if (command == QLatin1String("verify") || command == QLatin1String("compare"))
@@ -788,11 +837,11 @@ int runCli(const QStringList &arguments)
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("list, info, detect, read, write, verify, "
-                                                "compare, erase or blank (see below)."));
+                                                "compare, erase, blank or checksum (see below)."));
     const Options o;
     parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
                        o.quiet, o.noVerify, o.fast, o.fixedWait, o.speed, o.force, o.unprotect,
-                       o.allow1v8});
+                       o.allow1v8, o.format});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -816,8 +865,11 @@ int runCli(const QStringList &arguments)
     const QStringList chipCommands = {QStringLiteral("read"),   QStringLiteral("write"),
                                       QStringLiteral("verify"), QStringLiteral("compare"),
                                       QStringLiteral("erase"),  QStringLiteral("blank")};
+    if (command == QLatin1String("checksum") && parser.isSet(o.input) && !parser.isSet(o.chip))
+        return checksumOfFile(parser.value(o.format), parser.value(o.input));
     if (command != QLatin1String("list") && command != QLatin1String("info") &&
-        command != QLatin1String("detect") && !chipCommands.contains(command))
+        command != QLatin1String("detect") && command != QLatin1String("checksum") &&
+        !chipCommands.contains(command))
         return usageError(QStringLiteral("unknown command %1").arg(quoted(command)));
     const QString notTaken = optionNotTaken(parser, command);
     if (!notTaken.isEmpty())
@@ -867,9 +919,17 @@ int runCli(const QStringList &arguments)
         return code;
     }
 
+    if (parser.isSet(o.format) && !ImageFormats::formatFromName(parser.value(o.format)))
+        return usageError(QStringLiteral("unknown format %1; choose bin, ihex or srec")
+                              .arg(quoted(parser.value(o.format))));
+
     if (command != QLatin1String("info") && !parser.isSet(o.chip))
         return usageError(QStringLiteral("%1 needs the chip type: -c TYPE").arg(command));
     if (parser.isSet(o.chip) && isSpiChipName(parser.value(o.chip))) {
+        if (command == QLatin1String("checksum")) {
+            return usageError(QStringLiteral("checksum -c takes an EEPROM type; for a flash, "
+                                             "read it with read -o FILE, then checksum -i FILE"));
+        }
         SpiRequest rq;
         rq.command = command;
         rq.chip = parser.value(o.chip);
@@ -927,6 +987,8 @@ int runCli(const QStringList &arguments)
         return error;
     if (command == QLatin1String("read"))
         return readChip(parser, o, *chip, *range);
+    if (command == QLatin1String("checksum"))
+        return checksumChip(parser, o, *chip, *range);
     if (command == QLatin1String("write"))
         return writeChip(parser, o, *chip, *range);
     return compareChip(parser, o, command, *chip, *range);

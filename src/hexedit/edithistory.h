@@ -31,16 +31,23 @@ public:
     void apply(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint64 cursorBefore,
                qint64 cursorAfter, Nibble nibble = Whole);
 
+    // Between these calls every edit joins the first one into a single step that undo and
+    // redo take as a whole (a Replace All of a million matches is one Ctrl+Z). Calls nest.
+    void beginGroup();
+    void endGroup();
+
     bool canUndo() const { return m_index > 0; }
     bool canRedo() const { return m_index < m_steps.size(); }
-    // Each returns the cursor position to restore.
+    // Each takes back or puts in again one whole step (a group as one) and returns the
+    // cursor position to restore.
     qint64 undo();
     qint64 redo();
 
+    // Edits recorded (a group counts each of its edits).
     size_t count() const { return m_steps.size(); }
-    size_t index() const { return m_index; }
-    qint64 cursorBefore(size_t step) const { return m_steps[step].cursorBefore; }
-    qint64 cursorAfter(size_t step) const { return m_steps[step].cursorAfter; }
+    // The cursor on both sides of the n-th undo step.
+    qint64 cursorBefore(size_t step) const { return m_cursors[step].before; }
+    qint64 cursorAfter(size_t step) const { return m_cursors[step].after; }
 
     // Clean: the state that was saved. Undoing or redoing away from it makes the history
     // unclean; dropping the steps that led to it makes it unreachable.
@@ -49,25 +56,36 @@ public:
     void resetClean() { m_clean = -1; }
 
 private:
+    // 32 bytes an edit: a million of them must fit well within the memory of the window.
+    // Where its removed pieces lie follows from the step before, and the cursors are kept
+    // once for a whole group.
     struct Step
     {
         qint64 pos;
-        ByteStore::Piece inserted;
-        qint64 cursorBefore;
-        qint64 cursorAfter;
-        size_t removedAt; // the pieces taken out: m_removed[removedAt, removedAt + removedCount)
-        quint32 removedCount;
+        qint64 insertedStart;
+        qint64 insertedLen;
+        quint32 removedCount; // its pieces taken out follow those of the step before
         Nibble nibble;
+        bool insertedAdded;
+        bool joined; // undone and redone together with the edit before it
     };
-
-    size_t removedEnd(size_t steps) const;
+    struct Cursors
+    {
+        qint64 before;
+        qint64 after;
+    };
 
     ByteStore *m_store;
     // Deques grow without copying everything, which would double the peak memory.
     std::deque<Step> m_steps;
     std::deque<ByteStore::Piece> m_removed;
-    size_t m_index = 0;
+    std::deque<Cursors> m_cursors; // one for each undo step
+    size_t m_index = 0;            // steps applied
+    size_t m_removedPos = 0;       // pieces of m_removed that belong to the steps applied
+    size_t m_cursorsPos = 0;       // undo steps applied
     qint64 m_clean = 0;
+    int m_groupDepth = 0;
+    bool m_groupOpened = false; // the open group holds an edit already
 };
 
 #endif // EDITHISTORY_H

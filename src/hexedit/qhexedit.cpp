@@ -1,13 +1,14 @@
 #include "qhexedit.h"
 
+#include "bytediff.h"
 #include "bytesearch.h"
 #include "bytestore.h"
 #include "edithistory.h"
 #include "hexchars.h"
 #include "hexcursor.h"
+#include "hexdocument.h"
 #include "hexgeometry.h"
 #include "readabledump.h"
-#include "sourcewatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr qint64 WriteChunk = 4 * 1024 * 1024;
 constexpr int WheelLines = 3;
 constexpr int MaxBarValue = INT_MAX / 2;
 const QColor DefaultHighlighting(0xff, 0xff, 0x99);
@@ -34,7 +34,8 @@ enum CellState : uchar
 {
     CellPlain = 0,
     CellChanged = 1,
-    CellSelected = 2
+    CellSelected = 2,
+    CellDifferent = 3
 };
 
 QChar hexDigit(int value)
@@ -45,11 +46,10 @@ QChar hexDigit(int value)
 } // namespace
 
 static_assert(QHexEdit::MaxDataSize == HexChars::MaxArraySize);
+static_assert(QHexEdit::MaxDataSize == HexDocument::MaxDataSize);
 
 struct QHexEdit::Parts
 {
-    ByteStore store;
-    EditHistory history{&store};
     HexCursor cursor;
     HexGeometry geometry;
 };
@@ -58,11 +58,11 @@ struct QHexEdit::Hit : HexGeometry::Hit
 {};
 
 QHexEdit::QHexEdit(QWidget *parent)
-    : QAbstractScrollArea(parent), m_parts(new Parts), m_store(m_parts->store),
-      m_history(m_parts->history), m_cursor(m_parts->cursor), m_geometry(m_parts->geometry),
-      m_watcher(new SourceWatcher(this))
+    : QAbstractScrollArea(parent), m_parts(new Parts), m_document(new HexDocument(this)),
+      m_store(m_document->store()), m_history(m_document->history()), m_cursor(m_parts->cursor),
+      m_geometry(m_parts->geometry)
 {
-    connect(m_watcher, &SourceWatcher::changed, this, &QHexEdit::sourceFileChanged);
+    connect(m_document, &HexDocument::sourceFileChanged, this, &QHexEdit::sourceFileChanged);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -81,186 +81,94 @@ QHexEdit::~QHexEdit() = default;
 
 // ---- Document -----------------------------------------------------------------------------
 
+struct QHexEdit::Differences
+{
+    ByteDiff::Ranges ranges;
+    qint64 bytes = 0;
+    qint64 documentSize = 0; // marks hold while the document keeps this size
+};
+
 void QHexEdit::setData(const QByteArray &ba)
 {
-    m_watcher->stop();
-    m_store.reset(std::make_shared<ArraySource>(ba));
+    m_document->setData(ba);
     resetDocument();
 }
 
 bool QHexEdit::setData(QIODevice &device)
 {
-    std::shared_ptr<ByteSource> source;
-    m_watcher->stop();
-    if (auto *file = qobject_cast<QFile *>(&device)) {
-        // The bytes are read through a handle of our own, which survives the caller reusing
-        // its object for another file and the file being saved over or removed.
-        std::shared_ptr<FileSource> fileSource;
-        int error = 0;
-        if (file->isOpen()) {
-            if (file->isReadable())
-                fileSource = FileSource::openHandle(file->handle(), &error);
-        } else {
-            fileSource = FileSource::open(file->fileName(), &error);
-            // Leaves the error text for the caller to report; the open fails as ours did,
-            // so it cannot block.
-            if (!fileSource && error > 0 && file->open(QIODevice::ReadOnly))
-                file->close();
-        }
-        if (fileSource)
-            m_watcher->watch(file->fileName(), fileSource->fileHandle());
-        source = fileSource;
-    } else {
-        const bool wasOpen = device.isOpen();
-        if (wasOpen || device.open(QIODevice::ReadOnly)) {
-            if (device.isReadable()) {
-                if (!device.isSequential())
-                    device.seek(0);
-                source = std::make_shared<ArraySource>(device.readAll());
-            }
-            if (!wasOpen)
-                device.close();
-        }
-    }
-    const bool ok = source != nullptr;
-    m_store.reset(ok ? source : std::make_shared<ArraySource>(QByteArray()));
+    const bool ok = m_document->setData(device);
     resetDocument();
     return ok;
 }
 
 void QHexEdit::resetDocument()
 {
+    m_differences.reset();
     m_history.clear();
     m_cursor = HexCursor();
     m_openNibbleByte = -1;
     m_topLine = 0;
     updateLayout();
     viewport()->update();
+    emit documentReplaced();
     emit currentAddressChanged(0);
     emit dataChanged();
 }
 
 QByteArray QHexEdit::data() const
 {
-    return dataAt(0, -1);
+    return m_document->data();
 }
 
 QByteArray QHexEdit::dataAt(qint64 pos, qint64 count) const
 {
-    if (count < 0)
-        count = m_store.size() - std::clamp<qint64>(pos, 0, m_store.size());
-    if (count > MaxDataSize)
-        return QByteArray();
-    return m_store.read(pos, count);
+    return m_document->dataAt(pos, count);
 }
 
 bool QHexEdit::isSourceTrusted() const
 {
-    // Bytes already taken into memory cannot change any more.
-    const bool readsFile = dynamic_cast<const FileSource *>(&m_store.source()) != nullptr;
-    return m_store.source().isIntact() && !(readsFile && m_watcher->sourceTouched());
+    return m_document->isSourceTrusted();
 }
 
 QString QHexEdit::sourceFileName() const
 {
-    return m_watcher->path();
+    return m_document->sourceFileName();
 }
 
 void QHexEdit::sourceSaved(const QString &path)
 {
-    if (m_store.source().isSameFile(path)) {
-        // Written in place: the bytes the pieces point at are gone, the file holds the
-        // document now.
-        int error = 0;
-        std::shared_ptr<FileSource> saved = FileSource::open(path, &error);
-        if (saved && saved->size() == m_store.size()) {
-            const QString watched = m_watcher->path();
-            m_watcher->watch(watched.isEmpty() ? path : watched, saved->fileHandle());
-            const qint64 cursor = m_cursor.position();
-            m_store.reset(saved);
-            m_history.clear();
-            m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode);
-            m_openNibbleByte = -1;
-            viewport()->update();
-            emit dataChanged();
-        }
+    if (!m_document->sourceSaved(path))
         return;
-    }
-    const QString watched = m_watcher->path();
-    if (!watched.isEmpty() &&
-        QFileInfo(watched).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
-        m_watcher->acknowledge();
+    // The document reads from the file written in place now; the bytes stay.
+    m_cursor.setPosition(m_cursor.position(), m_store.size(), m_options.overwriteMode);
+    m_openNibbleByte = -1;
+    viewport()->update();
+    emit dataChanged();
 }
 
 bool QHexEdit::write(QIODevice &device, qint64 pos, qint64 count)
 {
-    const qint64 size = m_store.size();
-    pos = std::clamp<qint64>(pos, 0, size);
-    count = count < 0 ? size - pos : std::min(count, size - pos);
-    if (!isSourceTrusted()) {
-        m_watcher->check();
-        return false;
-    }
-
-    // Writing into the very file the unchanged bytes are read from would empty it first;
-    // take those bytes into memory before, or refuse when they do not fit.
-    if (auto *file = qobject_cast<QFileDevice *>(&device)) {
-        const bool same = file->isOpen() ? m_store.source().isSameFile(file->handle())
-                                         : m_store.source().isSameFile(file->fileName());
-        if (same && !m_store.detachSource())
-            return false;
-    }
-
-    const bool opened = !device.isOpen();
-    if (opened && !device.open(QIODevice::WriteOnly))
-        return false;
-    bool ok = device.isWritable();
-    auto *fileDevice = qobject_cast<QFileDevice *>(&device);
-    if (ok && fileDevice && fileDevice->handle() >= 0 && !fileDevice->isSequential() &&
-        !(fileDevice->openMode() & QIODevice::Append) && fileDevice->flush()) {
-        // Straight into the file, where unchanged stretches are copied inside the kernel.
-        const qint64 at = fileDevice->pos();
-        ok = m_store.writeTo(fileDevice->handle(), at, pos, count) && fileDevice->seek(at + count);
-    } else {
-        std::vector<char> buffer(size_t(std::min(count, WriteChunk)));
-        for (qint64 done = 0; ok && done < count;) {
-            const qint64 n = std::min(WriteChunk, count - done);
-            m_store.read(pos + done, n, buffer.data());
-            ok = device.write(buffer.data(), n) == n;
-            done += n;
-        }
-    }
-    if (auto *file = qobject_cast<QFileDevice *>(&device))
-        ok = file->flush() && ok;
-    if (opened) {
-        // A save file must be committed instead of closed, and only when all went well.
-        if (auto *save = qobject_cast<QSaveFile *>(&device)) {
-            if (!ok)
-                save->cancelWriting();
-            ok = save->commit() && ok;
-        }
-        if (device.isOpen())
-            device.close();
-    }
-    return ok;
+    return m_document->write(device, pos, count);
 }
 
 qint64 QHexEdit::size() const
 {
-    return m_store.size();
+    return m_document->size();
 }
 
 bool QHexEdit::isModified() const
 {
-    return !m_history.isClean();
+    return m_document->isModified();
 }
 
 void QHexEdit::setModified(bool modified)
 {
-    if (modified)
-        m_history.resetClean();
-    else
-        m_history.setClean();
+    m_document->setModified(modified);
+}
+
+HexDocument *QHexEdit::document() const
+{
+    return m_document;
 }
 
 // ---- Editing ------------------------------------------------------------------------------
@@ -270,7 +178,7 @@ void QHexEdit::edit(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint6
 {
     m_history.apply(pos, removeLen, bytes, m_cursor.position(), cursorAfter,
                     EditHistory::Nibble(nibble));
-    if (m_cursor.setPosition(cursorAfter, m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(cursorAfter, m_store.size(), m_options.overwriteMode))
         announceAddress();
     afterEdit();
 }
@@ -283,7 +191,7 @@ void QHexEdit::announceAddress()
 
 void QHexEdit::afterEdit()
 {
-    m_cursor.clamp(m_store.size(), m_overwriteMode);
+    m_cursor.clamp(m_store.size(), m_options.overwriteMode);
     if (m_bulkDepth > 0) {
         m_bulkEdited = true;
         return;
@@ -322,6 +230,16 @@ void QHexEdit::endBulkChange()
         emit dataChanged();
 }
 
+void QHexEdit::beginUndoGroup()
+{
+    m_history.beginGroup();
+}
+
+void QHexEdit::endUndoGroup()
+{
+    m_history.endGroup();
+}
+
 void QHexEdit::insert(qint64 pos, const QByteArray &ba)
 {
     replace(pos, 0, ba);
@@ -352,7 +270,7 @@ void QHexEdit::undo()
     const qint64 cursor = m_history.undo();
     m_openNibbleByte = -1;
     m_cursor.clearSelection();
-    if (m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(cursor, m_store.size(), m_options.overwriteMode))
         announceAddress();
     afterEdit();
 }
@@ -364,7 +282,7 @@ void QHexEdit::redo()
     const qint64 cursor = m_history.redo();
     m_openNibbleByte = -1;
     m_cursor.clearSelection();
-    if (m_cursor.setPosition(cursor, m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(cursor, m_store.size(), m_options.overwriteMode))
         announceAddress();
     afterEdit();
 }
@@ -386,7 +304,7 @@ qint64 QHexEdit::indexOf(const QByteArray &ba, qint64 from)
     if (idx < 0)
         return -1;
     const qint64 end = idx + ba.size();
-    const bool moved = m_cursor.setPosition(end * 2, m_store.size(), m_overwriteMode);
+    const bool moved = m_cursor.setPosition(end * 2, m_store.size(), m_options.overwriteMode);
     m_cursor.setSelection(idx, end, m_store.size());
     m_openNibbleByte = -1;
     showMatch(moved, idx);
@@ -399,11 +317,120 @@ qint64 QHexEdit::lastIndexOf(const QByteArray &ba, qint64 from)
     if (idx < 0)
         return -1;
     const bool moved =
-        m_cursor.setPosition(idx > 0 ? idx * 2 - 1 : 0, m_store.size(), m_overwriteMode);
+        m_cursor.setPosition(idx > 0 ? idx * 2 - 1 : 0, m_store.size(), m_options.overwriteMode);
     m_cursor.setSelection(idx, idx + ba.size(), m_store.size());
     m_openNibbleByte = -1;
     showMatch(moved, idx + ba.size() - 1);
     return idx;
+}
+
+qint64 QHexEdit::compareWith(const QByteArray &other)
+{
+    auto differences = std::make_unique<Differences>();
+    differences->documentSize = m_store.size();
+    const qint64 common = std::min<qint64>(m_store.size(), other.size());
+    constexpr qint64 block = 1 << 20;
+    std::vector<char> mine(size_t(std::min(common, block)));
+    for (qint64 pos = 0; pos < common; pos += block) {
+        const qint64 n = std::min(block, common - pos);
+        m_store.read(pos, n, mine.data());
+        ByteDiff::append(differences->ranges, mine.data(), other.constData() + pos, n, pos);
+    }
+    differences->bytes = ByteDiff::byteCount(differences->ranges);
+    const qint64 bytes = differences->bytes;
+    m_differences = bytes > 0 ? std::move(differences) : nullptr;
+    viewport()->update();
+    return bytes;
+}
+
+void QHexEdit::clearDifferences()
+{
+    m_differences.reset();
+    viewport()->update();
+}
+
+qint64 QHexEdit::differenceCount() const
+{
+    return m_differences && m_differences->documentSize == m_store.size() ? m_differences->bytes
+                                                                          : 0;
+}
+
+int QHexEdit::differenceRangeCount() const
+{
+    return differenceCount() > 0 ? int(m_differences->ranges.size()) : 0;
+}
+
+int QHexEdit::nextDifference()
+{
+    if (differenceCount() == 0)
+        return 0;
+    const ByteDiff::Ranges &ranges = m_differences->ranges;
+    const qint64 at = m_cursor.byte();
+    const auto it =
+        std::upper_bound(ranges.begin(), ranges.end(), at,
+                         [](qint64 pos, const ByteDiff::Range &r) { return pos < r.begin; });
+    if (it == ranges.end())
+        return 0;
+    const bool moved = m_cursor.setPosition(it->begin * 2, m_store.size(), m_options.overwriteMode);
+    m_cursor.setSelection(it->begin, it->end, m_store.size());
+    m_openNibbleByte = -1;
+    showMatch(moved, it->begin);
+    return int(it - ranges.begin()) + 1;
+}
+
+int QHexEdit::previousDifference()
+{
+    if (differenceCount() == 0)
+        return 0;
+    const ByteDiff::Ranges &ranges = m_differences->ranges;
+    const qint64 at = m_cursor.byte();
+    auto it = std::lower_bound(ranges.begin(), ranges.end(), at,
+                               [](const ByteDiff::Range &r, qint64 pos) { return r.begin < pos; });
+    if (it == ranges.begin())
+        return 0;
+    --it;
+    const bool moved = m_cursor.setPosition(it->begin * 2, m_store.size(), m_options.overwriteMode);
+    m_cursor.setSelection(it->begin, it->end, m_store.size());
+    m_openNibbleByte = -1;
+    showMatch(moved, it->begin);
+    return int(it - ranges.begin()) + 1;
+}
+
+HexEditOptions QHexEdit::options() const
+{
+    HexEditOptions o = m_options;
+    o.bytesPerLine = bytesPerLine();
+    o.font = font();
+    return o;
+}
+
+void QHexEdit::setOptions(const HexEditOptions &o)
+{
+    setOverwriteMode(o.overwriteMode);
+    setReadOnly(o.readOnly);
+    setAddressArea(o.addressArea);
+    setAsciiArea(o.asciiArea);
+    setHighlighting(o.highlighting);
+    setHighlightingColor(o.highlightingColor);
+    setAddressAreaColor(o.addressAreaColor);
+    setSelectionColor(o.selectionColor);
+    setDifferenceColor(o.differenceColor);
+    setAddressWidth(o.addressWidth);
+    setBytesPerLine(o.bytesPerLine);
+    // Options made from scratch carry the application's font, not a fixed-pitch one.
+    if (o.font != QFont())
+        setFont(o.font);
+}
+
+QColor QHexEdit::differenceColor() const
+{
+    return m_options.differenceColor;
+}
+
+void QHexEdit::setDifferenceColor(const QColor &color)
+{
+    m_options.differenceColor = color;
+    viewport()->update();
 }
 
 void QHexEdit::showMatch(bool cursorMoved, qint64 shownByte)
@@ -435,7 +462,7 @@ void QHexEdit::setCursorPosition(qint64 nibblePos)
 void QHexEdit::moveCursorTo(qint64 nibble)
 {
     m_openNibbleByte = -1;
-    if (m_cursor.setPosition(nibble, m_store.size(), m_overwriteMode))
+    if (m_cursor.setPosition(nibble, m_store.size(), m_options.overwriteMode))
         emit currentAddressChanged(m_cursor.byte());
     if (!m_cursor.hasSelection())
         m_cursor.setAnchor(m_cursor.byte());
@@ -448,7 +475,7 @@ void QHexEdit::moveSelectionHead(qint64 byte)
     m_openNibbleByte = -1;
     const qint64 before = m_cursor.position();
     m_cursor.startSelection();
-    m_cursor.moveHead(byte, m_store.size(), m_overwriteMode);
+    m_cursor.moveHead(byte, m_store.size(), m_options.overwriteMode);
     if (m_cursor.position() != before)
         emit currentAddressChanged(m_cursor.byte());
     ensureVisible();
@@ -469,8 +496,9 @@ void QHexEdit::ensureVisible()
     ensureLineVisible(m_geometry.lineOf(m_cursor.byte()));
 
     const int column = m_geometry.columnOf(m_cursor.byte());
-    const int x = m_asciiFocus && m_asciiArea ? m_geometry.asciiX(column)
-                                              : m_geometry.hexX(column, m_cursor.isLowNibble());
+    const int x = m_asciiFocus && m_options.asciiArea
+                      ? m_geometry.asciiX(column)
+                      : m_geometry.hexX(column, m_cursor.isLowNibble());
     QScrollBar *bar = horizontalScrollBar();
     const int width = viewport()->width();
     if (x < bar->value())
@@ -505,12 +533,12 @@ void QHexEdit::selectAll()
 
 QString QHexEdit::toReadableString() const
 {
-    return toReadable(data(), m_store.size(), m_addressWidth);
+    return toReadable(data(), m_store.size(), m_options.addressWidth);
 }
 
 QString QHexEdit::selectionToReadableString() const
 {
-    return toReadable(selectedData(), m_store.size(), m_addressWidth);
+    return toReadable(selectedData(), m_store.size(), m_options.addressWidth);
 }
 
 QString QHexEdit::toReadable(const QByteArray &ba, qint64 documentSize, int addressWidth)
@@ -521,13 +549,13 @@ QString QHexEdit::toReadable(const QByteArray &ba, qint64 documentSize, int addr
 bool QHexEdit::writeReadable(QIODevice &device, qint64 pos, qint64 count) const
 {
     if (!isSourceTrusted()) {
-        m_watcher->check();
+        m_document->checkSource();
         return false;
     }
     const qint64 size = m_store.size();
     pos = std::clamp<qint64>(pos, 0, size);
     count = std::clamp<qint64>(count, 0, size - pos);
-    const int width = ReadableDump::addressWidth(size, m_addressWidth);
+    const int width = ReadableDump::addressWidth(size, m_options.addressWidth);
     constexpr qint64 Block = 4096 * ReadableDump::BytesPerRow;
     std::vector<char> bytes(size_t(std::min(count, Block)));
     for (qint64 done = 0; done < count;) {
@@ -545,14 +573,14 @@ bool QHexEdit::writeReadable(QIODevice &device, qint64 pos, qint64 count) const
 
 bool QHexEdit::overwriteMode() const
 {
-    return m_overwriteMode;
+    return m_options.overwriteMode;
 }
 
 void QHexEdit::setOverwriteMode(bool overwriteMode)
 {
-    m_overwriteMode = overwriteMode;
+    m_options.overwriteMode = overwriteMode;
     m_openNibbleByte = -1;
-    if (m_cursor.clamp(m_store.size(), m_overwriteMode))
+    if (m_cursor.clamp(m_store.size(), m_options.overwriteMode))
         emit currentAddressChanged(m_cursor.byte());
     updateLayout();
     viewport()->update();
@@ -561,34 +589,34 @@ void QHexEdit::setOverwriteMode(bool overwriteMode)
 
 bool QHexEdit::isReadOnly() const
 {
-    return m_readOnly;
+    return m_options.readOnly;
 }
 
 void QHexEdit::setReadOnly(bool readOnly)
 {
-    m_readOnly = readOnly;
+    m_options.readOnly = readOnly;
     viewport()->update();
 }
 
 bool QHexEdit::addressArea() const
 {
-    return m_addressArea;
+    return m_options.addressArea;
 }
 
 void QHexEdit::setAddressArea(bool addressArea)
 {
-    m_addressArea = addressArea;
+    m_options.addressArea = addressArea;
     updateLayout();
 }
 
 bool QHexEdit::asciiArea() const
 {
-    return m_asciiArea;
+    return m_options.asciiArea;
 }
 
 void QHexEdit::setAsciiArea(bool asciiArea)
 {
-    m_asciiArea = asciiArea;
+    m_options.asciiArea = asciiArea;
     if (!asciiArea)
         m_asciiFocus = false;
     updateLayout();
@@ -596,56 +624,59 @@ void QHexEdit::setAsciiArea(bool asciiArea)
 
 bool QHexEdit::highlighting() const
 {
-    return m_highlighting;
+    return m_options.highlighting;
 }
 
 void QHexEdit::setHighlighting(bool highlighting)
 {
-    m_highlighting = highlighting;
+    m_options.highlighting = highlighting;
     viewport()->update();
 }
 
 QColor QHexEdit::highlightingColor() const
 {
-    return m_highlightingColor.isValid() ? m_highlightingColor : DefaultHighlighting;
+    return m_options.highlightingColor.isValid() ? m_options.highlightingColor
+                                                 : DefaultHighlighting;
 }
 
 void QHexEdit::setHighlightingColor(const QColor &color)
 {
-    m_highlightingColor = color;
+    m_options.highlightingColor = color;
     viewport()->update();
 }
 
 QColor QHexEdit::addressAreaColor() const
 {
-    return m_addressAreaColor.isValid() ? m_addressAreaColor : palette().alternateBase().color();
+    return m_options.addressAreaColor.isValid() ? m_options.addressAreaColor
+                                                : palette().alternateBase().color();
 }
 
 void QHexEdit::setAddressAreaColor(const QColor &color)
 {
-    m_addressAreaColor = color;
+    m_options.addressAreaColor = color;
     viewport()->update();
 }
 
 QColor QHexEdit::selectionColor() const
 {
-    return m_selectionColor.isValid() ? m_selectionColor : palette().highlight().color();
+    return m_options.selectionColor.isValid() ? m_options.selectionColor
+                                              : palette().highlight().color();
 }
 
 void QHexEdit::setSelectionColor(const QColor &color)
 {
-    m_selectionColor = color;
+    m_options.selectionColor = color;
     viewport()->update();
 }
 
 int QHexEdit::addressWidth() const
 {
-    return m_addressWidth;
+    return m_options.addressWidth;
 }
 
 void QHexEdit::setAddressWidth(int addressWidth)
 {
-    m_addressWidth = std::clamp(addressWidth, 1, MaxAddressWidth);
+    m_options.addressWidth = std::clamp(addressWidth, 1, MaxAddressWidth);
     updateLayout();
 }
 
@@ -691,11 +722,12 @@ void QHexEdit::updateMetrics()
 
 void QHexEdit::updateLayout()
 {
-    m_geometry.setAreas(m_addressArea, m_asciiArea);
+    m_geometry.setAreas(m_options.addressArea, m_options.asciiArea);
     // Enough digits for the address of the last row shown.
-    const qint64 lastRow = m_geometry.lineCount(m_store.size(), !m_overwriteMode) - 1;
-    m_geometry.setAddressDigits(std::max(
-        m_addressWidth, HexGeometry::hexDigits(quint64(lastRow * m_geometry.bytesPerLine()))));
+    const qint64 lastRow = m_geometry.lineCount(m_store.size(), !m_options.overwriteMode) - 1;
+    m_geometry.setAddressDigits(
+        std::max(m_options.addressWidth,
+                 HexGeometry::hexDigits(quint64(lastRow * m_geometry.bytesPerLine()))));
     updateScrollBars();
     viewport()->update();
 }
@@ -707,7 +739,7 @@ int QHexEdit::visibleLines() const
 
 void QHexEdit::updateScrollBars()
 {
-    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_overwriteMode);
+    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_options.overwriteMode);
     const qint64 maxTop = std::max<qint64>(0, lines - visibleLines());
     m_barScale = maxTop / MaxBarValue + 1;
     QScrollBar *bar = verticalScrollBar();
@@ -726,7 +758,7 @@ void QHexEdit::updateScrollBars()
 
 qint64 QHexEdit::topLineFromBar(int value) const
 {
-    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_overwriteMode);
+    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_options.overwriteMode);
     const qint64 maxTop = std::max<qint64>(0, lines - visibleLines());
     if (value >= verticalScrollBar()->maximum())
         return maxTop;
@@ -735,7 +767,7 @@ qint64 QHexEdit::topLineFromBar(int value) const
 
 void QHexEdit::setTopLine(qint64 line)
 {
-    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_overwriteMode);
+    const qint64 lines = m_geometry.lineCount(m_store.size(), !m_options.overwriteMode);
     const qint64 maxTop = std::max<qint64>(0, lines - visibleLines());
     m_topLine = std::clamp<qint64>(line, 0, maxTop);
     m_syncingBar = true;
@@ -788,7 +820,7 @@ void QHexEdit::paintEvent(QPaintEvent *)
     const int lineHeight = m_geometry.lineHeight();
     const int bpl = m_geometry.bytesPerLine();
 
-    if (m_addressArea)
+    if (m_options.addressArea)
         painter.fillRect(QRect(xOffset, 0, m_geometry.addressWidth(), area.height()),
                          addressAreaColor());
 
@@ -802,12 +834,26 @@ void QHexEdit::paintEvent(QPaintEvent *)
     for (qint64 i = 0; i < count; ++i) {
         if (m_cursor.isSelected(first + i))
             m_rowState[size_t(i)] = CellSelected;
-        else if (!m_highlighting)
+        else if (!m_options.highlighting)
             m_rowState[size_t(i)] = CellPlain;
+    }
+    if (m_differences && m_differences->documentSize != size)
+        m_differences.reset();
+    if (m_differences && count > 0) {
+        const ByteDiff::Ranges &ranges = m_differences->ranges;
+        auto it =
+            std::upper_bound(ranges.begin(), ranges.end(), first,
+                             [](qint64 pos, const ByteDiff::Range &r) { return pos < r.end; });
+        for (; it != ranges.end() && it->begin < first + count; ++it) {
+            for (qint64 p = std::max(it->begin, first); p < std::min(it->end, first + count); ++p) {
+                if (m_rowState[size_t(p - first)] != CellSelected)
+                    m_rowState[size_t(p - first)] = CellDifferent;
+            }
+        }
     }
 
     painter.setPen(palette().color(QPalette::Text));
-    const qint64 lines = m_geometry.lineCount(size, !m_overwriteMode);
+    const qint64 lines = m_geometry.lineCount(size, !m_options.overwriteMode);
     for (int row = 0; row < rows && m_topLine + row < lines; ++row) {
         const qint64 offset = qint64(row) * bpl;
         const int n = int(std::clamp<qint64>(count - offset, 0, bpl));
@@ -833,12 +879,13 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
         while (end < count && state[end] == state[start])
             ++end;
         if (state[start] != CellPlain) {
-            const QColor background =
-                state[start] == CellSelected ? selectionColor() : highlightingColor();
+            const QColor background = state[start] == CellSelected    ? selectionColor()
+                                      : state[start] == CellDifferent ? m_options.differenceColor
+                                                                      : highlightingColor();
             painter.fillRect(QRect(xOffset + m_geometry.hexX(start), top,
                                    (3 * (end - start) - 1) * charWidth, lineHeight),
                              background);
-            if (m_asciiArea)
+            if (m_options.asciiArea)
                 painter.fillRect(QRect(xOffset + m_geometry.asciiX(start), top,
                                        (end - start) * charWidth, lineHeight),
                                  background);
@@ -859,7 +906,7 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
         m_runGlyphs.clear();
         m_runPositions.clear();
         m_runChars.clear();
-        if (!selected && m_addressArea) {
+        if (!selected && m_options.addressArea) {
             const qint64 address = line * m_geometry.bytesPerLine();
             const int digits = m_geometry.addressDigits();
             for (int d = 0; d < digits; ++d) {
@@ -874,7 +921,7 @@ void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *byt
             const uchar b = uchar(bytes[i]);
             place(m_geometry.hexX(i), uchar(hexDigit(b >> 4).unicode()));
             place(m_geometry.hexX(i, 1), uchar(hexDigit(b).unicode()));
-            if (m_asciiArea)
+            if (m_options.asciiArea)
                 place(m_geometry.asciiX(i), uchar(HexChars::shown(b)));
         }
         if (m_runGlyphs.isEmpty())
@@ -914,7 +961,7 @@ void QHexEdit::paintCursor(QPainter &painter, int xOffset)
             painter.setPen(color);
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRect(x, top, charWidth - 1, lineHeight - 1));
-        } else if (m_overwriteMode) {
+        } else if (m_options.overwriteMode) {
             QColor block = color;
             block.setAlpha(active ? 110 : 60);
             painter.fillRect(QRect(x, top, charWidth, lineHeight), block);
@@ -923,7 +970,7 @@ void QHexEdit::paintCursor(QPainter &painter, int xOffset)
         }
     };
     mark(hexX, !m_asciiFocus);
-    if (m_asciiArea)
+    if (m_options.asciiArea)
         mark(asciiX, m_asciiFocus);
 }
 
@@ -958,8 +1005,8 @@ bool QHexEdit::navigate(QKeyEvent *event)
         frame.size = m_store.size();
         frame.bytesPerLine = m_geometry.bytesPerLine();
         frame.pageBytes = qint64(visibleLines()) * frame.bytesPerLine;
-        frame.overwrite = m_overwriteMode;
-        frame.asciiArea = m_asciiFocus && m_asciiArea;
+        frame.overwrite = m_options.overwriteMode;
+        frame.asciiArea = m_asciiFocus && m_options.asciiArea;
         if (move == HexCursor::NextPage)
             setTopLine(m_topLine + visibleLines());
         else if (move == HexCursor::PrevPage)
@@ -984,7 +1031,7 @@ void QHexEdit::keyPressEvent(QKeyEvent *event)
     } else if (event->matches(QKeySequence::Copy)) {
         copy();
     } else if (event->matches(QKeySequence::Cut)) {
-        if (!m_readOnly && !m_overwriteMode && m_cursor.hasSelection()) {
+        if (!m_options.readOnly && !m_options.overwriteMode && m_cursor.hasSelection()) {
             copy();
             deleteBytes(false);
         }
@@ -996,7 +1043,7 @@ void QHexEdit::keyPressEvent(QKeyEvent *event)
         redo();
     } else if (navigate(event)) {
     } else if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
-        setOverwriteMode(!m_overwriteMode);
+        setOverwriteMode(!m_options.overwriteMode);
     } else if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
         deleteBytes(event->key() == Qt::Key_Backspace);
     } else if (!event->text().isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
@@ -1011,17 +1058,17 @@ void QHexEdit::keyPressEvent(QKeyEvent *event)
 
 void QHexEdit::typeText(const QString &text)
 {
-    if (m_readOnly)
+    if (m_options.readOnly)
         return;
     for (const QChar c : text) {
         const qint64 size = m_store.size();
         const qint64 pos = m_cursor.position();
         const qint64 byte = m_cursor.byte();
-        const bool replaceSelection = !m_overwriteMode && m_cursor.hasSelection();
+        const bool replaceSelection = !m_options.overwriteMode && m_cursor.hasSelection();
         const qint64 selBegin = m_cursor.selectionBegin();
         const qint64 selLen = m_cursor.selectionEnd() - selBegin;
 
-        if (m_asciiFocus && m_asciiArea) {
+        if (m_asciiFocus && m_options.asciiArea) {
             if (!HexChars::isPrintable(c.unicode()))
                 continue;
             const QByteArray one(1, char(c.unicode()));
@@ -1030,7 +1077,7 @@ void QHexEdit::typeText(const QString &text)
             if (replaceSelection)
                 edit(selBegin, selLen, one, (selBegin + 1) * 2);
             else
-                edit(byte, m_overwriteMode && byte < size ? 1 : 0, one, (byte + 1) * 2);
+                edit(byte, m_options.overwriteMode && byte < size ? 1 : 0, one, (byte + 1) * 2);
             continue;
         }
 
@@ -1043,7 +1090,7 @@ void QHexEdit::typeText(const QString &text)
                  EditHistory::OpensByte);
             m_openNibbleByte = selBegin;
         } else if (!m_cursor.isLowNibble()) {
-            const bool over = m_overwriteMode && byte < size;
+            const bool over = m_options.overwriteMode && byte < size;
             const uchar old = over ? byteAt(byte) : 0;
             edit(byte, over ? 1 : 0, QByteArray(1, char((value << 4) | (old & 0x0f))), pos + 1,
                  EditHistory::OpensByte);
@@ -1061,7 +1108,7 @@ void QHexEdit::typeText(const QString &text)
 void QHexEdit::deleteBytes(bool backwards)
 {
     // In overwrite mode the data keeps its size: Delete and Backspace do nothing.
-    if (m_readOnly || m_overwriteMode)
+    if (m_options.readOnly || m_options.overwriteMode)
         return;
     m_openNibbleByte = -1;
     if (m_cursor.hasSelection()) {
@@ -1093,7 +1140,7 @@ void QHexEdit::copy()
 
 void QHexEdit::paste()
 {
-    if (m_readOnly)
+    if (m_options.readOnly)
         return;
     const QByteArray bytes = QByteArray::fromHex(QApplication::clipboard()->text().toLatin1());
     if (bytes.isEmpty())
@@ -1101,8 +1148,9 @@ void QHexEdit::paste()
     const qint64 size = m_store.size();
     m_openNibbleByte = -1;
     const qint64 pos = m_cursor.hasSelection() ? m_cursor.selectionBegin() : m_cursor.byte();
-    const qint64 removeLen = m_overwriteMode ? std::min<qint64>(bytes.size(), size - pos)
-                                             : m_cursor.selectionEnd() - m_cursor.selectionBegin();
+    const qint64 removeLen = m_options.overwriteMode
+                                 ? std::min<qint64>(bytes.size(), size - pos)
+                                 : m_cursor.selectionEnd() - m_cursor.selectionBegin();
     m_cursor.clearSelection();
     edit(pos, removeLen, bytes, (pos + bytes.size()) * 2);
 }
@@ -1111,7 +1159,7 @@ QHexEdit::Hit QHexEdit::hitAt(const QPoint &point) const
 {
     const int x = point.x() + horizontalScrollBar()->value();
     const qint64 line = m_topLine + (point.y() < 0 ? -1 : point.y() / m_geometry.lineHeight());
-    return Hit{m_geometry.hitTest(x, line, m_store.size(), !m_overwriteMode)};
+    return Hit{m_geometry.hitTest(x, line, m_store.size(), !m_options.overwriteMode)};
 }
 
 void QHexEdit::mousePressEvent(QMouseEvent *event)
@@ -1148,10 +1196,10 @@ void QHexEdit::mouseMoveEvent(QMouseEvent *event)
     const qint64 before = m_cursor.position();
     if (hit.byte >= m_dragAnchor) {
         m_cursor.setSelection(m_dragAnchor, hit.byte + 1, size);
-        m_cursor.setPosition((hit.byte + 1) * 2, size, m_overwriteMode);
+        m_cursor.setPosition((hit.byte + 1) * 2, size, m_options.overwriteMode);
     } else {
         m_cursor.setSelection(hit.byte, m_dragAnchor + 1, size);
-        m_cursor.setPosition(hit.byte * 2, size, m_overwriteMode);
+        m_cursor.setPosition(hit.byte * 2, size, m_options.overwriteMode);
     }
     m_openNibbleByte = -1;
     if (m_cursor.position() != before)

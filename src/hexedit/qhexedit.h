@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include "hexeditoptions.h"
+
 #include <memory>
 #include <vector>
 
@@ -17,7 +19,7 @@ class ByteStore;
 class EditHistory;
 class HexCursor;
 class HexGeometry;
-class SourceWatcher;
+class HexDocument;
 
 // A hex editor widget: an address area, a hex area and a character area over a byte
 // document that may be far larger than memory. Positions are byte offsets unless said
@@ -68,6 +70,8 @@ public:
     // its new content: the bytes stay, the undo history is cleared.
     void sourceSaved(const QString &path);
     qint64 size() const;
+    // The document behind the view: bytes, history, source file, loading and saving.
+    HexDocument *document() const;
     bool isModified() const;
     // false: the current state is the saved one (undoing away from it marks it modified again).
     void setModified(bool modified);
@@ -92,9 +96,28 @@ public:
     // Between these two calls searches and edits neither scroll nor repaint nor signal one by
     // one: the view and the listeners catch up once, when the outermost end comes (Replace
     // All's million edits would spend most of their time there otherwise). Every edit stays
-    // its own undo step.
+    // its own undo step, unless an undo group is open too.
     void beginBulkChange();
     void endBulkChange();
+    // Between these two calls every edit joins one undo step: one undo() takes them all back
+    // and one redo() puts them all in again. Calls nest; the outermost end closes the step.
+    void beginUndoGroup();
+    void endUndoGroup();
+
+    // Differences from another image: the bytes of the document that differ from other (as
+    // far as both reach) are marked until the document is replaced or changes its size.
+    // Returns how many bytes differ.
+    qint64 compareWith(const QByteArray &other);
+    void clearDifferences();
+    qint64 differenceCount() const;   // bytes marked
+    int differenceRangeCount() const; // runs of marked bytes
+    // Moves the cursor onto the first byte of the next (previous) run of marked bytes after
+    // (before) the cursor's byte, and selects the run; returns the run's number from 1, or 0
+    // when there is none that way.
+    int nextDifference();
+    int previousDifference();
+    QColor differenceColor() const;
+    void setDifferenceColor(const QColor &color);
 
     // Cursor (nibbles) and selection (bytes, end exclusive)
     qint64 cursorPosition() const;
@@ -115,7 +138,11 @@ public:
     // file is not intact (nothing is written then).
     bool writeReadable(QIODevice &device, qint64 pos, qint64 count) const;
 
-    // Appearance and behaviour
+    // Appearance and behaviour, all at once: setOptions goes through the setters below, so
+    // each change has its usual effect (overwriteModeChanged included).
+    HexEditOptions options() const;
+    void setOptions(const HexEditOptions &options);
+    // Appearance and behaviour, one at a time
     bool overwriteMode() const;
     void setOverwriteMode(bool overwriteMode); // emits overwriteModeChanged on every call
     bool isReadOnly() const;
@@ -149,6 +176,8 @@ signals:
     void currentAddressChanged(qint64 address);
     void currentSizeChanged(qint64 size);
     void dataChanged();
+    // setData() put a new document in place (emitted before its dataChanged()).
+    void documentReplaced();
     void overwriteModeChanged(bool state);
     void sourceFileChanged();
 
@@ -196,24 +225,18 @@ private:
                   int count, int xOffset);
     void paintCursor(QPainter &painter, int xOffset);
 
-    // The byte store, its history, the cursor and the row layout live in the source file.
+    // The cursor and the row layout live in the source file; the bytes, their history and
+    // the source file in the document.
     struct Parts;
     std::unique_ptr<Parts> m_parts;
+    HexDocument *m_document;
     ByteStore &m_store;
     EditHistory &m_history;
     HexCursor &m_cursor;
     HexGeometry &m_geometry;
-    SourceWatcher *m_watcher;
 
-    bool m_overwriteMode = true;
-    bool m_readOnly = false;
-    bool m_addressArea = true;
-    bool m_asciiArea = true;
-    bool m_highlighting = true;
-    QColor m_highlightingColor;
-    QColor m_addressAreaColor;
-    QColor m_selectionColor;
-    int m_addressWidth = 4;
+    // Everything but bytesPerLine (kept by the layout) and the font (the widget's).
+    HexEditOptions m_options;
     QRawFont m_rawFont;
     quint32 m_glyphs[128] = {}; // glyph of each ASCII cell character
     int m_ascent = 12;
@@ -229,6 +252,8 @@ private:
     qint64 m_bulkShowLine = -1; // line of the last match found during it
     int m_wheelRemainder = 0;
     bool m_dragging = false;
+    struct Differences;
+    std::unique_ptr<Differences> m_differences;
     qint64 m_dragAnchor = 0;
 
     std::vector<char> m_rowBytes; // one read for all visible rows

@@ -190,9 +190,11 @@ void TestMainWindow::menusAndToolBarsInOrder()
     QCOMPARE(menuTitles, QStringList({"&File", "&Edit", "&Chip", "&Help"}));
     QCOMPARE(menuEntries.at(0), QStringList({"openAct", "saveAct", "saveAsAct", "saveReadable", "|",
                                              "selectAct", "readAct", "writeAct", "|", "exitAct"}));
-    QCOMPARE(menuEntries.at(1),
-             QStringList({"undoAct", "redoAct", "saveSelectionReadable", "|", "findAct",
-                          "findNextAct", "|", "optionsAct", "programmerAct"}));
+    QCOMPARE(
+        menuEntries.at(1),
+        QStringList({"undoAct", "redoAct", "saveSelectionReadable", "|", "findAct", "findNextAct",
+                     "checksumAct", "|", "compareDocumentAct", "nextDifferenceAct",
+                     "previousDifferenceAct", "|", "optionsAct", "programmerAct"}));
     QCOMPARE(menuEntries.at(2),
              QStringList({"verifyAct", "compareAct", "|", "eraseAct", "blankAct", "detectAct"}));
     QCOMPARE(menuEntries.at(3), QStringList({"aboutAct", "aboutQtAct"}));

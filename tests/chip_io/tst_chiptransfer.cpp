@@ -531,6 +531,9 @@ void TestChipTransfer::verifyFindsWrongChip()
              qPrintable(text));
     QVERIFY2(text.endsWith(closeLines), qPrintable(text));
     QVERIFY(w->editor()->cursorPosition() > 0 || image.at(0) != adapter.chip().bytes().at(0));
+    // The bytes the read-back found different are marked, the cursor on the first of them.
+    QVERIFY(w->editor()->differenceCount() > 0);
+    QCOMPARE(w->editor()->previousDifference(), 0);
 }
 
 // A 24c64 chosen with a 24c02 in the socket: the question comes before the first page and takes
@@ -599,6 +602,9 @@ void TestChipTransfer::chipMenuActions()
     w->editor()->setData(edited);
     QCOMPARE(w->verifyActBt(), -1);
     QCOMPARE(w->editor()->cursorPosition(), qint64(0x42 * 2));
+    // The differing byte is marked in the editor.
+    QCOMPARE(w->editor()->differenceCount(), qint64(1));
+    QCOMPARE(w->editor()->nextDifference(), 0); // the cursor is on the only one
     QVERIFY2(statusText(*w).contains(QStringLiteral("\nDifferences found:\n1 of 256 bytes "
                                                     "differ\nfirst at 0x0042\n")),
              qPrintable(statusText(*w)));

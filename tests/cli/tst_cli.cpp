@@ -1,6 +1,8 @@
 // chipquill-cli as a user runs it, through the launcher against the virtual adapter: images
 // round-trip byte for byte, standard input and output, sizes that do not fit, a missing
 // adapter, several adapters, and Ctrl+C in the middle of a write.
+#include "files/checksums.h"
+#include "files/imageformats.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -108,6 +110,14 @@ private slots:
     void standardInputAndOutput();
     void sizeMismatch_data();
     void sizeMismatch();
+    void hexFilesIn_data();
+    void hexFilesIn();
+    void hexFilesOut_data();
+    void hexFilesOut();
+    void checksums_data();
+    void checksums();
+    void compareListsFirstDifferences_data();
+    void compareListsFirstDifferences();
     void usageErrors_data();
     void usageErrors();
     void adapterMissing();
@@ -253,6 +263,226 @@ void TestCli::sizeMismatch()
         expected.append(QByteArray(256 - expected.size(), char(0xFF)));
         QCOMPARE(load(QStringLiteral("chip.bin")), expected);
     }
+}
+
+// Intel HEX and S-record images: recognised by --format, extension or content; addresses
+// are chip addresses, bytes no record gives are written as 0xFF and reported; a broken file
+// leaves the chip as it was.
+void TestCli::hexFilesIn_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("message"); // in standard error
+
+    const QByteArray payload = TestSupport::randomBytes(200, 40);
+    const QByteArray ihex = ImageFormats::writeIntelHex(payload, 16, std::nullopt, 0x20);
+    const QByteArray srec = ImageFormats::writeSRecord(payload, 32, std::nullopt, 0x20);
+    const QStringList none;
+    const QByteArray filled("in.hex: 32 bytes not in the file were filled with 0xFF: "
+                            "0x0000-0x001F; 24 bytes after its last record");
+    QTest::newRow("ihex by extension") << "in.hex" << ihex << none << 0 << filled;
+    QTest::newRow("srec by extension") << "in.s19" << srec << none << 0 << QByteArray("0x001F");
+    QTest::newRow("srec by content") << "in.txt" << srec << none << 0 << QByteArray("0x001F");
+    QTest::newRow("ihex by --format")
+        << "in.bin" << ihex << QStringList{QStringLiteral("--format"), QStringLiteral("ihex")} << 0
+        << QByteArray("0x001F");
+    QTest::newRow("quiet") << "in.hex" << ihex << QStringList{QStringLiteral("-q")} << 0
+                           << QByteArray();
+    QByteArray broken = ihex;
+    broken[broken.indexOf('\n', 50) - 1] = '0'; // the second record's checksum
+    QTest::newRow("bad checksum") << "in.hex" << broken << none << 8
+                                  << QByteArray("in.hex: Line 2: the checksum is ");
+    QTest::newRow("beyond the chip")
+        << "in.hex" << ImageFormats::writeIntelHex(payload, 16, std::nullopt, 0x80) << none << 8
+        << QByteArray("lie beyond the 256 bytes");
+    QTest::newRow("unknown format")
+        << "in.hex" << ihex << QStringList{QStringLiteral("--format"), QStringLiteral("elf")}
+        << usage << QByteArray("unknown format 'elf'");
+}
+
+void TestCli::hexFilesIn()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, message);
+    const QByteArray before = TestSupport::randomBytes(256, 41);
+    save(QStringLiteral("before.bin"), before);
+    save(fileName, file);
+
+    const Run w =
+        launch({QStringLiteral("--chip"), QStringLiteral("24c02"), QStringLiteral("--image"),
+                path(QStringLiteral("before.bin")), QStringLiteral("--save-image"),
+                path(QStringLiteral("chip.bin"))},
+               QStringList{QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c02"),
+                           QStringLiteral("-i"), path(fileName)} +
+                   options);
+    QVERIFY2(w.exitCode == exitCode, w.err.constData());
+    if (message.isEmpty())
+        QVERIFY2(w.err.isEmpty(), w.err.constData());
+    else
+        QVERIFY2(w.err.contains(message), w.err.constData());
+    if (exitCode != 0) {
+        QCOMPARE(w.err.count('\n'), 1);
+        QCOMPARE(load(QStringLiteral("chip.bin")), before);
+        return;
+    }
+    const QByteArray expected = QByteArray(0x20, char(0xff)) + TestSupport::randomBytes(200, 40) +
+                                QByteArray(24, char(0xff));
+    QCOMPARE(load(QStringLiteral("chip.bin")), expected);
+}
+
+void TestCli::hexFilesOut_data()
+{
+    QTest::addColumn<QStringList>("options"); // the output's options
+    QTest::addColumn<QString>("fileName");    // empty: standard output
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray chip = TestSupport::randomBytes(256, 42);
+    QTest::newRow("ihex by extension")
+        << QStringList() << QStringLiteral("out.hex") << ImageFormats::writeIntelHex(chip);
+    QTest::newRow("srec by extension, range keeps its addresses")
+        << QStringList{QStringLiteral("--offset"), QStringLiteral("0x90"),
+                       QStringLiteral("--length"), QStringLiteral("40")}
+        << QStringLiteral("out.srec")
+        << ImageFormats::writeSRecord(chip.mid(0x90, 40), 16, std::nullopt, 0x90);
+    QTest::newRow("srec to standard output")
+        << QStringList{QStringLiteral("--format"), QStringLiteral("srec")} << QString()
+        << ImageFormats::writeSRecord(chip);
+    QTest::newRow("raw by default") << QStringList() << QStringLiteral("out.dat") << chip;
+}
+
+void TestCli::hexFilesOut()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, expected);
+    save(QStringLiteral("chip.bin"), TestSupport::randomBytes(256, 42));
+    const Run r = launch({QStringLiteral("--chip"), QStringLiteral("24c02"),
+                          QStringLiteral("--image"), path(QStringLiteral("chip.bin"))},
+                         QStringList{QStringLiteral("read"), QStringLiteral("-c"),
+                                     QStringLiteral("24c02"), QStringLiteral("-o"),
+                                     fileName.isEmpty() ? QStringLiteral("-") : path(fileName)} +
+                             options);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(fileName.isEmpty() ? r.out : load(fileName), expected);
+}
+
+// checksum of a file or of the chip: the range stated first, then one line a checksum.
+void TestCli::checksums_data()
+{
+    QTest::addColumn<QStringList>("args"); // chip.bin holds the chip, in.hex a part of it
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("expected"); // standard output, or a part of the error
+
+    const QByteArray chip = TestSupport::randomBytes(256, 43);
+    const auto report = [](const QByteArray &bytes, const char *about) {
+        QByteArray text = QByteArray(about) + '\n';
+        for (const Checksums::Line &line : Checksums::of(bytes))
+            text += line.name.leftJustified(8).toLatin1() + ' ' + line.value.toLatin1() + '\n';
+        return text;
+    };
+    QTest::newRow("raw file") << QStringList{QStringLiteral("-i"), QStringLiteral("chip.bin")} << 0
+                              << report(chip, "Range 0x0000-0x00FF, 256 bytes of chip.bin (bin)");
+    QTest::newRow("hex file with a gap")
+        << QStringList{QStringLiteral("-i"), QStringLiteral("in.hex")} << 0
+        << report(QByteArray(16, char(0xff)) + chip.mid(16, 48),
+                  "Range 0x0000-0x003F, 64 bytes of in.hex (ihex); 16 bytes not in the file were "
+                  "filled with 0xFF: 0x0000-0x000F");
+    QTest::newRow("chip range") << QStringList{QStringLiteral("-c"), QStringLiteral("24c02"),
+                                               QStringLiteral("--offset"), QStringLiteral("0x80")}
+                                << 0
+                                << report(chip.mid(0x80),
+                                          "Range 0x0080-0x00FF, 128 bytes of the 24c02");
+    QTest::newRow("broken hex file") << QStringList{QStringLiteral("-i"), QStringLiteral("bad.hex")}
+                                     << 8 << QByteArray("bad.hex: The end-of-file record");
+}
+
+void TestCli::checksums()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, expected);
+    const QByteArray chip = TestSupport::randomBytes(256, 43);
+    save(QStringLiteral("chip.bin"), chip);
+    save(QStringLiteral("in.hex"),
+         ImageFormats::writeIntelHex(chip.mid(16, 48), 16, std::nullopt, 16));
+    save(QStringLiteral("bad.hex"), ":0000000000\n");
+    // Relative names, so the range line reads as a user would see it.
+    QProcess p;
+    p.setWorkingDirectory(m_dir.path());
+    p.start(QStringLiteral(CHIPQUILL_VIRTUAL),
+            QStringList{QStringLiteral("--chip"), QStringLiteral("24c02"),
+                        QStringLiteral("--image"), path(QStringLiteral("chip.bin")),
+                        QStringLiteral("--"), QStringLiteral(CHIPQUILL_CLI),
+                        QStringLiteral("checksum")} +
+                args);
+    QVERIFY(p.waitForFinished(120000));
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(p.exitCode() == exitCode, err.constData());
+    if (exitCode == 0)
+        QCOMPARE(p.readAllStandardOutput(), expected);
+    else
+        QVERIFY2(err.contains(expected), err.constData());
+}
+
+// compare prints the first differences as address, chip byte, file byte on standard output.
+void TestCli::compareListsFirstDifferences_data()
+{
+    QTest::addColumn<QList<int>>("changed"); // file bytes that differ from the chip
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray chip = TestSupport::randomBytes(256, 44);
+    const auto line = [&chip](int at) {
+        return QStringLiteral("0x%1   %2   %3\n")
+            .arg(at, 4, 16, QLatin1Char('0'))
+            .arg(uchar(chip[at]), 2, 16, QLatin1Char('0'))
+            .arg(uchar(~chip[at]), 2, 16, QLatin1Char('0'))
+            .toUpper()
+            .replace(QStringLiteral("0X"), QStringLiteral("0x"))
+            .toLatin1();
+    };
+    QTest::newRow("three bytes") << QList<int>{3, 0x80, 0xff} << QStringList()
+                                 << "address  chip file\n" + line(3) + line(0x80) + line(0xff);
+    QList<int> many;
+    QByteArray first16 = "address  chip file\n";
+    for (int i = 0; i < 20; ++i) {
+        many << 10 * i;
+        if (i < 16)
+            first16 += line(10 * i);
+    }
+    QTest::newRow("twenty bytes") << many << QStringList() << first16 + "and 4 more\n";
+    QTest::newRow("range") << QList<int>{0x90} << QStringList{"--offset", "0x80", "--length", "32"}
+                           << "address  chip file\n" + line(0x90);
+    QTest::newRow("quiet") << QList<int>{3} << QStringList{"-q"} << QByteArray();
+}
+
+void TestCli::compareListsFirstDifferences()
+{
+    QFETCH(QList<int>, changed);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, expected);
+    const QByteArray chip = TestSupport::randomBytes(256, 44);
+    QByteArray file = chip;
+    for (int at : changed)
+        file[at] = char(~file[at]);
+    save(QStringLiteral("chip.bin"), chip);
+    const int offset = options.contains(QStringLiteral("--offset")) ? 0x80 : 0;
+    const int length = options.contains(QStringLiteral("--length")) ? 32 : 256;
+    save(QStringLiteral("file.bin"), file.mid(offset, length));
+    const Run r =
+        launch({QStringLiteral("--chip"), QStringLiteral("24c02"), QStringLiteral("--image"),
+                path(QStringLiteral("chip.bin"))},
+               QStringList{QStringLiteral("compare"), QStringLiteral("-c"), QStringLiteral("24c02"),
+                           QStringLiteral("-i"), path(QStringLiteral("file.bin"))} +
+                   options);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, expected);
+    QVERIFY2(r.err.contains("differ from the image"), r.err.constData());
 }
 
 void TestCli::usageErrors_data()

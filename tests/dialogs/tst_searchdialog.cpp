@@ -433,12 +433,15 @@ void tst_SearchDialog::replaceAllShowsItsOutcomeOnce()
         bar->value() > 0 && bar->value() <= lastLine && lastLine < bar->value() + bar->pageStep(),
         qPrintable(QStringLiteral("top %1, last match line %2").arg(bar->value()).arg(lastLine)));
 
-    // Still one undo step per replacement.
+    // The whole Replace All is one undo step, each way, byte-exact.
+    const QByteArray replaced = editor->data();
+    QCOMPARE(replaced.size(), data.size() + matches.size());
     editor->undo();
-    QByteArray expected = data;
-    for (int i = matches.size() - 2; i >= 0; --i)
-        expected.replace(int(matches[i]), 1, QByteArray::fromHex("bbbb"));
-    QCOMPARE(editor->data(), expected);
+    QCOMPARE(editor->data(), data);
+    QVERIFY(!editor->isModified());
+    editor->redo();
+    QCOMPARE(editor->data(), replaced);
+    editor->undo();
 
     // Nothing found, nothing changed: no change signal, and the view stays where the user
     // scrolled it.
@@ -496,6 +499,11 @@ void tst_SearchDialog::replaceAllWithPrompt()
     if (count)
         seen << countBox.arg(count);
     QCOMPARE(answerer.seen, seen);
+    QCOMPARE(editor->data(), expected);
+    // The replacements answered one by one still go back in one undo step.
+    editor->undo();
+    QCOMPARE(editor->data(), QByteArray::fromHex("aa00aa00aa00aa"));
+    editor->redo();
     QCOMPARE(editor->data(), expected);
 }
 

@@ -18,6 +18,7 @@ private slots:
     void editsMatchReferenceModel();
     void undoingEverythingRestoresOnePiece();
     void nibbleCommandsMergeIntoOneStep();
+    void groupIsOneUndoStep();
     void historyCleanState_data();
     void historyCleanState();
     void searchMatchesNaiveSearch_data();
@@ -214,10 +215,62 @@ void TestByteStore::nibbleCommandsMergeIntoOneStep()
     }
 }
 
+void TestByteStore::groupIsOneUndoStep()
+{
+    // Single edits and groups of edits (inserts, removals, replacements) in turn; one undo
+    // and one redo must move exactly between the states seen between two steps, with the
+    // cursor from before the group's first edit and after its last one.
+    QRandomGenerator rng(11);
+    ByteStore store;
+    store.reset(std::make_shared<ArraySource>(randomBytes(rng, 2048)));
+    EditHistory history(&store);
+    QList<QByteArray> states{store.read(0, store.size())};
+    QList<qint64> cursorBefore, cursorAfter;
+    qint64 cursor = 0;
+    for (int step = 0; step < 12; ++step) {
+        const int edits = step % 3 == 0 ? 1 : 1 + rng.bounded(200);
+        if (step % 3 != 0)
+            history.beginGroup();
+        cursorBefore << cursor;
+        for (int i = 0; i < edits; ++i) {
+            const qint64 pos = rng.bounded(int(store.size()));
+            const qint64 remove = std::min<qint64>(rng.bounded(3), store.size() - pos);
+            const qint64 next = rng.bounded(4096);
+            history.apply(pos, remove, randomBytes(rng, rng.bounded(3)), cursor, next);
+            cursor = next;
+        }
+        if (step % 3 != 0) {
+            history.beginGroup(); // nested: only the outermost end closes the step
+            history.endGroup();
+            history.endGroup();
+        }
+        cursorAfter << cursor;
+        states << store.read(0, store.size());
+    }
+    for (int step = states.size() - 1; step > 0; --step) {
+        QCOMPARE(history.undo(), cursorBefore[step - 1]);
+        QCOMPARE(store.read(0, store.size()), states[step - 1]);
+    }
+    QVERIFY(!history.canUndo());
+    for (int step = 1; step < states.size(); ++step) {
+        QCOMPARE(history.redo(), cursorAfter[step - 1]);
+        QCOMPARE(store.read(0, store.size()), states[step]);
+    }
+    QVERIFY(!history.canRedo());
+
+    // A new edit after undoing a group drops the whole group.
+    history.undo();
+    history.apply(0, 0, "z", 0, 1);
+    QVERIFY(!history.canRedo());
+    history.undo();
+    QCOMPARE(store.read(0, store.size()), states[states.size() - 2]);
+}
+
 void TestByteStore::historyCleanState_data()
 {
     // Script: a apply, u undo, r redo, s set clean, x reset clean, o open a nibble, c close
-    // it; then whether the history is clean, and how many steps it has.
+    // it, ( and ) open and close a group; then whether the history is clean, and how many
+    // edits it has.
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("clean");
     QTest::addColumn<int>("steps");
@@ -234,6 +287,9 @@ void TestByteStore::historyCleanState_data()
     QTest::newRow("nibbles merge") << "oc" << false << 1;
     QTest::newRow("nibbles merged and undone") << "ocu" << true << 1;
     QTest::newRow("no merge across the saved state") << "oscu" << true << 2;
+    QTest::newRow("group undone at once") << "s(aaa)u" << true << 3;
+    QTest::newRow("saved inside a run of groups") << "(aa)s(aa)u" << true << 4;
+    QTest::newRow("group redone at once") << "(aa)s(aa)uur" << true << 4;
 }
 
 void TestByteStore::historyCleanState()
@@ -268,6 +324,12 @@ void TestByteStore::historyCleanState()
             break;
         case 'c':
             history.apply(3, 1, "\xa5", 7, 8, EditHistory::ClosesByte);
+            break;
+        case '(':
+            history.beginGroup();
+            break;
+        case ')':
+            history.endGroup();
             break;
         }
     }

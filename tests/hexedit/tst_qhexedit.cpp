@@ -37,6 +37,10 @@ private slots:
     void wheelScrolls();
     void sizeReportedOnRepaint();
     void paintedBackgrounds();
+    void differenceMarks_data();
+    void differenceMarks();
+    void differenceMarksPainted();
+    void optionsAsOneValue();
     void writeToDevices();
     void writeFileDocument_data();
     void writeFileDocument();
@@ -596,6 +600,136 @@ void TestQHexEdit::paintedBackgrounds()
     }
     e.setHighlighting(false);
     QCOMPARE(background(17, true), base);
+}
+
+void TestQHexEdit::differenceMarks_data()
+{
+    QTest::addColumn<QByteArray>("other");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QList<qint64>>("runStarts"); // stepping forward from the start
+
+    const QByteArray document("0123456789abcdefghij");
+    QByteArray three = document;
+    three[2] = 'X';
+    three[3] = 'X';
+    three[19] = 'X';
+    QTest::newRow("three bytes in two runs, one at the end")
+        << three << qint64(3) << QList<qint64>{2, 19};
+    QTest::newRow("first byte, file shorter")
+        << QByteArray("X1234") << qint64(1) << QList<qint64>{0};
+    QTest::newRow("file longer, the overlap the same")
+        << document + "more" << qint64(0) << QList<qint64>{};
+    QTest::newRow("every byte") << QByteArray(20, '#') << qint64(20) << QList<qint64>{0};
+    // Runs longer than a word and word-sized equal stretches between them.
+    QByteArray words = document;
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 18})
+        words[i] = '#';
+    QTest::newRow("long run") << words << qint64(10) << QList<qint64>{1, 18};
+}
+
+void TestQHexEdit::differenceMarks()
+{
+    QFETCH(QByteArray, other);
+    QFETCH(qint64, bytes);
+    QFETCH(QList<qint64>, runStarts);
+    QHexEdit &e = *m_editor;
+    e.setData(QByteArray("0123456789abcdefghij"));
+    e.setCursorPosition(0);
+    QCOMPARE(e.compareWith(other), bytes);
+    QCOMPARE(e.differenceCount(), bytes);
+    QCOMPARE(e.differenceRangeCount(), runStarts.size());
+
+    // Forward through every run, and back again; each run selected whole.
+    QList<qint64> seen;
+    const bool atFirst = !runStarts.isEmpty() && runStarts.first() == 0;
+    if (atFirst)
+        seen << 0; // the cursor starts on it
+    while (const int number = e.nextDifference()) {
+        QCOMPARE(number, seen.size() + 1);
+        seen << e.cursorPosition() / 2;
+        QCOMPARE(e.selectionBegin(), seen.last());
+        QVERIFY(e.selectionEnd() > e.selectionBegin());
+    }
+    QCOMPARE(seen, runStarts);
+    for (int i = runStarts.size() - 2; i >= 0; --i) {
+        QCOMPARE(e.previousDifference(), i + 1);
+        QCOMPARE(e.cursorPosition() / 2, runStarts[i]);
+    }
+    QCOMPARE(e.previousDifference(), 0);
+}
+
+// The marks are painted under the bytes, survive overwriting, and go with a size change.
+void TestQHexEdit::differenceMarksPainted()
+{
+    QHexEdit &e = *m_editor;
+    e.setData(QByteArray(48, 'x'));
+    e.setDifferenceColor(QColor(200, 0, 0));
+    e.setHighlightingColor(QColor(0, 200, 0));
+    QByteArray other(48, 'x');
+    other[5] = 'y';
+    other[40] = 'y';
+    QCOMPARE(e.compareWith(other), qint64(2));
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    const QColor base = e.palette().color(QPalette::Base);
+    auto background = [&](qint64 byte) {
+        const QImage image = e.viewport()->grab().toImage();
+        const QPoint cell = hexCell(e, byte);
+        const int height = QFontMetrics(e.font()).height();
+        return image.pixelColor(cell.x(), cell.y() - height / 2 + height - 1);
+    };
+    QCOMPARE(background(5), QColor(200, 0, 0));
+    QCOMPARE(background(6), base);
+    QCOMPARE(background(40), QColor(200, 0, 0));
+
+    // Overwriting keeps the marks (the positions still mean the same bytes)...
+    e.replace(5, 1, "y");
+    QCOMPARE(e.differenceCount(), qint64(2));
+    QCOMPARE(background(40), QColor(200, 0, 0));
+    // ...a change of size takes them away, as does a new document.
+    e.insert(0, "z");
+    QCOMPARE(background(41), base);
+    QCOMPARE(e.differenceCount(), qint64(0));
+    QCOMPARE(e.nextDifference(), 0);
+    e.compareWith(other);
+    e.setData(QByteArray(48, 'x'));
+    QCOMPARE(e.differenceCount(), qint64(0));
+}
+
+void TestQHexEdit::optionsAsOneValue()
+{
+    QHexEdit &e = *m_editor;
+    HexEditOptions o = e.options();
+    QCOMPARE(o.bytesPerLine, e.bytesPerLine());
+    QCOMPARE(o.font, e.font());
+    o.overwriteMode = false;
+    o.readOnly = true;
+    o.asciiArea = false;
+    o.highlightingColor = QColor(1, 2, 3);
+    o.addressWidth = 8;
+    o.bytesPerLine = 32;
+    QFont font = o.font;
+    font.setPointSize(font.pointSize() + 3);
+    o.font = font;
+    QSignalSpy mode(&e, &QHexEdit::overwriteModeChanged);
+    e.setOptions(o);
+    QCOMPARE(mode.count(), 1);
+    QVERIFY(!e.overwriteMode());
+    QVERIFY(e.isReadOnly());
+    QVERIFY(!e.asciiArea());
+    QCOMPARE(e.highlightingColor(), QColor(1, 2, 3));
+    QCOMPARE(e.addressWidth(), 8);
+    QCOMPARE(e.bytesPerLine(), 32);
+    QCOMPARE(e.font().pointSize(), font.pointSize());
+    const HexEditOptions back = e.options();
+    QCOMPARE(back.bytesPerLine, 32);
+    QCOMPARE(back.addressWidth, 8);
+    QVERIFY(!back.overwriteMode);
+    // Options made from scratch keep the editor's fixed-pitch font.
+    const QFont before = e.font();
+    e.setOptions(HexEditOptions());
+    QCOMPARE(e.font(), before);
+    QVERIFY(e.overwriteMode());
 }
 
 void TestQHexEdit::writeToDevices()

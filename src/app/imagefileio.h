@@ -1,0 +1,34 @@
+#ifndef IMAGEFILEIO_H
+#define IMAGEFILEIO_H
+
+#include <QFile>
+#include <QString>
+
+class QHexEdit;
+
+// The window's document files in every image format: raw bytes, Intel HEX and S-record.
+// A hex file is recognised by its first line or its extension and held in memory; a raw
+// file stays on disk and is read on demand.
+namespace ImageFileIo {
+
+// The file dialogs' filters, all image files first.
+QString openFilters();
+QString saveFilters();
+
+// Loads fileName (already found to be a regular file) into the editor. On failure the
+// document is left as it was and *reason says why (for a hex file with the line of the
+// first bad record). *note tells what a hex file's loading filled in; empty otherwise.
+// file is the handle a raw document reads through.
+bool load(QHexEdit &editor, QFile &file, QString *reason, QString *note);
+
+// What a hex file's loading filled in with 0xFF, as the editor's property of this name
+// (empty for a raw file), so the checksum dialog can state the fill byte its values include.
+constexpr char FilledProperty[] = "chipquillImageFilled";
+
+// Writes the whole document into tmp in the format fileName's extension names; a hex file
+// keeps the start address of the hex file loaded.
+bool write(QHexEdit &editor, QFile &tmp, const QString &fileName);
+
+} // namespace ImageFileIo
+
+#endif // IMAGEFILEIO_H

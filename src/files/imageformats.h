@@ -1,0 +1,82 @@
+#ifndef IMAGEFORMATS_H
+#define IMAGEFORMATS_H
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+// The image file formats engineers exchange firmware in: raw bytes, Intel HEX and Motorola
+// S-record. The hex formats are read into a raw image that starts at address 0; bytes no
+// record gives are filled with 0xFF (an erased chip's value) and reported.
+namespace ImageFormats {
+
+enum class Format
+{
+    Binary,
+    IntelHex,
+    SRecord
+};
+
+constexpr char FillByte = char(0xff);
+
+// The start (entry) address some files carry: Intel HEX keeps CS:IP (type 03) or a linear
+// address (type 05), S-record the address of its end record.
+struct StartAddress
+{
+    bool segment = false; // Intel HEX type 03: value is CS << 16 | IP
+    quint32 value = 0;
+};
+
+struct Gap
+{
+    qint64 start = 0;
+    qint64 length = 0;
+};
+
+struct Decoded
+{
+    bool ok = false;
+    QString error; // the first fault, with its line number
+    QByteArray image;
+    QVector<Gap> gaps; // the stretches filled with FillByte, in order
+    std::optional<StartAddress> start;
+    qint64 filledBytes() const;
+};
+
+// "bin", "ihex" or "srec" (as the command line's --format takes them).
+std::optional<Format> formatFromName(const QString &name);
+QString formatName(Format format);
+// By the file name's extension: .hex .ihex .ihx for Intel HEX, .srec .s19 .s28 .s37 .mot
+// for S-record; nullopt for anything else.
+std::optional<Format> formatFromExtension(const QString &fileName);
+// By the content: the first line is a well-formed record with a correct checksum.
+Format detectFormat(const QByteArray &head);
+
+// maxSize: the largest image the caller can take (a chip's size); a record beyond it is
+// refused.
+Decoded readIntelHex(const QByteArray &text, qint64 maxSize);
+Decoded readSRecord(const QByteArray &text, qint64 maxSize);
+Decoded decode(Format format, const QByteArray &bytes, qint64 maxSize);
+
+// One record, with its checksum and line end.
+QByteArray intelHexRecord(quint8 type, quint16 address, const char *data, int count);
+QByteArray sRecord(int type, quint32 address, const char *data, int count);
+
+// The image, its first byte at address base, in the smallest address form that holds it
+// (plain 16-bit records, or 04 records beyond 64 KiB; S1, S2 or S3), bytesPerLine (16 or
+// 32) data bytes a line, with the start address when given.
+QByteArray writeIntelHex(const QByteArray &image, int bytesPerLine = 16,
+                         const std::optional<StartAddress> &start = std::nullopt, qint64 base = 0);
+QByteArray writeSRecord(const QByteArray &image, int bytesPerLine = 16,
+                        const std::optional<StartAddress> &start = std::nullopt, qint64 base = 0);
+QByteArray encode(Format format, const QByteArray &image,
+                  const std::optional<StartAddress> &start = std::nullopt, qint64 base = 0);
+
+// "512 bytes not in the file were filled with 0xFF: 0x0100-0x02FF"; empty without gaps.
+QString describeGaps(const Decoded &decoded);
+
+} // namespace ImageFormats
+
+#endif // IMAGEFORMATS_H

@@ -1,0 +1,297 @@
+#include "files/imageformats.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace ImageFormats;
+
+// Intel HEX and S-record against the published worked examples, round trips through every
+// address form, and the broken files each refused with the line to look at.
+class TestImageFormats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordsByteForByte_data();
+    void recordsByteForByte();
+    void workedExamplesParse_data();
+    void workedExamplesParse();
+    void roundTrip_data();
+    void roundTrip();
+    void brokenFiles_data();
+    void brokenFiles();
+    void formatByContent_data();
+    void formatByContent();
+};
+
+namespace {
+
+QByteArray h(const char *hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+QByteArray counting(int count, int first = 0)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i)
+        bytes[i] = char(first + i);
+    return bytes;
+}
+
+} // namespace
+
+void TestImageFormats::recordsByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("made");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray deadbeef = h("DEADBEEF");
+    const QByteArray sixteen = counting(16);
+    QTest::newRow("ihex data") << intelHexRecord(0x00, 0, sixteen.constData(), 16)
+                               << QByteArray(":10000000000102030405060708090A0B0C0D0E0F78\n");
+    QTest::newRow("ihex linear base")
+        << intelHexRecord(0x04, 0, h("0001").constData(), 2) << QByteArray(":020000040001F9\n");
+    QTest::newRow("ihex high offset") << intelHexRecord(0x00, 0xfff0, deadbeef.constData(), 4)
+                                      << QByteArray(":04FFF000DEADBEEFD5\n");
+    QTest::newRow("ihex end") << intelHexRecord(0x01, 0, nullptr, 0) << QByteArray(":00000001FF\n");
+    QTest::newRow("S0 header") << sRecord(0, 0, "HDR", 3) << QByteArray("S00600004844521B\n");
+    QTest::newRow("S1 data") << sRecord(1, 0, sixteen.constData(), 16)
+                             << QByteArray("S1130000000102030405060708090A0B0C0D0E0F74\n");
+    QTest::newRow("S2 data") << sRecord(2, 0x1fff0, deadbeef.constData(), 4)
+                             << QByteArray("S20801FFF0DEADBEEFCF\n");
+    QTest::newRow("S5 count") << sRecord(5, 3, nullptr, 0) << QByteArray("S5030003F9\n");
+    QTest::newRow("S9 end") << sRecord(9, 0, nullptr, 0) << QByteArray("S9030000FC\n");
+
+    // Whole files: the worked records come out of the writers in their places.
+    QByteArray far(0x1fff4, char(0xff));
+    far.replace(0x1fff0, 4, deadbeef);
+    const QByteArray farHex = writeIntelHex(far);
+    QTest::newRow("ihex file tail")
+        << farHex.right(32) << QByteArray(":04FFF000DEADBEEFD5\n:00000001FF\n");
+    QTest::newRow("ihex file announces the upper block")
+        << QByteArray(farHex.mid(farHex.indexOf(":020000040001")).left(16))
+        << QByteArray(":020000040001F9\n");
+    QTest::newRow("ihex file of 16 bytes")
+        << writeIntelHex(sixteen)
+        << QByteArray(":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n");
+    QTest::newRow("srec file of 16 bytes")
+        << writeSRecord(sixteen)
+        << QByteArray("S1130000000102030405060708090A0B0C0D0E0F74\nS5030001FB\nS9030000FC\n");
+}
+
+void TestImageFormats::recordsByteForByte()
+{
+    QFETCH(QByteArray, made);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(made, expected);
+}
+
+void TestImageFormats::workedExamplesParse_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("gaps");
+    QTest::addColumn<qint64>("start"); // -1: none
+
+    QByteArray far(0x1fff4, char(0xff));
+    far.replace(0x1fff0, 4, h("DEADBEEF"));
+    QByteArray three = counting(32) + QByteArray(0x1fff0 - 32, char(0xff)) + h("DEADBEEF");
+    QTest::newRow("ihex 16 bytes") << int(Format::IntelHex)
+                                   << QByteArray(":10000000000102030405060708090A0B0C0D0E0F78\n"
+                                                 ":00000001FF\n")
+                                   << counting(16) << QString() << qint64(-1);
+    QTest::newRow("ihex beyond 64 KiB, CRLF, blank lines")
+        << int(Format::IntelHex)
+        << QByteArray("\r\n:020000040001F9\r\n:04FFF000DEADBEEFD5\r\n\r\n:00000001FF\r\n") << far
+        << QStringLiteral("131056 bytes not in the file were filled with 0xFF: 0x0000-0x1FFEF")
+        << qint64(-1);
+    QTest::newRow("ihex segment base and start")
+        << int(Format::IntelHex)
+        << QByteArray(":020000021000EC\n:0400000301020304EF\n:0100050042B8\n:00000001FF\n")
+        << QByteArray(0x10005, char(0xff)) + h("42")
+        << QStringLiteral("65541 bytes not in the file were filled with 0xFF: 0x0000-0x10004")
+        << qint64(0x01020304);
+    QTest::newRow("srec header, S1, S2, count, end")
+        << int(Format::SRecord)
+        << QByteArray("S00600004844521B\nS1130000000102030405060708090A0B0C0D0E0F74\n"
+                      "S1130010101112131415161718191A1B1C1D1E1F64\nS20801FFF0DEADBEEFCF\n"
+                      "S5030003F9\nS9030000FC\n")
+        << three
+        << QStringLiteral("131024 bytes not in the file were filled with 0xFF: 0x0020-0x1FFEF")
+        << qint64(0);
+}
+
+void TestImageFormats::workedExamplesParse()
+{
+    QFETCH(int, format);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, image);
+    QFETCH(QString, gaps);
+    QFETCH(qint64, start);
+    const Decoded decoded = decode(Format(format), text, 1 << 24);
+    QVERIFY2(decoded.ok, qPrintable(decoded.error));
+    QCOMPARE(decoded.image, image);
+    QCOMPARE(describeGaps(decoded), gaps);
+    QCOMPARE(decoded.start ? qint64(decoded.start->value) : -1, start);
+}
+
+void TestImageFormats::roundTrip_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("perLine");
+    QTest::addColumn<QByteArray>("firstData"); // how the first data record begins
+    QTest::addColumn<int>("linearRecords");    // ihex: 04 records in the file
+    QTest::addColumn<int>("base");             // address of the first byte
+
+    const int ihex = int(Format::IntelHex);
+    const int srec = int(Format::SRecord);
+    QTest::newRow("ihex 64 KiB, 16-bit addresses")
+        << ihex << 0x10000 << 16 << QByteArray(":10000000") << 0 << 0;
+    QTest::newRow("ihex 1 MiB, 32 a line")
+        << ihex << 0x100000 << 32 << QByteArray(":20000000") << 16 << 0;
+    QTest::newRow("ihex 16 MiB, uneven end")
+        << ihex << 0x1000000 - 5 << 16 << QByteArray(":10000000") << 256 << 0;
+    QTest::newRow("ihex across the 64 KiB border")
+        << ihex << 16 << 16 << QByteArray(":08FFF800") << 2 << 0xfff8;
+    QTest::newRow("srec 64 KiB, S1") << srec << 0x10000 << 16 << QByteArray("S1130000") << 0 << 0;
+    QTest::newRow("srec 1 MiB, S2") << srec << 0x100000 << 32 << QByteArray("S224000000") << 0 << 0;
+    QTest::newRow("srec 16 MiB + 3, S3")
+        << srec << 0x1000003 << 16 << QByteArray("S31500000000") << 0 << 0;
+    QTest::newRow("srec unaligned start")
+        << srec << 100 << 16 << QByteArray("S1100123") << 0 << 0x123;
+}
+
+void TestImageFormats::roundTrip()
+{
+    QFETCH(int, format);
+    QFETCH(int, size);
+    QFETCH(int, perLine);
+    QFETCH(QByteArray, firstData);
+    QFETCH(int, linearRecords);
+    QFETCH(int, base);
+    QByteArray raw(size, '\0');
+    QRandomGenerator rng{quint32(size)};
+    rng.fillRange(reinterpret_cast<quint32 *>(raw.data()), size / 4);
+    raw[size - 1] = '\x5a';
+    const StartAddress start{false, 0x1234};
+
+    const QByteArray text = Format(format) == Format::IntelHex
+                                ? writeIntelHex(raw, perLine, start, base)
+                                : writeSRecord(raw, perLine, start, base);
+    if (Format(format) == Format::IntelHex)
+        QCOMPARE(text.count(":02000004"), linearRecords);
+    else if (base == 0) // data records, the count and the end
+        QCOMPARE(text.count('\n'), (size + perLine - 1) / perLine + 2);
+    const int first = text.indexOf(firstData.left(3));
+    QCOMPARE(text.mid(first, firstData.size()), firstData);
+
+    const Decoded back = decode(Format(format), text, base + size);
+    QVERIFY2(back.ok, qPrintable(back.error));
+    QCOMPARE(back.image.size(), base + size);
+    QVERIFY(back.image.mid(base) == raw);
+    QCOMPARE(back.filledBytes(), qint64(base));
+    QVERIFY(back.start);
+    QCOMPARE(back.start->value, start.value);
+}
+
+void TestImageFormats::brokenFiles_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+
+    const int ihex = int(Format::IntelHex);
+    const int srec = int(Format::SRecord);
+    const QByteArray good(":10000000000102030405060708090A0B0C0D0E0F78\n");
+    const QByteArray end(":00000001FF\n");
+    QTest::newRow("ihex bad checksum")
+        << ihex << good + ":10001000000102030405060708090A0B0C0D0E0F77\n" + end
+        << "Line 2: the checksum is 77, the record's bytes give 68.";
+    QTest::newRow("ihex bad length")
+        << ihex << "\n" + good + ":0F000000000102030405060708090A0B0C0D0E0F79\n" + end
+        << "Line 3: the length byte says 15 data bytes, the record holds 16.";
+    QTest::newRow("ihex unknown type")
+        << ihex << good + ":00000006FA\n" + end << "Line 2: unknown record type 06.";
+    QTest::newRow("ihex odd digits") << ihex << good + ":00000001F\n"
+                                     << "Line 2: the record has an odd number of hex digits.";
+    QTest::newRow("ihex no hex digit") << ihex << good + ":0000000G01FF\n"
+                                       << "Line 2: 'G' is not a hex digit.";
+    QTest::newRow("ihex overlap")
+        << ihex << good + ":0100050042B8\n" + end
+        << "Line 2: the bytes at 0x0005-0x0005 overlap an earlier record.";
+    QTest::newRow("ihex beyond the chip")
+        << ihex << good + ":020000040001F9\n:0100000042BD\n" + end
+        << "Line 3: the bytes at 0x10000-0x10000 lie beyond the 65536 bytes the image can hold.";
+    QTest::newRow("ihex missing end record")
+        << ihex << good << "The end-of-file record (:00000001FF) is missing.";
+    QTest::newRow("ihex record after the end")
+        << ihex << good + end + good << "Line 3: a record follows the end-of-file record.";
+    QTest::newRow("ihex no colon") << ihex << "10000000000102030405060708090A0B0C0D0E0F78\n" + end
+                                   << "Line 1: an Intel HEX record starts with ':'.";
+    QTest::newRow("ihex base record of wrong size")
+        << ihex << ":03000004000100F8\n" + end
+        << "Line 1: a type 04 record must hold 2 data bytes, this one holds 3.";
+
+    const QByteArray s1("S1130000000102030405060708090A0B0C0D0E0F74\n");
+    QTest::newRow("srec bad checksum") << srec << s1 + "S20801FFF0DEADBEEFCE\nS9030000FC\n"
+                                       << "Line 2: the checksum is CE, the record's bytes give CF.";
+    QTest::newRow("srec bad length")
+        << srec << QByteArray("S1120000000102030405060708090A0B0C0D0E0F75\n")
+        << "Line 1: the length byte says 18 bytes follow, the record holds 19.";
+    QTest::newRow("srec unknown type") << srec << s1 + "S4030000FC\nS9030000FC\n"
+                                       << "Line 2: unknown record type S4.";
+    QTest::newRow("srec odd digits") << srec << s1 + "S9030000F\n"
+                                     << "Line 2: the record has an odd number of hex digits.";
+    QTest::newRow("srec overlap")
+        << srec << s1 + s1 + "S9030000FC\n"
+        << "Line 2: the bytes at 0x0000-0x000F overlap an earlier record.";
+    QTest::newRow("srec beyond the chip")
+        << srec << QByteArray("S20801FFF0DEADBEEFCF\nS9030000FC\n")
+        << "Line 1: the bytes at 0x1FFF0-0x1FFF3 lie beyond the 65536 bytes the image can hold.";
+    QTest::newRow("srec wrong count")
+        << srec << s1 + "S5030003F9\nS9030000FC\n"
+        << "Line 2: the count record says 3 data records, the file has 1 before it.";
+    QTest::newRow("srec missing end record")
+        << srec << s1 << "The end record (S7, S8 or S9) is missing.";
+    QTest::newRow("binary larger than the chip")
+        << int(Format::Binary) << QByteArray(65537, 'x')
+        << "The file holds 65537 bytes, more than the 65536 the image can hold.";
+}
+
+void TestImageFormats::brokenFiles()
+{
+    QFETCH(int, format);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    const Decoded decoded = decode(Format(format), text, 65536);
+    QVERIFY(!decoded.ok);
+    QCOMPARE(decoded.error, error);
+    QVERIFY(decoded.image.isEmpty());
+}
+
+void TestImageFormats::formatByContent_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("format");
+    QTest::newRow("ihex") << QByteArray(":10000000000102030405060708090A0B0C0D0E0F78\n:000")
+                          << int(Format::IntelHex);
+    QTest::newRow("ihex after blank lines, CRLF")
+        << QByteArray("\r\n\r\n:00000001FF\r\n") << int(Format::IntelHex);
+    QTest::newRow("srec") << QByteArray("S00600004844521B\nS1") << int(Format::SRecord);
+    QTest::newRow("colon text, bad checksum") << QByteArray(":00000001FE\n") << int(Format::Binary);
+    QTest::newRow("S text that is no record") << QByteArray("Some notes\n") << int(Format::Binary);
+    QTest::newRow("raw bytes") << h("3a00ff10000001ff") << int(Format::Binary);
+    QTest::newRow("empty") << QByteArray() << int(Format::Binary);
+}
+
+void TestImageFormats::formatByContent()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(int, format);
+    QCOMPARE(int(detectFormat(head)), format);
+}
+
+QTEST_APPLESS_MAIN(TestImageFormats)
+#include "tst_imageformats.moc"
