@@ -40,15 +40,14 @@ void forwardSignal(int sig, siginfo_t *info, void *)
 
 int usage(const char *self, FILE *to = stderr, int code = 2)
 {
-    fprintf(
-        to,
-        "usage: %s [--chip <24c01..24c1024, 24cm02, a variant, or w25q64 ...>]\n"
-        "          [--image file.bin] [--release 0x0304] [--save-image out.bin]\n"
-        "          [--interrupt-after N] [--interrupt-signal INT|TERM|HUP] [--unplug-after N]\n"
-        "          [--empty-socket] [--write-protect] [--write-cycle-ms MS]\n"
-        "          [--transfer-cost-ms MS] [--block-protect] [--stuck-busy]\n"
-        "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n",
-        self);
+    fprintf(to,
+            "usage: %s [--chip <24c01..24c1024, 24cm02, a variant, or w25q64 ...>]\n"
+            "          [--image file.bin] [--release 0x0304] [--save-image out.bin]\n"
+            "          [--interrupt-after N] [--interrupt-signal INT|TERM|HUP] [--unplug-after N]\n"
+            "          [--empty-socket] [--write-protect] [--write-cycle-ms MS]\n"
+            "          [--transfer-cost-ms MS] [--block-protect] [--stuck-busy]\n"
+            "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n",
+            self);
     return code;
 }
 

@@ -293,8 +293,12 @@ int ChipActions::write()
         [&](ChipSession &session) {
             ChipResult written = session.write(*row, 0, image);
             // Every byte the read-back found different gets marked in the editor.
-            if (written.firstDifference >= 0)
+            if (written.firstDifference >= 0) {
+                // A read for the marks only: the check of the socket, and its question, is no part
+                // of it.
+                session.setChipCheck(false);
                 session.read(*row, 0, uint32_t(image.size()), &chipBytes);
+            }
             return written;
         },
         true, &opened, row);
@@ -337,8 +341,12 @@ int ChipActions::verify()
     const ChipResult result = runOnChosen([&](ChipSession &session) {
         ChipResult verified = session.verify(*chip, 0, image);
         // Every differing byte gets marked in the editor: the chip is read once more for them.
-        if (verified.status == ChipStatus::Differs)
+        if (verified.status == ChipStatus::Differs) {
+            // A read for the marks only: the check of the socket, and its question, is no part of
+            // it.
+            session.setChipCheck(false);
             session.read(*chip, 0, uint32_t(image.size()), &chipBytes);
+        }
         return verified;
     });
     if (chipBytes.size() == image.size())

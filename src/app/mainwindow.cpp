@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 
-#include "app/chipactions.h"
 #include "app/checksumdialog.h"
+#include "app/chipactions.h"
 #include "app/counter.h"
 #include "app/differenceactions.h"
 #include "app/eepromsize.h"

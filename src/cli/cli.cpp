@@ -208,43 +208,49 @@ struct Options
 
 QString helpEpilogue()
 {
-    QString text = QStringLiteral(
-        "\nCommands:\n"
-        "  list                          the chip types with size, page size, address bytes\n"
-        "  info [--device PATH]          one report per CH341A adapter, headed by its port\n"
-        "  read  -c TYPE -o FILE|-       read the chip (or --offset/--length) into a file\n"
-        "  write -c TYPE -i FILE|-       write an image into the chip, page by page, then\n"
-        "                                read it back and compare (unless --no-verify)\n"
-        "  verify -c TYPE -i FILE|-      compare the chip with an image (exit code 1: differs)\n"
-        "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file,\n"
-        "                                the first differences as address, chip, file byte\n"
-        "  erase -c TYPE                 fill the whole chip with 0xFF\n"
-        "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not blank)\n"
-        "  checksum -i FILE|-            CRC-32, SHA-256, MD5 and the 8/16/32-bit byte sums of\n"
-        "                                an image file (hex files: gaps count as 0xFF)\n"
-        "  checksum -c TYPE              the same of the chip's contents (or --offset/--length)\n"
-        "  info -c TYPE                  also check that a chip answers at address 0x50\n"
-        "  detect                        tell which chip is in the socket without writing:\n"
-        "                                answers at, address bytes, size and type lines\n"
-        "                                (exit code 5: nothing answers)\n"
-        "\nEvery command on a chip first checks that a chip answers; an empty socket stops it\n"
-        "before any data moves (exit code 5). Read, write and erase then compare the chip with\n"
-        "the chosen type and stop before any byte is written when it does not match (exit\n"
-        "code 9; --force goes on). TYPE may be a part number (24LC512, AT24CM01, M24M02):\n"
-        "its page size, write cycle and bus speed (up to 400 kHz) are then used.\n"
-        "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
-        "is given. Image files are raw, Intel HEX or S-record (see --format); a hex file's\n"
-        "addresses are chip addresses, and the bytes it does not give are written as 0xFF.\n"
-        "Progress is shown on standard error when it is a terminal. Each page is\n"
-        "confirmed by polling the chip's acknowledge, so a slow or worn chip loses nothing.\n"
-        "Ctrl+C, SIGTERM or SIGHUP stops after the current block or page, closes the\n"
-        "adapter, says how far it got and exits with 128 + the signal's number; a command\n"
-        "still waiting for its input stops at once.\n"
-        "\n-o FILE replaces a regular file only once the new contents are on the disk, and\n"
-        "keeps its owner, mode, hard links and symbolic link; a FIFO or a character device\n"
-        "is written into as it is.\n"
-        "%1\nExit codes:\n")
-        .arg(spiHelp());
+    QString text =
+        QStringLiteral(
+            "\nCommands:\n"
+            "  list                          the chip types with size, page size, address bytes\n"
+            "  info [--device PATH]          one report per CH341A adapter, headed by its port\n"
+            "  read  -c TYPE -o FILE|-       read the chip (or --offset/--length) into a file\n"
+            "  write -c TYPE -i FILE|-       write an image into the chip, page by page, then\n"
+            "                                read it back and compare (unless --no-verify)\n"
+            "  verify -c TYPE -i FILE|-      compare the chip with an image (exit code 1: "
+            "differs)\n"
+            "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file,\n"
+            "                                the first differences as address, chip, file byte\n"
+            "  erase -c TYPE                 fill the whole chip with 0xFF\n"
+            "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not "
+            "blank)\n"
+            "  checksum -i FILE|-            CRC-32, SHA-256, MD5 and the 8/16/32-bit byte sums "
+            "of\n"
+            "                                an image file (hex files: gaps count as 0xFF)\n"
+            "  checksum -c TYPE              the same of the chip's contents (or "
+            "--offset/--length)\n"
+            "  info -c TYPE                  also check that a chip answers at address 0x50\n"
+            "  detect                        tell which chip is in the socket without writing:\n"
+            "                                answers at, address bytes, size and type lines\n"
+            "                                (exit code 5: nothing answers)\n"
+            "\nEvery command on a chip first checks that a chip answers; an empty socket stops it\n"
+            "before any data moves (exit code 5). Read, write and erase then compare the chip "
+            "with\n"
+            "the chosen type and stop before any byte is written when it does not match (exit\n"
+            "code 9; --force goes on). TYPE may be a part number (24LC512, AT24CM01, M24M02):\n"
+            "its page size, write cycle and bus speed (up to 400 kHz) are then used.\n"
+            "\nAn image whose size differs from the range is refused unless --pad or --truncate\n"
+            "is given. Image files are raw, Intel HEX or S-record (see --format); a hex file's\n"
+            "addresses are chip addresses, and the bytes it does not give are written as 0xFF.\n"
+            "Progress is shown on standard error when it is a terminal. Each page is\n"
+            "confirmed by polling the chip's acknowledge, so a slow or worn chip loses nothing.\n"
+            "Ctrl+C, SIGTERM or SIGHUP stops after the current block or page, closes the\n"
+            "adapter, says how far it got and exits with 128 + the signal's number; a command\n"
+            "still waiting for its input stops at once.\n"
+            "\n-o FILE replaces a regular file only once the new contents are on the disk, and\n"
+            "keeps its owner, mode, hard links and symbolic link; a FIFO or a character device\n"
+            "is written into as it is.\n"
+            "%1\nExit codes:\n")
+            .arg(spiHelp());
     for (int i = 0; i < exitCodeCount; ++i) {
         // The other signals that stop an operation the way Ctrl+C does, in number order.
         const bool stop = exitCodeTable[i].status == ChipStatus::Interrupted;
@@ -684,8 +690,12 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
             return session.verify(chip, range.offset, *image);
         ChipResult compared = session.compare(chip, range.offset, *image);
         // compare names the first differences: the chip is read once more for them.
-        if (compared.status == ChipStatus::Differs && !parser.isSet(o.quiet))
+        if (compared.status == ChipStatus::Differs && !parser.isSet(o.quiet)) {
+            // A read for the marks only: the check of the socket, and its question, is no part of
+            // it.
+            session.setChipCheck(false);
             session.read(chip, range.offset, range.length, &chipBytes);
+        }
         return compared;
     });
     if (result.status == ChipStatus::Interrupted)
@@ -968,7 +978,8 @@ int runCli(const QStringList &arguments)
     }
     EEPROM chosen{};
     QString unknown;
-    if (parser.isSet(o.chip) && !chipFromName(parser.value(o.chip), quoted(parser.value(o.chip)), &chosen, &unknown))
+    if (parser.isSet(o.chip) &&
+        !chipFromName(parser.value(o.chip), quoted(parser.value(o.chip)), &chosen, &unknown))
         return usageError(unknown);
     const EEPROM *chip = parser.isSet(o.chip) ? &chosen : nullptr;
     if (parser.isSet(o.fixedWait) && parser.isSet(o.noVerify)) {

@@ -5,7 +5,6 @@
 #include "programmer/spiparts.h"
 #include "programmer/spisession.h"
 
-
 #include <cstdio>
 #include <optional>
 #include <unistd.h>

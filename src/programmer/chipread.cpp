@@ -93,8 +93,9 @@ ChipResult readFailed(const ChipEvents &events, uint32_t at)
         report(events, QCoreApplication::translate("ChipEngine", "The adapter was disconnected"));
         return ChipResult::failure(
             ChipStatus::IoFailure,
-            QCoreApplication::translate("ChipEngine", "reading the chip failed at 0x%1: the adapter was disconnected; plug "
-                           "it in again and read again")
+            QCoreApplication::translate(
+                "ChipEngine", "reading the chip failed at 0x%1: the adapter was disconnected; plug "
+                              "it in again and read again")
                 .arg(at, 4, 16, QLatin1Char('0')));
     }
     return ChipResult::failure(

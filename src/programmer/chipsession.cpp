@@ -228,10 +228,10 @@ ChipResult ChipSession::probe(const EEPROM &chip)
                          .arg(probeAddress, 2, 16, QLatin1Char('0')));
     if (rc == LIBUSB_ERROR_NO_DEVICE) {
         report(m_events, QCoreApplication::translate("ChipEngine", "The adapter was disconnected"));
-        return ChipResult::failure(ChipStatus::IoFailure,
-                                   QCoreApplication::translate(
-                                       "ChipEngine",
-                                       "the adapter was disconnected; plug it in again and try again"));
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QCoreApplication::translate(
+                "ChipEngine", "the adapter was disconnected; plug it in again and try again"));
     }
     return ChipResult::failure(ChipStatus::IoFailure,
                                QCoreApplication::translate(

@@ -37,8 +37,9 @@ ChipResult writeFailed(const ChipEvents &events, uint32_t page, int rc)
         report(events, QCoreApplication::translate("ChipEngine", "The adapter was disconnected"));
         return ChipResult::failure(
             ChipStatus::IoFailure,
-            QCoreApplication::translate("ChipEngine", "the adapter was disconnected while the page at 0x%1 was written; "
-                           "pages before it are written, plug it in again and write again")
+            QCoreApplication::translate(
+                "ChipEngine", "the adapter was disconnected while the page at 0x%1 was written; "
+                              "pages before it are written, plug it in again and write again")
                 .arg(page, 4, 16, QLatin1Char('0')));
     }
     return ChipResult::failure(
@@ -61,9 +62,9 @@ ChipResult stillBusy(const EEPROM &chip, const ChipEvents &events, uint32_t page
     report(events, QCoreApplication::translate("ChipEngine", "write failed"));
     return ChipResult::failure(
         ChipStatus::IoFailure,
-        QCoreApplication::translate("ChipEngine", 
-            "the %1 did not finish storing the page at 0x%2 within %3 ms; check the "
-                       "chip type, its write protection and the clip")
+        QCoreApplication::translate(
+            "ChipEngine", "the %1 did not finish storing the page at 0x%2 within %3 ms; check the "
+                          "chip type, its write protection and the clip")
             .arg(QLatin1String(chip.name))
             .arg(page, 4, 16, QLatin1Char('0'))
             .arg(ackPollBoundMs));
