@@ -1,7 +1,7 @@
 // Prints the editor's figures next to their targets. Run with QT_QPA_PLATFORM=offscreen;
 // the arguments replace and save run only the Replace All or the save figures.
-#include "files/safesave.h"
 #include "app/searchdialog.h"
+#include "files/safesave.h"
 #include "qhexedit.h"
 
 #include <QApplication>
