@@ -363,16 +363,9 @@ int ChipActions::compare()
     const EEPROM *chip = m_busy ? nullptr : chosenChip();
     if (!chip)
         return -1;
-    const QString path = QFileDialog::getOpenFileName(m_window, tr("Compare with File"));
-    if (path.isEmpty())
+    QByteArray image;
+    if (!askCompareFile(chip->size, &image))
         return -1;
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(m_window, tr("Compare with File"),
-                             tr("Cannot read file %1:\n%2.").arg(path, source.errorString()));
-        return -1;
-    }
-    const QByteArray image = source.read(chip->size);
     const ChipResult result =
         runOnChosen([&](ChipSession &session) { return session.compare(*chip, 0, image); });
     return result.ok() ? 0 : -1;
@@ -437,4 +430,19 @@ int ChipActions::detect()
     for (const QString &text : lines)
         line(text);
     return lines.isEmpty() ? -1 : 0;
+}
+
+bool ChipActions::askCompareFile(uint32_t size, QByteArray *image)
+{
+    const QString path = QFileDialog::getOpenFileName(m_window, tr("Compare with File"));
+    if (path.isEmpty())
+        return false;
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(m_window, tr("Compare with File"),
+                             tr("Cannot read file %1:\n%2.").arg(path, source.errorString()));
+        return false;
+    }
+    *image = source.read(size);
+    return true;
 }

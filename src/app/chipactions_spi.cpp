@@ -13,8 +13,6 @@
 #include "programmer/spisession.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -101,16 +99,8 @@ int ChipActions::flashWork(FlashWork work)
         return -1;
     QHexEdit *editor = m_window->editor();
     if (work == FlashWork::Compare) {
-        const QString path = QFileDialog::getOpenFileName(m_window, tr("Compare with File"));
-        if (path.isEmpty())
+        if (!askCompareFile(part->size, &image))
             return -1;
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly)) {
-            QMessageBox::warning(m_window, tr("Compare with File"),
-                                 tr("Cannot read file %1:\n%2.").arg(path, source.errorString()));
-            return -1;
-        }
-        image = source.read(part->size);
     } else if (work == FlashWork::Write || work == FlashWork::Verify) {
         if (work == FlashWork::Write && !m_window->checkSourceForChipWrite())
             return -1;
