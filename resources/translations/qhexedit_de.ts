@@ -504,6 +504,390 @@ Als %1 schreiben?</translation>
         <source>the %1 did not finish storing the page at 0x%2 within %3 ms; check the chip type, its write protection and the clip</source>
         <translation>der %1 hat die Seite bei 0x%2 nicht innerhalb von %3 ms gespeichert; prüfen Sie den Chiptyp, seinen Schreibschutz und die Klemme</translation>
     </message>
+    <message>
+        <source>a chip of no known type</source>
+        <translation>einen Chip unbekannten Typs</translation>
+    </message>
+    <message>
+        <source>a %1</source>
+        <translation>einen %1</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 oder %2</translation>
+    </message>
+    <message>
+        <source>an ID / serial-number page answers at %1</source>
+        <translation>eine ID-/Seriennummernseite antwortet bei %1</translation>
+    </message>
+    <message>
+        <source>nothing answers at 0x50: the chip&apos;s address pins are not all low, its type cannot be told</source>
+        <translation>bei 0x50 antwortet nichts: die Adresspins des Chips liegen nicht alle auf Low, sein Typ lässt sich nicht bestimmen</translation>
+    </message>
+    <message>
+        <source>one address byte: two reads of 0x00 gave the same %1 bytes</source>
+        <translation>ein Adressbyte: zwei Lesevorgänge ab 0x00 ergaben dieselben %1 Bytes</translation>
+    </message>
+    <message>
+        <source>two address bytes: the chip ignored a one-byte address</source>
+        <translation>zwei Adressbytes: der Chip überging eine Ein-Byte-Adresse</translation>
+    </message>
+    <message>
+        <source>two address bytes: a two-byte address found data a one-byte address did not</source>
+        <translation>zwei Adressbytes: eine Zwei-Byte-Adresse fand Daten, die eine Ein-Byte-Adresse nicht fand</translation>
+    </message>
+    <message>
+        <source>size cannot be told from a blank chip: every byte read is 0x%1</source>
+        <translation>die Größe lässt sich an einem leeren Chip nicht bestimmen: jedes gelesene Byte ist 0x%1</translation>
+    </message>
+    <message>
+        <source>size 128: reads of 0x80 repeat those of 0x00</source>
+        <translation>Größe 128: Lesevorgänge ab 0x80 wiederholen die ab 0x00</translation>
+    </message>
+    <message>
+        <source>size 256: reads of 0x80 differ from those of 0x00, only 0x50 answers</source>
+        <translation>Größe 256: Lesevorgänge ab 0x80 unterscheiden sich von denen ab 0x00, nur 0x50 antwortet</translation>
+    </message>
+    <message>
+        <source>size %1: %2 blocks of 256 bytes answer at 0x50-%3</source>
+        <translation>Größe %1: %2 Blöcke zu 256 Bytes antworten bei 0x50-%3</translation>
+    </message>
+    <message>
+        <source>size cannot be told from a blank chip: the bytes from 0x0000 are all alike</source>
+        <translation>die Größe lässt sich an einem leeren Chip nicht bestimmen: die Bytes ab 0x0000 sind alle gleich</translation>
+    </message>
+    <message>
+        <source>size %1: reads of %2 repeat those of 0x0000 (%3 bytes compared)</source>
+        <translation>Größe %1: Lesevorgänge ab %2 wiederholen die ab 0x0000 (%3 Bytes verglichen)</translation>
+    </message>
+    <message>
+        <source>size 262144: four 64 KiB blocks answer at 0x50-0x53</source>
+        <translation>Größe 262144: vier Blöcke zu 64 KiB antworten bei 0x50-0x53</translation>
+    </message>
+    <message>
+        <source>size 131072: the upper half answers at 0x51 (A16 in b1: AT24CM01, AT24C1024B, M24M01, BR24G1M)</source>
+        <translation>Größe 131072: die obere Hälfte antwortet bei 0x51 (A16 in b1: AT24CM01, AT24C1024B, M24M01, BR24G1M)</translation>
+    </message>
+    <message>
+        <source>size 131072: the upper half answers at 0x54 (A16 in b3: 24AA1025, 24LC1025, 24FC1025; choose one of those, not the 24c1024)</source>
+        <translation>Größe 131072: die obere Hälfte antwortet bei 0x54 (A16 in b3: 24AA1025, 24LC1025, 24FC1025; wählen Sie einen davon, nicht den 24c1024)</translation>
+    </message>
+    <message>
+        <source>size 65536: no read below 0x8000 repeats those of 0x0000, only 0x50 answers</source>
+        <translation>Größe 65536: kein Lesevorgang unterhalb von 0x8000 wiederholt die ab 0x0000, nur 0x50 antwortet</translation>
+    </message>
+    <message>
+        <source>Microchip UID part: maker code 0x29 at %1, density code %2</source>
+        <translation>Microchip-UID-Baustein: Herstellercode 0x29 bei %1, Dichtecode %2</translation>
+    </message>
+    <message>
+        <source>the socket seems to hold %1 (nothing answers at %2), not the chosen %3</source>
+        <translation>der Sockel scheint %1 zu enthalten (bei %2 antwortet nichts), nicht den gewählten %3</translation>
+    </message>
+    <message>
+        <source>the socket seems to hold a chip with two address bytes (24c32 or larger), not the chosen %1</source>
+        <translation>der Sockel scheint einen Chip mit zwei Adressbytes (24c32 oder größer) zu enthalten, nicht den gewählten %1</translation>
+    </message>
+    <message>
+        <source>the socket seems to hold a 24c01 (its reads wrap at 0x80), not the chosen %1</source>
+        <translation>der Sockel scheint einen 24c01 zu enthalten (seine Lesevorgänge beginnen bei 0x80 von vorn), nicht den gewählten %1</translation>
+    </message>
+    <message>
+        <source>the socket seems to hold a chip with one address byte (24c01 … 24c16), not the chosen %1</source>
+        <translation>der Sockel scheint einen Chip mit einem Adressbyte (24c01 … 24c16) zu enthalten, nicht den gewählten %1</translation>
+    </message>
+    <message>
+        <source>the socket seems to hold a %1 (its reads wrap at %2), not the chosen %3</source>
+        <translation>der Sockel scheint einen %1 zu enthalten (seine Lesevorgänge beginnen bei %2 von vorn), nicht den gewählten %3</translation>
+    </message>
+    <message>
+        <source>size cannot be told from a blank chip; it may be %1</source>
+        <translation>die Größe lässt sich an einem leeren Chip nicht bestimmen; möglich sind %1</translation>
+    </message>
+    <message>
+        <source>checking the chip failed: the adapter stopped answering; check the USB cable and the clip, then try again</source>
+        <translation>Prüfen des Chips fehlgeschlagen: der Adapter antwortet nicht mehr; prüfen Sie das USB-Kabel und die Klemme und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>The chip does not match the chosen type:</source>
+        <translation>Der Chip passt nicht zum gewählten Typ:</translation>
+    </message>
+    <message>
+        <source>Going on as asked</source>
+        <translation>Fahre wie gewünscht fort</translation>
+    </message>
+    <message>
+        <source>%1; stopped before reading or writing (chipquill-cli detect tells which chip it is)</source>
+        <translation>%1; vor dem Lesen oder Schreiben angehalten (chipquill-cli detect zeigt, welcher Chip es ist)</translation>
+    </message>
+    <message>
+        <source>a transfer failed while looking at the chip; check the USB cable and the clip</source>
+        <translation>eine Übertragung beim Untersuchen des Chips ist fehlgeschlagen; prüfen Sie das USB-Kabel und die Klemme</translation>
+    </message>
+    <message>
+        <source>no EEPROM answered at 0x50-0x57; check the chip, its orientation and the clip</source>
+        <translation>kein EEPROM antwortet an 0x50-0x57; prüfen Sie den Chip, seine Ausrichtung und die Klemme</translation>
+    </message>
+    <message>
+        <source>no SFDP signature</source>
+        <translation>keine SFDP-Signatur</translation>
+    </message>
+    <message>
+        <source>SFDP major revision %1 is not 1</source>
+        <translation>SFDP-Hauptrevision %1 ist nicht 1</translation>
+    </message>
+    <message>
+        <source>the first parameter table is not the basic one</source>
+        <translation>die erste Parametertabelle ist nicht die Basistabelle</translation>
+    </message>
+    <message>
+        <source>the basic table has only %1 DWORDs</source>
+        <translation>die Basistabelle hat nur %1 DWORDs</translation>
+    </message>
+    <message>
+        <source>the basic table lies outside the bytes read</source>
+        <translation>die Basistabelle liegt außerhalb der gelesenen Bytes</translation>
+    </message>
+    <message>
+        <source>reserved addressing mode</source>
+        <translation>reservierter Adressierungsmodus</translation>
+    </message>
+    <message>
+        <source>density 2^%1 bits out of range</source>
+        <translation>Dichte 2^%1 Bit außerhalb des gültigen Bereichs</translation>
+    </message>
+    <message>
+        <source>unusable density of %1 bits</source>
+        <translation>unbrauchbare Dichte von %1 Bit</translation>
+    </message>
+    <message>
+        <source>no erase type</source>
+        <translation>kein Löschtyp</translation>
+    </message>
+    <message>
+        <source>unknown maker</source>
+        <translation>unbekannter Hersteller</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>nicht verbunden</translation>
+    </message>
+    <message>
+        <source>USB transfer failed</source>
+        <translation>USB-Übertragung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>a USB transfer to the adapter failed; check the cable and try again</source>
+        <translation>eine USB-Übertragung zum Adapter ist fehlgeschlagen; prüfen Sie das Kabel und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>Chip still busy after %1</source>
+        <translation>Chip noch beschäftigt nach %1</translation>
+    </message>
+    <message>
+        <source>the flash chip was still busy %1 s after %2, longer than its datasheet allows; power it off and on again and retry</source>
+        <translation>der Flash-Chip war %1 s nach %2 noch beschäftigt, länger als sein Datenblatt erlaubt; schalten Sie ihn aus und wieder ein und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>the work it was doing when connected</source>
+        <translation>der Arbeit, die er beim Verbinden noch tat</translation>
+    </message>
+    <message>
+        <source>No SPI flash answered (ID %1)</source>
+        <translation>Kein SPI-Flash hat geantwortet (ID %1)</translation>
+    </message>
+    <message>
+        <source>no SPI flash answered (JEDEC ID %1): check the chip, that pin 1 sits at the socket&apos;s marked corner, and that the clip grips every pin</source>
+        <translation>kein SPI-Flash hat geantwortet (JEDEC-ID %1): prüfen Sie den Chip, ob Pin 1 an der markierten Ecke des Sockels sitzt und ob die Klemme jeden Pin fasst</translation>
+    </message>
+    <message>
+        <source>the chip&apos;s JEDEC ID %1 (%2) is not in the part table and it has no usable SFDP table (%3); choose its part with -c</source>
+        <translation>die JEDEC-ID %1 (%2) des Chips steht nicht in der Bausteintabelle und er hat keine brauchbare SFDP-Tabelle (%3); wählen Sie seinen Baustein mit -c</translation>
+    </message>
+    <message>
+        <source>the chip in the socket answers as %1 (ID %2), not as the chosen %3</source>
+        <translation>der Chip im Sockel antwortet als %1 (ID %2), nicht als der gewählte %3</translation>
+    </message>
+    <message>
+        <source>%1 is a 1.8 V part</source>
+        <translation>%1 ist ein 1,8-V-Baustein</translation>
+    </message>
+    <message>
+        <source>%1 is a 1.8 V part: a 3.3 V adapter can destroy or misread it. Use a 1.8 V adapter, then confirm with --allow-1v8</source>
+        <translation>%1 ist ein 1,8-V-Baustein: ein 3,3-V-Adapter kann ihn zerstören oder falsch lesen. Verwenden Sie einen 1,8-V-Adapter und bestätigen Sie dann mit --allow-1v8</translation>
+    </message>
+    <message>
+        <source>the range %1 + %2 bytes does not fit the %3 (%4 bytes)</source>
+        <translation>der Bereich %1 + %2 Bytes passt nicht in den %3 (%4 Bytes)</translation>
+    </message>
+    <message>
+        <source>Read stopped at %1</source>
+        <translation>Lesen bei %1 angehalten</translation>
+    </message>
+    <message>
+        <source>Reading %1 bytes</source>
+        <translation>Lese %1 Bytes</translation>
+    </message>
+    <message>
+        <source>of the %1 from %2</source>
+        <translation>des %1 ab %2</translation>
+    </message>
+    <message>
+        <source>Read %1 bytes</source>
+        <translation>%1 Bytes gelesen</translation>
+    </message>
+    <message>
+        <source>Failed to read from the flash chip</source>
+        <translation>Lesen aus dem Flash-Chip fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The chip is write-protected (status %1)</source>
+        <translation>Der Chip ist schreibgeschützt (Status %1)</translation>
+    </message>
+    <message>
+        <source>the chip is write-protected (status register 1 = %1); run again with --unprotect to clear its block protection</source>
+        <translation>der Chip ist schreibgeschützt (Statusregister 1 = %1); starten Sie erneut mit --unprotect, um seinen Blockschutz aufzuheben</translation>
+    </message>
+    <message>
+        <source>unlocking the blocks</source>
+        <translation>dem Entsperren der Blöcke</translation>
+    </message>
+    <message>
+        <source>Block protection cleared</source>
+        <translation>Blockschutz aufgehoben</translation>
+    </message>
+    <message>
+        <source>writing the status register</source>
+        <translation>dem Schreiben des Statusregisters</translation>
+    </message>
+    <message>
+        <source>The chip kept its block protection</source>
+        <translation>Der Chip hat seinen Blockschutz behalten</translation>
+    </message>
+    <message>
+        <source>the chip kept its block protection (status %1): its WP pin (3) may be held low, or the status register is locked</source>
+        <translation>der Chip hat seinen Blockschutz behalten (Status %1): sein WP-Pin (3) liegt womöglich auf Low, oder das Statusregister ist gesperrt</translation>
+    </message>
+    <message>
+        <source>the chip erase</source>
+        <translation>dem Löschen des ganzen Chips</translation>
+    </message>
+    <message>
+        <source>erasing at %1</source>
+        <translation>dem Löschen bei %1</translation>
+    </message>
+    <message>
+        <source>programming the page at %1</source>
+        <translation>dem Programmieren der Seite bei %1</translation>
+    </message>
+    <message>
+        <source>Erasing the whole %1</source>
+        <translation>Lösche den ganzen %1</translation>
+    </message>
+    <message>
+        <source>Erasing %1 .. %2</source>
+        <translation>Lösche %1 .. %2</translation>
+    </message>
+    <message>
+        <source>Erase stopped at %1</source>
+        <translation>Löschen bei %1 angehalten</translation>
+    </message>
+    <message>
+        <source>stopped after erasing up to %1; the rest is unchanged</source>
+        <translation>angehalten nach dem Löschen bis %1; der Rest ist unverändert</translation>
+    </message>
+    <message>
+        <source>Erased %1 sectors</source>
+        <translation>%1 Sektoren gelöscht</translation>
+    </message>
+    <message>
+        <source>nothing to write</source>
+        <translation>nichts zu schreiben</translation>
+    </message>
+    <message>
+        <source>the %1 programs a byte at a time (AAI), which this version does not do</source>
+        <translation>der %1 programmiert byteweise (AAI), was diese Version nicht beherrscht</translation>
+    </message>
+    <message>
+        <source>Reading the %1</source>
+        <translation>Lese den %1</translation>
+    </message>
+    <message>
+        <source>to find what differs</source>
+        <translation>um die Unterschiede zu finden</translation>
+    </message>
+    <message>
+        <source>Writing %1 bytes</source>
+        <translation>Schreibe %1 Bytes</translation>
+    </message>
+    <message>
+        <source>to the %1 at %2</source>
+        <translation>in den %1 ab %2</translation>
+    </message>
+    <message>
+        <source>%1 sectors erased, %2 pages programmed</source>
+        <translation>%1 Sektoren gelöscht, %2 Seiten programmiert</translation>
+    </message>
+    <message>
+        <source>Write stopped</source>
+        <translation>Schreiben angehalten</translation>
+    </message>
+    <message>
+        <source>stopped after a whole page or sector: %1; the chip holds part of the new image</source>
+        <translation>nach einer ganzen Seite oder einem ganzen Sektor angehalten: %1; der Chip enthält einen Teil des neuen Abbilds</translation>
+    </message>
+    <message>
+        <source>%1 sectors erased,</source>
+        <translation>%1 Sektoren gelöscht,</translation>
+    </message>
+    <message>
+        <source>%1 pages programmed</source>
+        <translation>%1 Seiten programmiert</translation>
+    </message>
+    <message>
+        <source>Verified the changed sectors</source>
+        <translation>Geänderte Sektoren verifiziert</translation>
+    </message>
+    <message>
+        <source>Verify failed: %1 bytes differ</source>
+        <translation>Verifizieren fehlgeschlagen: %1 Bytes weichen ab</translation>
+    </message>
+    <message>
+        <source>%1 bytes differ after writing, the first at %2</source>
+        <translation>%1 Bytes weichen nach dem Schreiben ab, das erste bei %2</translation>
+    </message>
+    <message>
+        <source>%1: the chip matches</source>
+        <translation>%1: der Chip stimmt überein</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes differ</source>
+        <translation>%1: %2 Bytes weichen ab</translation>
+    </message>
+    <message>
+        <source>%1 bytes differ, the first at %2</source>
+        <translation>%1 Bytes weichen ab, das erste bei %2</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Verifizieren</translation>
+    </message>
+    <message>
+        <source>Compare with file</source>
+        <translation>Mit Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>The chip is blank</source>
+        <translation>Der Chip ist leer</translation>
+    </message>
+    <message>
+        <source>The chip is not blank</source>
+        <translation>Der Chip ist nicht leer</translation>
+    </message>
+    <message>
+        <source>%1 bytes are not 0xFF, the first at %2</source>
+        <translation>%1 Bytes sind nicht 0xFF, das erste bei %2</translation>
+    </message>
 </context>
 <context>
     <name>ChipOperation</name>

@@ -7,6 +7,8 @@
 #include "programmer/chipsession.h"
 #include "programmer/eepromparts.h"
 
+#include <QCoreApplication>
+
 #include <libusb.h>
 
 #include <algorithm>
@@ -165,11 +167,14 @@ QVector<int> memoryAnswersOf(const QVector<int> &answers)
 QString describe(const QStringList &types)
 {
     if (types.isEmpty())
-        return QStringLiteral("a chip of no known type");
-    if (types.size() == 1)
-        return QStringLiteral("a ") + types.first();
-    return QStringLiteral("a ") + types.mid(0, types.size() - 1).join(QStringLiteral(", a ")) +
-           QStringLiteral(" or a ") + types.last();
+        return QCoreApplication::translate("ChipEngine", "a chip of no known type");
+    QStringList each;
+    for (const QString &type : types)
+        each << QCoreApplication::translate("ChipEngine", "a %1").arg(type);
+    if (each.size() == 1)
+        return each.first();
+    return QCoreApplication::translate("ChipEngine", "%1 or %2")
+        .arg(each.mid(0, each.size() - 1).join(QStringLiteral(", ")), each.last());
 }
 
 } // namespace
@@ -200,13 +205,16 @@ ChipFinding detectChip()
     for (int a : f.answers) {
         if (a > lastMemoryAddress) {
             f.idAddress = a;
-            f.notes << QStringLiteral("an ID / serial-number page answers at %1").arg(hex2(a));
+            f.notes << QCoreApplication::translate("ChipEngine",
+                                                   "an ID / serial-number page answers at %1")
+                           .arg(hex2(a));
             break;
         }
     }
     if (!memory.contains(firstAddress)) {
-        f.notes << QStringLiteral("nothing answers at 0x50: the chip's address pins are not "
-                                  "all low, its type cannot be told");
+        f.notes << QCoreApplication::translate(
+            "ChipEngine", "nothing answers at 0x50: the chip's address pins are not "
+                          "all low, its type cannot be told");
         return f;
     }
 
@@ -217,17 +225,20 @@ ChipFinding detectChip()
     QByteArray two; // 128 bytes from 0x0000 in the two-byte form, read when needed
     if (one == oneAgain && !uniform(one)) {
         f.addressBytes = 1;
-        f.notes << QStringLiteral("one address byte: two reads of 0x00 gave the same %1 bytes")
+        f.notes << QCoreApplication::translate(
+                       "ChipEngine", "one address byte: two reads of 0x00 gave the same %1 bytes")
                        .arg(window);
     } else if (one != oneAgain) {
         f.addressBytes = 2;
-        f.notes << QStringLiteral("two address bytes: the chip ignored a one-byte address");
+        f.notes << QCoreApplication::translate(
+            "ChipEngine", "two address bytes: the chip ignored a one-byte address");
     } else {
         two = bus.read(2, 0);
         if (!uniform(two) && two != one) {
             f.addressBytes = 2;
-            f.notes << QStringLiteral("two address bytes: a two-byte address found data a "
-                                      "one-byte address did not");
+            f.notes << QCoreApplication::translate(
+                "ChipEngine", "two address bytes: a two-byte address found data a "
+                              "one-byte address did not");
         }
     }
     f.transferFailed = bus.failed;
@@ -236,8 +247,9 @@ ChipFinding detectChip()
     if (f.addressBytes == 0) {
         f.blank = true;
         f.candidates = typesAnsweringAt(memory, 0);
-        f.notes << QStringLiteral("size cannot be told from a blank chip: every byte read is "
-                                  "0x%1")
+        f.notes << QCoreApplication::translate(
+                       "ChipEngine", "size cannot be told from a blank chip: every byte read is "
+                                     "0x%1")
                        .arg(static_cast<uint8_t>(one.at(0)), 2, 16, QLatin1Char('0'));
         return f;
     }
@@ -255,12 +267,15 @@ ChipFinding detectChip()
         layout.i2c_addr_mask = static_cast<uint8_t>(blocks - 1);
         if (blocks == 1 && bus.read(1, 0x80) == one) {
             f.size = 128;
-            f.notes << QStringLiteral("size 128: reads of 0x80 repeat those of 0x00");
+            f.notes << QCoreApplication::translate("ChipEngine",
+                                                   "size 128: reads of 0x80 repeat those of 0x00");
         } else if (blocks == 1) {
-            f.notes << QStringLiteral("size 256: reads of 0x80 differ from those of 0x00, "
-                                      "only 0x50 answers");
+            f.notes << QCoreApplication::translate(
+                "ChipEngine", "size 256: reads of 0x80 differ from those of 0x00, "
+                              "only 0x50 answers");
         } else {
-            f.notes << QStringLiteral("size %1: %2 blocks of 256 bytes answer at 0x50-%3")
+            f.notes << QCoreApplication::translate(
+                           "ChipEngine", "size %1: %2 blocks of 256 bytes answer at 0x50-%3")
                            .arg(f.size)
                            .arg(blocks)
                            .arg(hex2(firstAddress + blocks - 1));
@@ -271,16 +286,18 @@ ChipFinding detectChip()
         if (uniform(two)) {
             f.blank = true;
             f.candidates = typesAnsweringAt(memory, 2);
-            f.notes << QStringLiteral("size cannot be told from a blank chip: the bytes from "
-                                      "0x0000 are all alike");
+            f.notes << QCoreApplication::translate(
+                "ChipEngine", "size cannot be told from a blank chip: the bytes from "
+                              "0x0000 are all alike");
             f.transferFailed = bus.failed;
             return f;
         }
         for (uint32_t size = 4096; size <= 0x8000 && f.size == 0; size *= 2) {
             if (bus.read(2, size) == two) {
                 f.size = size;
-                f.notes << QStringLiteral("size %1: reads of %2 repeat those of 0x0000 (%3 "
-                                          "bytes compared)")
+                f.notes << QCoreApplication::translate(
+                               "ChipEngine", "size %1: reads of %2 repeat those of 0x0000 (%3 "
+                                             "bytes compared)")
                                .arg(size)
                                .arg(hexAddress(size))
                                .arg(window);
@@ -292,23 +309,27 @@ ChipFinding detectChip()
             if (b1 && b2) {
                 f.size = 262144;
                 layout.i2c_addr_mask = 0x03;
-                f.notes << QStringLiteral("size 262144: four 64 KiB blocks answer at 0x50-0x53");
+                f.notes << QCoreApplication::translate(
+                    "ChipEngine", "size 262144: four 64 KiB blocks answer at 0x50-0x53");
             } else if (b1) {
                 f.size = 131072;
                 layout.i2c_addr_mask = 0x01;
-                f.notes << QStringLiteral("size 131072: the upper half answers at 0x51 (A16 in "
-                                          "b1: AT24CM01, AT24C1024B, M24M01, BR24G1M)");
+                f.notes << QCoreApplication::translate(
+                    "ChipEngine", "size 131072: the upper half answers at 0x51 (A16 in "
+                                  "b1: AT24CM01, AT24C1024B, M24M01, BR24G1M)");
             } else if (memory.contains(0x54)) {
                 f.size = 131072;
                 layout.i2c_addr_mask = 0x01;
                 layout.block_shift = 2;
-                f.notes << QStringLiteral("size 131072: the upper half answers at 0x54 (A16 in "
-                                          "b3: 24AA1025, 24LC1025, 24FC1025; choose one of "
-                                          "those, not the 24c1024)");
+                f.notes << QCoreApplication::translate(
+                    "ChipEngine", "size 131072: the upper half answers at 0x54 (A16 in "
+                                  "b3: 24AA1025, 24LC1025, 24FC1025; choose one of "
+                                  "those, not the 24c1024)");
             } else {
                 f.size = 65536;
-                f.notes << QStringLiteral("size 65536: no read below 0x8000 repeats those of "
-                                          "0x0000, only 0x50 answers");
+                f.notes << QCoreApplication::translate(
+                    "ChipEngine", "size 65536: no read below 0x8000 repeats those of "
+                                  "0x0000, only 0x50 answers");
             }
         }
     }
@@ -323,7 +344,8 @@ ChipFinding detectChip()
         f.uid = true;
         f.densityCode =
             static_cast<uint8_t>(last.at(static_cast<int>(window - makerCodeFromEnd + 1)));
-        f.notes << QStringLiteral("Microchip UID part: maker code 0x29 at %1, density code %2")
+        f.notes << QCoreApplication::translate(
+                       "ChipEngine", "Microchip UID part: maker code 0x29 at %1, density code %2")
                        .arg(hexAddress(f.size - makerCodeFromEnd))
                        .arg(hex2(f.densityCode));
     }
@@ -357,7 +379,8 @@ QString chipMismatch(const EEPROM &chosen, bool *transferFailed)
             if (b != firstAddress && b < a)
                 found << b;
         }
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "ChipEngine",
                    "the socket seems to hold %1 (nothing answers at %2), not the chosen %3")
             .arg(describe(typesAnsweringAt(found, chosen.addr_size)), hex2(a), name);
     }
@@ -371,13 +394,16 @@ QString chipMismatch(const EEPROM &chosen, bool *transferFailed)
         if (bus.failed || uniform(one))
             return QString();
         if (one != again) {
-            return QStringLiteral("the socket seems to hold a chip with two address bytes (24c32 "
-                                  "or larger), not the chosen %1")
+            return QCoreApplication::translate(
+                       "ChipEngine",
+                       "the socket seems to hold a chip with two address bytes (24c32 "
+                       "or larger), not the chosen %1")
                 .arg(name);
         }
         if (upper == one) {
-            return QStringLiteral("the socket seems to hold a 24c01 (its reads wrap at 0x80), "
-                                  "not the chosen %1")
+            return QCoreApplication::translate(
+                       "ChipEngine", "the socket seems to hold a 24c01 (its reads wrap at 0x80), "
+                                     "not the chosen %1")
                 .arg(name);
         }
         return QString();
@@ -394,8 +420,9 @@ QString chipMismatch(const EEPROM &chosen, bool *transferFailed)
         // starts one byte further on; with 0x01 first it starts two bytes further on.
         const QByteArray shifted = bus.glance(2, 0x0100);
         if (!bus.failed && shifted.left(glanceBytes - 1) == start.mid(1)) {
-            return QStringLiteral("the socket seems to hold a chip with one address byte "
-                                  "(24c01 … 24c16), not the chosen %1")
+            return QCoreApplication::translate(
+                       "ChipEngine", "the socket seems to hold a chip with one address byte "
+                                     "(24c01 … 24c16), not the chosen %1")
                 .arg(name);
         }
     }
@@ -403,7 +430,8 @@ QString chipMismatch(const EEPROM &chosen, bool *transferFailed)
         uint32_t size = 4096;
         while (size < half && bus.glance(2, size) != start)
             size *= 2;
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "ChipEngine",
                    "the socket seems to hold a %1 (its reads wrap at %2), not the chosen %3")
             .arg(genericName(size), hexAddress(size), name);
     }
@@ -424,7 +452,8 @@ QStringList findingLines(const ChipFinding &f)
     lines << QStringLiteral("size: %1").arg(f.size ? QString::number(f.size) : unknown);
     lines << QStringLiteral("type: %1").arg(f.type.isEmpty() ? unknown : f.type);
     if (f.blank) {
-        lines << QStringLiteral("size cannot be told from a blank chip; it may be %1")
+        lines << QCoreApplication::translate("ChipEngine",
+                                             "size cannot be told from a blank chip; it may be %1")
                      .arg(f.candidates.join(QStringLiteral(", ")));
     }
     if (f.uid) {

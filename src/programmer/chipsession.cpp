@@ -440,24 +440,28 @@ ChipResult ChipSession::probeAndCheck(const EEPROM &chip)
     bool failed = false;
     const QString found = chipMismatch(chip, &failed);
     if (failed) {
-        report(m_events, QStringLiteral("Failed to read from EEPROM"));
-        return ChipResult::failure(ChipStatus::IoFailure,
-                                   QStringLiteral("checking the chip failed: the adapter stopped "
-                                                  "answering; check the USB cable and the clip, "
-                                                  "then try again"));
+        report(m_events, QCoreApplication::translate("ChipEngine", "Failed to read from EEPROM"));
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QCoreApplication::translate("ChipEngine",
+                                        "checking the chip failed: the adapter stopped "
+                                        "answering; check the USB cable and the clip, "
+                                        "then try again"));
     }
     if (found.isEmpty())
         return result;
-    report(m_events, QStringLiteral("The chip does not match the chosen type:"));
+    report(m_events,
+           QCoreApplication::translate("ChipEngine", "The chip does not match the chosen type:"));
     report(m_events, found);
     if (m_events.mismatch && m_events.mismatch(found)) {
-        report(m_events, QStringLiteral("Going on as asked"));
+        report(m_events, QCoreApplication::translate("ChipEngine", "Going on as asked"));
         return result;
     }
-    return ChipResult::failure(ChipStatus::ChipMismatch,
-                               found + QStringLiteral("; stopped before reading or writing "
-                                                      "(chipquill-cli detect tells which chip "
-                                                      "it is)"));
+    return ChipResult::failure(
+        ChipStatus::ChipMismatch,
+        QCoreApplication::translate("ChipEngine", "%1; stopped before reading or writing "
+                                                  "(chipquill-cli detect tells which chip it is)")
+            .arg(found));
 }
 
 ChipResult ChipSession::detect(ChipFinding *finding)
@@ -465,16 +469,18 @@ ChipResult ChipSession::detect(ChipFinding *finding)
     *finding = detectChip();
     if (finding->transferFailed) {
         return ChipResult::failure(ChipStatus::IoFailure,
-                                   QStringLiteral("a transfer failed while looking at the chip; "
-                                                  "check the USB cable and the clip"));
+                                   QCoreApplication::translate(
+                                       "ChipEngine", "a transfer failed while looking at the chip; "
+                                                     "check the USB cable and the clip"));
     }
     bool any = false;
     for (int a : finding->answers)
         any = any || a <= 0x57;
     if (!any) {
-        return ChipResult::failure(ChipStatus::NoChip,
-                                   QStringLiteral("no EEPROM answered at 0x50-0x57; check the "
-                                                  "chip, its orientation and the clip"));
+        return ChipResult::failure(
+            ChipStatus::NoChip,
+            QCoreApplication::translate("ChipEngine", "no EEPROM answered at 0x50-0x57; check the "
+                                                      "chip, its orientation and the clip"));
     }
     return ChipResult::success();
 }

@@ -1,5 +1,6 @@
 #include "programmer/sfdp.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -28,22 +29,27 @@ SfdpInfo invalid(const QString &problem)
 SfdpInfo parseSfdp(const QByteArray &table)
 {
     if (table.size() < 16 || !table.startsWith("SFDP"))
-        return invalid(QStringLiteral("no SFDP signature"));
+        return invalid(QCoreApplication::translate("ChipEngine", "no SFDP signature"));
     SfdpInfo info;
     info.minor = uint8_t(table.at(4));
     info.major = uint8_t(table.at(5));
     if (info.major != 1)
-        return invalid(QStringLiteral("SFDP major revision %1 is not 1").arg(info.major));
+        return invalid(QCoreApplication::translate("ChipEngine", "SFDP major revision %1 is not 1")
+                           .arg(info.major));
     // The first parameter header must be the basic table (ID 0xFF00).
     if (uint8_t(table.at(8)) != 0x00 || uint8_t(table.at(15)) != 0xFF)
-        return invalid(QStringLiteral("the first parameter table is not the basic one"));
+        return invalid(QCoreApplication::translate(
+            "ChipEngine", "the first parameter table is not the basic one"));
     const int dwords = uint8_t(table.at(11));
     const int pointer =
         int(uint8_t(table.at(12)) | uint8_t(table.at(13)) << 8 | uint8_t(table.at(14)) << 16);
     if (dwords < 9)
-        return invalid(QStringLiteral("the basic table has only %1 DWORDs").arg(dwords));
+        return invalid(
+            QCoreApplication::translate("ChipEngine", "the basic table has only %1 DWORDs")
+                .arg(dwords));
     if (pointer + dwords * 4 > table.size())
-        return invalid(QStringLiteral("the basic table lies outside the bytes read"));
+        return invalid(QCoreApplication::translate("ChipEngine",
+                                                   "the basic table lies outside the bytes read"));
     auto dword = [&](int n) { return le32(table, pointer + (n - 1) * 4); };
 
     const uint32_t d1 = dword(1);
@@ -58,20 +64,22 @@ SfdpInfo parseSfdp(const QByteArray &table)
         info.addressing = SfdpInfo::FourOnly;
         break;
     default:
-        return invalid(QStringLiteral("reserved addressing mode"));
+        return invalid(QCoreApplication::translate("ChipEngine", "reserved addressing mode"));
     }
     const uint32_t d2 = dword(2);
     uint64_t bits = 0;
     if (d2 & 0x80000000u) {
         const uint32_t n = d2 & 0x7FFFFFFFu;
         if (n < 16 || n > 40)
-            return invalid(QStringLiteral("density 2^%1 bits out of range").arg(n));
+            return invalid(
+                QCoreApplication::translate("ChipEngine", "density 2^%1 bits out of range").arg(n));
         bits = uint64_t(1) << n;
     } else {
         bits = uint64_t(d2) + 1;
     }
     if (bits % 8 != 0 || bits / 8 > 0xFFFFFFFFull || bits / 8 < 1024)
-        return invalid(QStringLiteral("unusable density of %1 bits").arg(bits));
+        return invalid(
+            QCoreApplication::translate("ChipEngine", "unusable density of %1 bits").arg(bits));
     info.size = uint32_t(bits / 8);
 
     for (int n = 8; n <= 9; ++n) {
@@ -87,7 +95,7 @@ SfdpInfo parseSfdp(const QByteArray &table)
     if (info.erases.isEmpty() && (d1 & 3) == 1)
         info.erases.append({4096, uint8_t(d1 >> 8)});
     if (info.erases.isEmpty())
-        return invalid(QStringLiteral("no erase type"));
+        return invalid(QCoreApplication::translate("ChipEngine", "no erase type"));
     std::sort(
         info.erases.begin(), info.erases.end(),
         [](const SfdpInfo::EraseType &a, const SfdpInfo::EraseType &b) { return a.size < b.size; });

@@ -1,5 +1,7 @@
 #include "programmer/spiparts.h"
 
+#include <QCoreApplication>
+
 namespace spi {
 
 namespace {
@@ -640,7 +642,7 @@ QString makerName(uint8_t maker)
     case 0x9D:
         return QStringLiteral("ISSI");
     default:
-        return QStringLiteral("unknown maker");
+        return QCoreApplication::translate("ChipEngine", "unknown maker");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "programmer/ch341a.h"
 #include "programmer/spistream.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 
@@ -133,7 +134,8 @@ bool SpiSession::cancelled() const
 ChipResult SpiSession::run(const spi::Batch &batch, QVector<QByteArray> *in)
 {
     if (!devHandle)
-        return ChipResult::failure(ChipStatus::IoFailure, QStringLiteral("not connected"));
+        return ChipResult::failure(ChipStatus::IoFailure,
+                                   QCoreApplication::translate("ChipEngine", "not connected"));
     const QVector<spi::Batch::Transfer> transfers = batch.transfers();
     in->clear();
     for (int first = 0; first < transfers.size(); first += transfersInFlight) {
@@ -181,10 +183,11 @@ ChipResult SpiSession::run(const spi::Batch &batch, QVector<QByteArray> *in)
                 libusb_free_transfer(u->t);
         }
         if (failed) {
-            line(QStringLiteral("USB transfer failed"));
-            return ChipResult::failure(ChipStatus::IoFailure,
-                                       QStringLiteral("a USB transfer to the adapter failed; "
-                                                      "check the cable and try again"));
+            line(QCoreApplication::translate("ChipEngine", "USB transfer failed"));
+            return ChipResult::failure(
+                ChipStatus::IoFailure,
+                QCoreApplication::translate("ChipEngine", "a USB transfer to the adapter failed; "
+                                                          "check the cable and try again"));
         }
     }
     return ChipResult::success();
@@ -231,11 +234,12 @@ ChipResult SpiSession::waitReady(double maxSeconds, const QString &what)
         if (!(uint8_t(spi::Batch::reply(batch, in, index).at(1)) & busyBit))
             return ChipResult::success();
         if (polls >= maxPolls || clock.elapsed() > qint64(bound * 1000)) {
-            line(QStringLiteral("Chip still busy after %1").arg(what));
+            line(QCoreApplication::translate("ChipEngine", "Chip still busy after %1").arg(what));
             return ChipResult::failure(
                 ChipStatus::IoFailure,
-                QStringLiteral("the flash chip was still busy %1 s after %2, longer than its "
-                               "datasheet allows; power it off and on again and retry")
+                QCoreApplication::translate(
+                    "ChipEngine", "the flash chip was still busy %1 s after %2, longer than its "
+                                  "datasheet allows; power it off and on again and retry")
                     .arg(bound, 0, 'g', 3)
                     .arg(what));
         }
@@ -279,7 +283,8 @@ ChipResult SpiSession::detect(SpiDetection *found)
     uint8_t status = 0;
     ChipResult r = readStatus(&status);
     if (r.ok() && status != 0xFF && (status & busyBit))
-        r = waitReady(max64kErase, QStringLiteral("the work it was doing when connected"));
+        r = waitReady(max64kErase, QCoreApplication::translate(
+                                       "ChipEngine", "the work it was doing when connected"));
     if (!r.ok())
         return r;
     QByteArray id;
@@ -291,12 +296,14 @@ ChipResult SpiSession::detect(SpiDetection *found)
     for (int i = 0; i < 3; ++i)
         found->id[i] = uint8_t(id.at(i + 1));
     if (spi::isNoAnswer(found->id[0], found->id[1], found->id[2])) {
-        line(QStringLiteral("No SPI flash answered (ID %1)").arg(found->idText()));
+        line(QCoreApplication::translate("ChipEngine", "No SPI flash answered (ID %1)")
+                 .arg(found->idText()));
         return ChipResult::failure(
             ChipStatus::NoChip,
-            QStringLiteral("no SPI flash answered (JEDEC ID %1): check the chip, that pin 1 "
-                           "sits at the socket's marked corner, and that the clip grips every "
-                           "pin")
+            QCoreApplication::translate(
+                "ChipEngine", "no SPI flash answered (JEDEC ID %1): check the chip, that pin 1 "
+                              "sits at the socket's marked corner, and that the clip grips every "
+                              "pin")
                 .arg(found->idText()));
     }
     QByteArray sfdp;
@@ -335,8 +342,9 @@ ChipResult SpiSession::detect(SpiDetection *found)
     } else {
         return ChipResult::failure(
             ChipStatus::Usage,
-            QStringLiteral("the chip's JEDEC ID %1 (%2) is not in the part table and it has no "
-                           "usable SFDP table (%3); choose its part with -c")
+            QCoreApplication::translate(
+                "ChipEngine", "the chip's JEDEC ID %1 (%2) is not in the part table and it has no "
+                              "usable SFDP table (%3); choose its part with -c")
                 .arg(found->idText(), spi::makerName(found->id[0]), found->sfdp.problem));
     }
     return ChipResult::success();
@@ -356,18 +364,19 @@ ChipResult SpiSession::prepareChip(const spi::Part *chosen, spi::Geometry *geome
               d.part->id[2] == chosen->id[2]))
             return ChipResult::failure(
                 ChipStatus::Usage,
-                QStringLiteral("the chip in the socket answers as %1 "
-                               "(ID %2), not as the chosen %3")
+                QCoreApplication::translate("ChipEngine", "the chip in the socket answers as %1 "
+                                                          "(ID %2), not as the chosen %3")
                     .arg(QLatin1String(d.part->name), d.idText(), QLatin1String(chosen->name)));
         d.geometry = spi::Geometry::fromPart(*chosen);
     }
     *geometry = d.geometry;
     if (geometry->lowVoltage && !m_allowLowVoltage) {
-        line(QStringLiteral("%1 is a 1.8 V part").arg(geometry->name));
+        line(QCoreApplication::translate("ChipEngine", "%1 is a 1.8 V part").arg(geometry->name));
         return ChipResult::failure(
             ChipStatus::Usage,
-            QStringLiteral("%1 is a 1.8 V part: a 3.3 V adapter can destroy or misread it. Use "
-                           "a 1.8 V adapter, then confirm with --allow-1v8")
+            QCoreApplication::translate(
+                "ChipEngine", "%1 is a 1.8 V part: a 3.3 V adapter can destroy or misread it. Use "
+                              "a 1.8 V adapter, then confirm with --allow-1v8")
                 .arg(geometry->name));
     }
     return ChipResult::success();
@@ -376,15 +385,17 @@ ChipResult SpiSession::prepareChip(const spi::Part *chosen, spi::Geometry *geome
 ChipResult SpiSession::checkRange(const spi::Geometry &g, uint32_t offset, uint32_t length)
 {
     if (g.size == 0)
-        return ChipResult::failure(ChipStatus::Usage, QStringLiteral("no chip type chosen"));
+        return ChipResult::failure(
+            ChipStatus::Usage, QCoreApplication::translate("ChipEngine", "no chip type chosen"));
     if (offset >= g.size || length > g.size - offset)
-        return ChipResult::failure(ChipStatus::Usage,
-                                   QStringLiteral("the range %1 + %2 bytes does not fit the %3 (%4 "
-                                                  "bytes)")
-                                       .arg(hex(offset))
-                                       .arg(length)
-                                       .arg(g.name)
-                                       .arg(g.size));
+        return ChipResult::failure(
+            ChipStatus::Usage, QCoreApplication::translate(
+                                   "ChipEngine", "the range %1 + %2 bytes does not fit the %3 (%4 "
+                                                 "bytes)")
+                                   .arg(hex(offset))
+                                   .arg(length)
+                                   .arg(g.name)
+                                   .arg(g.size));
     return ChipResult::success();
 }
 
@@ -398,10 +409,13 @@ ChipResult SpiSession::readQuietly(const spi::Geometry &g, uint32_t offset, uint
     image->reserve(int(length));
     for (uint32_t done = 0; done < length;) {
         if (cancelled()) {
-            line(QStringLiteral("Read stopped at %1").arg(hex(offset + done)));
+            line(QCoreApplication::translate("ChipEngine", "Read stopped at %1")
+                     .arg(hex(offset + done)));
             return ChipResult::failure(
                 ChipStatus::Interrupted,
-                QStringLiteral("stopped after reading %1 of %2 bytes").arg(done).arg(length));
+                QCoreApplication::translate("ChipEngine", "stopped after reading %1 of %2 bytes")
+                    .arg(done)
+                    .arg(length));
         }
         // Several blocks per batch keep transfers in flight across block borders.
         spi::Batch batch;
@@ -436,13 +450,13 @@ ChipResult SpiSession::read(const spi::Geometry &g, uint32_t offset, uint32_t le
     if (!r.ok())
         return r;
     // Short lines: the window's status text does not wrap.
-    line(QStringLiteral("Reading %1 bytes").arg(length));
-    line(QStringLiteral("of the %1 from %2").arg(g.name, hex(offset)));
+    line(QCoreApplication::translate("ChipEngine", "Reading %1 bytes").arg(length));
+    line(QCoreApplication::translate("ChipEngine", "of the %1 from %2").arg(g.name, hex(offset)));
     r = readQuietly(g, offset, length, image, 0, length);
     if (r.ok())
-        line(QStringLiteral("Read %1 bytes").arg(length));
+        line(QCoreApplication::translate("ChipEngine", "Read %1 bytes").arg(length));
     else if (r.status != ChipStatus::Interrupted)
-        line(QStringLiteral("Failed to read from the flash chip"));
+        line(QCoreApplication::translate("ChipEngine", "Failed to read from the flash chip"));
     return r;
 }
 
@@ -457,11 +471,13 @@ ChipResult SpiSession::guardWrite(const spi::Geometry &g)
     if (!locked)
         return ChipResult::success();
     if (!m_unprotect) {
-        line(QStringLiteral("The chip is write-protected (status %1)").arg(hex(status, 2)));
+        line(QCoreApplication::translate("ChipEngine", "The chip is write-protected (status %1)")
+                 .arg(hex(status, 2)));
         return ChipResult::failure(
             ChipStatus::Usage,
-            QStringLiteral("the chip is write-protected (status register 1 = %1); run again "
-                           "with --unprotect to clear its block protection")
+            QCoreApplication::translate(
+                "ChipEngine", "the chip is write-protected (status register 1 = %1); run again "
+                              "with --unprotect to clear its block protection")
                 .arg(hex(status, 2)));
     }
     return unprotect(g);
@@ -478,10 +494,11 @@ ChipResult SpiSession::unprotect(const spi::Geometry &g)
         if (r.ok())
             r = command(QByteArray(1, char(opGlobalUnlock)));
         if (r.ok())
-            r = waitReady(maxStatusWrite, QStringLiteral("unlocking the blocks"));
+            r = waitReady(maxStatusWrite,
+                          QCoreApplication::translate("ChipEngine", "unlocking the blocks"));
         if (!r.ok())
             return r;
-        line(QStringLiteral("Block protection cleared"));
+        line(QCoreApplication::translate("ChipEngine", "Block protection cleared"));
         return ChipResult::success();
     }
     const bool powerUpLock = g.quirks & spi::ProtectedAtPowerUp;
@@ -492,20 +509,22 @@ ChipResult SpiSession::unprotect(const spi::Geometry &g)
     if (r.ok())
         r = command(QByteArray(1, char(opWriteStatus)) + char(wanted));
     if (r.ok())
-        r = waitReady(maxStatusWrite, QStringLiteral("writing the status register"));
+        r = waitReady(maxStatusWrite,
+                      QCoreApplication::translate("ChipEngine", "writing the status register"));
     if (r.ok())
         r = readStatus(&status);
     if (!r.ok())
         return r;
     if (status & SpiDetection::blockProtectBits) {
-        line(QStringLiteral("The chip kept its block protection"));
+        line(QCoreApplication::translate("ChipEngine", "The chip kept its block protection"));
         return ChipResult::failure(
             ChipStatus::IoFailure,
-            QStringLiteral("the chip kept its block protection (status %1): its WP pin (3) may "
-                           "be held low, or the status register is locked")
+            QCoreApplication::translate(
+                "ChipEngine", "the chip kept its block protection (status %1): its WP pin (3) may "
+                              "be held low, or the status register is locked")
                 .arg(hex(status, 2)));
     }
-    line(QStringLiteral("Block protection cleared"));
+    line(QCoreApplication::translate("ChipEngine", "Block protection cleared"));
     return ChipResult::success();
 }
 
@@ -523,9 +542,10 @@ ChipResult SpiSession::eraseUnit(const spi::Geometry &g, uint8_t opcode, uint32_
     const ChipResult r = run(batch, &in);
     if (!r.ok())
         return r;
-    return waitReady(maxSeconds, opcode == opChipErase
-                                     ? QStringLiteral("the chip erase")
-                                     : QStringLiteral("erasing at %1").arg(hex(at)));
+    return waitReady(maxSeconds,
+                     opcode == opChipErase
+                         ? QCoreApplication::translate("ChipEngine", "the chip erase")
+                         : QCoreApplication::translate("ChipEngine", "erasing at %1").arg(hex(at)));
 }
 
 ChipResult SpiSession::programPage(const spi::Geometry &g, uint32_t at, const QByteArray &data)
@@ -544,7 +564,9 @@ ChipResult SpiSession::programPage(const spi::Geometry &g, uint32_t at, const QB
         return r;
     if (!(uint8_t(spi::Batch::reply(batch, in, status).at(1)) & busyBit))
         return ChipResult::success();
-    return waitReady(maxPageProgram, QStringLiteral("programming the page at %1").arg(hex(at)));
+    return waitReady(
+        maxPageProgram,
+        QCoreApplication::translate("ChipEngine", "programming the page at %1").arg(hex(at)));
 }
 
 ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t length)
@@ -558,7 +580,7 @@ ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t l
         return r;
     m_stats = SpiWriteStats();
     if (offset == 0 && length == g.size) {
-        line(QStringLiteral("Erasing the whole %1").arg(g.name));
+        line(QCoreApplication::translate("ChipEngine", "Erasing the whole %1").arg(g.name));
         if (m_events.progress)
             m_events.progress(0, g.size);
         r = eraseUnit(g, opChipErase, 0, maxChipErasePer8MiB * std::max(1.0, g.size / 8388608.0));
@@ -570,14 +592,16 @@ ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t l
         const uint32_t sector = g.sector();
         const uint32_t first = offset / sector * sector;
         const uint32_t end = (offset + length + sector - 1) / sector * sector;
-        line(QStringLiteral("Erasing %1 .. %2").arg(hex(first), hex(end - 1)));
+        line(QCoreApplication::translate("ChipEngine", "Erasing %1 .. %2")
+                 .arg(hex(first), hex(end - 1)));
         for (uint32_t at = first; at < end;) {
             if (cancelled()) {
-                line(QStringLiteral("Erase stopped at %1").arg(hex(at)));
-                return ChipResult::failure(ChipStatus::Interrupted,
-                                           QStringLiteral("stopped after erasing up to %1; "
-                                                          "the rest is unchanged")
-                                               .arg(hex(at)));
+                line(QCoreApplication::translate("ChipEngine", "Erase stopped at %1").arg(hex(at)));
+                return ChipResult::failure(
+                    ChipStatus::Interrupted,
+                    QCoreApplication::translate("ChipEngine", "stopped after erasing up to %1; "
+                                                              "the rest is unchanged")
+                        .arg(hex(at)));
             }
             const bool whole64k =
                 (g.erase & spi::Erase64k) && at % block64k == 0 && end - at >= block64k;
@@ -598,7 +622,7 @@ ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t l
                 m_events.progress(at - first, end - first);
         }
     }
-    line(QStringLiteral("Erased %1 sectors").arg(m_stats.sectorsErased));
+    line(QCoreApplication::translate("ChipEngine", "Erased %1 sectors").arg(m_stats.sectorsErased));
     if (!m_verifyAfterWrite)
         return ChipResult::success();
     const uint32_t sector = g.sector();
@@ -611,11 +635,13 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
 {
     ChipResult r = checkRange(g, offset, uint32_t(image.size()));
     if (r.ok() && image.isEmpty())
-        r = ChipResult::failure(ChipStatus::Usage, QStringLiteral("nothing to write"));
+        r = ChipResult::failure(ChipStatus::Usage,
+                                QCoreApplication::translate("ChipEngine", "nothing to write"));
     if (r.ok() && (g.quirks & spi::ByteProgram))
         r = ChipResult::failure(ChipStatus::Usage,
-                                QStringLiteral("the %1 programs a byte at a time (AAI), which "
-                                               "this version does not do")
+                                QCoreApplication::translate(
+                                    "ChipEngine", "the %1 programs a byte at a time (AAI), which "
+                                                  "this version does not do")
                                     .arg(g.name));
     if (r.ok())
         r = guardWrite(g);
@@ -630,8 +656,8 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
     if (m_knownBlank) {
         current = QByteArray(int(end - first), erased);
     } else {
-        line(QStringLiteral("Reading the %1").arg(g.name));
-        line(QStringLiteral("to find what differs"));
+        line(QCoreApplication::translate("ChipEngine", "Reading the %1").arg(g.name));
+        line(QCoreApplication::translate("ChipEngine", "to find what differs"));
         r = readQuietly(g, first, end - first, &current, 0, 2 * (end - first));
         if (!r.ok())
             return r;
@@ -640,8 +666,8 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
     QByteArray wanted = current;
     wanted.replace(int(offset - first), image.size(), image);
 
-    line(QStringLiteral("Writing %1 bytes").arg(image.size()));
-    line(QStringLiteral("to the %1 at %2").arg(g.name, hex(offset)));
+    line(QCoreApplication::translate("ChipEngine", "Writing %1 bytes").arg(image.size()));
+    line(QCoreApplication::translate("ChipEngine", "to the %1 at %2").arg(g.name, hex(offset)));
     QVector<uint32_t> touched;
     const int page = g.page;
     for (uint32_t s = first; s < end; s += sector) {
@@ -680,18 +706,22 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
         if (cancelled())
             break;
     }
-    const QString counts = QStringLiteral("%1 sectors erased, %2 pages programmed")
-                               .arg(m_stats.sectorsErased)
-                               .arg(m_stats.pagesProgrammed);
+    const QString counts =
+        QCoreApplication::translate("ChipEngine", "%1 sectors erased, %2 pages programmed")
+            .arg(m_stats.sectorsErased)
+            .arg(m_stats.pagesProgrammed);
     if (cancelled()) {
-        line(QStringLiteral("Write stopped"));
-        return ChipResult::failure(ChipStatus::Interrupted,
-                                   QStringLiteral("stopped after a whole page or sector: %1; "
-                                                  "the chip holds part of the new image")
-                                       .arg(counts));
+        line(QCoreApplication::translate("ChipEngine", "Write stopped"));
+        return ChipResult::failure(
+            ChipStatus::Interrupted,
+            QCoreApplication::translate("ChipEngine", "stopped after a whole page or sector: %1; "
+                                                      "the chip holds part of the new image")
+                .arg(counts));
     }
-    line(QStringLiteral("%1 sectors erased,").arg(m_stats.sectorsErased));
-    line(QStringLiteral("%1 pages programmed").arg(m_stats.pagesProgrammed));
+    line(
+        QCoreApplication::translate("ChipEngine", "%1 sectors erased,").arg(m_stats.sectorsErased));
+    line(QCoreApplication::translate("ChipEngine", "%1 pages programmed")
+             .arg(m_stats.pagesProgrammed));
     if (!m_verifyAfterWrite || touched.isEmpty())
         return ChipResult::success();
     // The read above already showed every other sector equal.
@@ -712,14 +742,16 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
         }
     }
     if (differences == 0) {
-        line(QStringLiteral("Verified the changed sectors"));
+        line(QCoreApplication::translate("ChipEngine", "Verified the changed sectors"));
         return ChipResult::success();
     }
-    line(QStringLiteral("Verify failed: %1 bytes differ").arg(differences));
+    line(QCoreApplication::translate("ChipEngine", "Verify failed: %1 bytes differ")
+             .arg(differences));
     ChipResult bad = ChipResult::failure(
-        ChipStatus::Differs, QStringLiteral("%1 bytes differ after writing, the first at %2")
-                                 .arg(differences)
-                                 .arg(hex(firstDiff)));
+        ChipStatus::Differs,
+        QCoreApplication::translate("ChipEngine", "%1 bytes differ after writing, the first at %2")
+            .arg(differences)
+            .arg(hex(firstDiff)));
     bad.differences = differences;
     bad.firstDifference = firstDiff;
     return bad;
@@ -744,12 +776,14 @@ ChipResult SpiSession::compareWith(const spi::Geometry &g, uint32_t offset, cons
         }
     }
     if (result.differences == 0) {
-        line(QStringLiteral("%1: the chip matches").arg(what));
+        line(QCoreApplication::translate("ChipEngine", "%1: the chip matches").arg(what));
         return result;
     }
-    line(QStringLiteral("%1: %2 bytes differ").arg(what).arg(result.differences));
+    line(QCoreApplication::translate("ChipEngine", "%1: %2 bytes differ")
+             .arg(what)
+             .arg(result.differences));
     result.status = ChipStatus::Differs;
-    result.message = QStringLiteral("%1 bytes differ, the first at %2")
+    result.message = QCoreApplication::translate("ChipEngine", "%1 bytes differ, the first at %2")
                          .arg(result.differences)
                          .arg(hex(result.firstDifference));
     return result;
@@ -757,12 +791,13 @@ ChipResult SpiSession::compareWith(const spi::Geometry &g, uint32_t offset, cons
 
 ChipResult SpiSession::verify(const spi::Geometry &g, uint32_t offset, const QByteArray &image)
 {
-    return compareWith(g, offset, image, QStringLiteral("Verify"));
+    return compareWith(g, offset, image, QCoreApplication::translate("ChipEngine", "Verify"));
 }
 
 ChipResult SpiSession::compare(const spi::Geometry &g, uint32_t offset, const QByteArray &image)
 {
-    return compareWith(g, offset, image, QStringLiteral("Compare with file"));
+    return compareWith(g, offset, image,
+                       QCoreApplication::translate("ChipEngine", "Compare with file"));
 }
 
 ChipResult SpiSession::blankCheck(const spi::Geometry &g)
@@ -785,13 +820,14 @@ ChipResult SpiSession::blankRange(const spi::Geometry &g, uint32_t offset, uint3
         }
     }
     if (result.differences == 0) {
-        line(QStringLiteral("The chip is blank"));
+        line(QCoreApplication::translate("ChipEngine", "The chip is blank"));
         return result;
     }
-    line(QStringLiteral("The chip is not blank"));
+    line(QCoreApplication::translate("ChipEngine", "The chip is not blank"));
     result.status = ChipStatus::NotBlank;
-    result.message = QStringLiteral("%1 bytes are not 0xFF, the first at %2")
-                         .arg(result.differences)
-                         .arg(hex(result.firstDifference));
+    result.message =
+        QCoreApplication::translate("ChipEngine", "%1 bytes are not 0xFF, the first at %2")
+            .arg(result.differences)
+            .arg(hex(result.firstDifference));
     return result;
 }

@@ -23,6 +23,7 @@
 #include <QtTest>
 #include <qhexedit.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -310,6 +311,22 @@ void TestChipActions::statusLinesInGerman_data()
                              << QStringList{QStringLiteral("Kein EEPROM antwortet an"),
                                             QString::fromUtf8("Kein EEPROM antwortet an Adresse "
                                                               "0x50; prüfen Sie den Chip")};
+    // A 24c02 in the socket, a 24c64 chosen, the question answered Stop.
+    QTest::newRow("mismatch") << "mismatch"
+                              << QStringList{QString::fromUtf8("Der Chip passt nicht zum gewählten "
+                                                               "Typ:"),
+                                             QStringLiteral("der Sockel scheint einen Chip mit "
+                                                            "einem Adressbyte"),
+                                             QStringLiteral("vor dem Lesen oder Schreiben "
+                                                            "angehalten")};
+    // The findings' keys are read by scripts and stay as they are; their notes do not.
+    QTest::newRow("detect") << "detect"
+                            << QStringList{QStringLiteral("Kein SPI-Flash hat geantwortet"),
+                                           QStringLiteral("\ntype: 24c64\n"),
+                                           QString::fromUtf8("how: zwei Adressbytes: der Chip "
+                                                             "überging eine Ein-Byte-Adresse"),
+                                           QString::fromUtf8("how: Größe 8192: Lesevorgänge ab "
+                                                             "0x2000 wiederholen")};
 }
 
 // Under a German translation no line of chip work stays English; the command line, which
@@ -327,14 +344,17 @@ void TestChipActions::statusLinesInGerman()
         ~Uninstall() { QApplication::removeTranslator(t); }
     } uninstall{&german};
 
-    VirtualAdapter adapter(QStringLiteral("24c64"));
-    adapter.chip().setBytes(TestSupport::randomBytes(8192, 14));
+    const bool mismatch = action == QLatin1String("mismatch");
+    VirtualAdapter adapter(mismatch ? QStringLiteral("24c02") : QStringLiteral("24c64"));
+    adapter.chip().setBytes(TestSupport::randomBytes(mismatch ? 256 : 8192, 14));
     adapter.setSocketEmpty(action == QLatin1String("no chip"));
     auto w = windowWith(QStringLiteral("24c64"), TestSupport::randomBytes(8192, 14));
     QVERIFY(w);
     ModalAnswerer yes({}, ModalAnswerer::press(QMessageBox::Yes)); // the erase question
-    if (action == QLatin1String("read") || action == QLatin1String("no chip")) {
+    if (action == QLatin1String("read") || action == QLatin1String("no chip") || mismatch) {
         w->readActBt();
+    } else if (action == QLatin1String("detect")) {
+        w->detectActBt();
     } else if (action == QLatin1String("write")) {
         w->writeActBt();
     } else if (action == QLatin1String("verify")) {
@@ -355,13 +375,27 @@ void TestChipActions::statusLinesInGerman()
     for (const QString &line : lines)
         QVERIFY2(text.contains(line),
                  qPrintable(QStringLiteral("no '%1' in:\n%2").arg(line, text)));
+    // Everything but the findings' keys must be German.
+    const QStringList keys{QStringLiteral("answers at: "), QStringLiteral("address bytes: "),
+                           QStringLiteral("size: "), QStringLiteral("type: ")};
+    QStringList prose;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("how: ")))
+            line.remove(0, 5);
+        else if (std::any_of(keys.cbegin(), keys.cend(),
+                             [&line](const QString &key) { return line.startsWith(key); }))
+            continue;
+        prose << line;
+    }
+    const QString joined = prose.join(QLatin1Char('\n'));
     for (const char *english :
-         {"Found", "Device =", "Reading", "Allocated", "Submitted", "Writting", "Verifying",
-          "Verified", "Erasing", "Blank", "Cancelled", " bytes", "Released", "Closed", "No EEPROM",
-          "check the"}) {
+         {"Found",     "Device =", "Reading",   "Allocated", "Submitted",      "Writting",
+          "Verifying", "Verified", "Erasing",   "Blank",     "Cancelled",      " bytes",
+          "Released",  "Closed",   "No EEPROM", "check the", "does not match", "socket",
+          "stopped",   "No SPI",   "answered",  "reads of",  "address byte",   "Detecting"}) {
         QVERIFY2(
-            !text.contains(QLatin1String(english)),
-            qPrintable(QStringLiteral("English '%1' in:\n%2").arg(QLatin1String(english), text)));
+            !joined.contains(QLatin1String(english)),
+            qPrintable(QStringLiteral("English '%1' in:\n%2").arg(QLatin1String(english), joined)));
     }
 }
 
