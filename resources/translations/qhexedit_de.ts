@@ -132,6 +132,14 @@
         <source>The %1 is write-protected. Clear its block protection?</source>
         <translation>Der %1 ist schreibgeschützt. Seinen Blockschutz aufheben?</translation>
     </message>
+    <message>
+        <source>The file holds %1 bytes, %2 fewer than the chip&apos;s %3: only its %1 bytes were compared</source>
+        <translation>Die Datei enthält %1 Bytes, %2 weniger als die %3 des Chips: nur ihre %1 Bytes wurden verglichen</translation>
+    </message>
+    <message>
+        <source>The file holds %1 bytes, %2 more than the chip&apos;s %3: its last %2 bytes were not compared</source>
+        <translation>Die Datei enthält %1 Bytes, %2 mehr als die %3 des Chips: ihre letzten %2 Bytes wurden nicht verglichen</translation>
+    </message>
 </context>
 <context>
     <name>ChipChoice</name>

@@ -364,10 +364,13 @@ int ChipActions::compare()
     if (!chip)
         return -1;
     QByteArray image;
-    if (!askCompareFile(chip->size, &image))
+    QString sizeNote;
+    if (!askCompareFile(chip->size, &image, &sizeNote))
         return -1;
     const ChipResult result =
         runOnChosen([&](ChipSession &session) { return session.compare(*chip, 0, image); });
+    if (!sizeNote.isEmpty())
+        line(sizeNote);
     return result.ok() ? 0 : -1;
 }
 
@@ -432,7 +435,7 @@ int ChipActions::detect()
     return lines.isEmpty() ? -1 : 0;
 }
 
-bool ChipActions::askCompareFile(uint32_t size, QByteArray *image)
+bool ChipActions::askCompareFile(uint32_t size, QByteArray *image, QString *sizeNote)
 {
     const QString path = QFileDialog::getOpenFileName(m_window, tr("Compare with File"));
     if (path.isEmpty())
@@ -444,5 +447,21 @@ bool ChipActions::askCompareFile(uint32_t size, QByteArray *image)
         return false;
     }
     *image = source.read(size);
+    // Only the overlap is compared: say so when the file and the chip differ in size.
+    const qint64 fileSize = source.size();
+    sizeNote->clear();
+    if (fileSize < size) {
+        *sizeNote = tr("The file holds %1 bytes, %2 fewer than the chip's %3: only its %1 bytes "
+                       "were compared")
+                        .arg(fileSize)
+                        .arg(size - fileSize)
+                        .arg(size);
+    } else if (fileSize > size) {
+        *sizeNote = tr("The file holds %1 bytes, %2 more than the chip's %3: its last %2 bytes "
+                       "were not compared")
+                        .arg(fileSize)
+                        .arg(fileSize - size)
+                        .arg(size);
+    }
     return true;
 }

@@ -74,9 +74,10 @@ private:
     const EEPROM *chosenChip();
     void begin();
     void end();
-    // Compare with File: the file the user picks, its first size bytes; false when none was
-    // picked or it cannot be read (after a warning).
-    bool askCompareFile(uint32_t size, QByteArray *image);
+    // Compare with File: the file the user picks, its first size bytes, and a line saying so
+    // when the file is shorter or longer than the chip; false when none was picked or it
+    // cannot be read (after a warning).
+    bool askCompareFile(uint32_t size, QByteArray *image, QString *sizeNote);
     // The engine's events wired to the status window, progress() and the stop request.
     ChipEvents events();
 

@@ -98,8 +98,9 @@ int ChipActions::flashWork(FlashWork work)
                               QMessageBox::No) != QMessageBox::Yes)
         return -1;
     QHexEdit *editor = m_window->editor();
+    QString sizeNote;
     if (work == FlashWork::Compare) {
-        if (!askCompareFile(part->size, &image))
+        if (!askCompareFile(part->size, &image, &sizeNote))
             return -1;
     } else if (work == FlashWork::Write || work == FlashWork::Verify) {
         if (work == FlashWork::Write && !m_window->checkSourceForChipWrite())
@@ -170,6 +171,8 @@ int ChipActions::flashWork(FlashWork work)
         line(result.message.at(0).toUpper() + result.message.mid(1));
     }
     session.close();
+    if (!sizeNote.isEmpty())
+        line(sizeNote);
     m_status->setTxt(pr_error);
     end();
     if (result.firstDifference >= 0)

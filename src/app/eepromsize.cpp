@@ -46,7 +46,6 @@ EepromSize::EepromSize(QWidget *parent) : QDialog(parent), ui(new Ui::EepromSize
     partSearch = new QLineEdit(this);
     partSearch->setObjectName(QStringLiteral("partSearch"));
     partSearch->setPlaceholderText(tr("e.g. 24LC512"));
-    partSearch->setClearButtonEnabled(true);
     partSearch->setGeometry(left, ui->listWidget->y(), searchWidth,
                             partSearch->sizeHint().height());
     partMatches = new QListWidget(this);

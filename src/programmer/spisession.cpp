@@ -215,6 +215,7 @@ ChipResult SpiSession::readStatus(uint8_t *status)
 
 ChipResult SpiSession::waitReady(double maxSeconds, const QString &what)
 {
+    constexpr qint64 wallClockSlackMs = 5000;
     const double bound = maxSeconds * margin;
     // Long operations are polled less often: the adapter waits between status reads, so a
     // chip erase costs a few hundred round trips instead of one per frame.
@@ -233,7 +234,9 @@ ChipResult SpiSession::waitReady(double maxSeconds, const QString &what)
             return r;
         if (!(uint8_t(spi::Batch::reply(batch, in, index).at(1)) & busyBit))
             return ChipResult::success();
-        if (polls >= maxPolls || clock.elapsed() > qint64(bound * 1000)) {
+        // The poll count is the bound; the clock is only a safety net, with room for a
+        // loaded machine where one round trip takes far longer than a USB frame.
+        if (polls >= maxPolls || clock.elapsed() > qint64(bound * 1000) + wallClockSlackMs) {
             line(QCoreApplication::translate("ChipEngine", "Chip still busy after %1").arg(what));
             return ChipResult::failure(
                 ChipStatus::IoFailure,

@@ -573,7 +573,8 @@ void TestChipTransfer::wrongChipAsksFirst()
     QCOMPARE(adapter.openHandles(), 0);
 }
 
-// The Chip menu's actions on a 24c02: erase (confirmed), blank check, verify, compare.
+// The Chip menu's actions on a 24c02: erase (confirmed), blank check, verify, compare with
+// a file shorter than the chip.
 void TestChipTransfer::chipMenuActions()
 {
     VirtualAdapter adapter(QStringLiteral("24c02"));
@@ -607,6 +608,23 @@ void TestChipTransfer::chipMenuActions()
     QCOMPARE(w->editor()->nextDifference(), 0); // the cursor is on the only one
     QVERIFY2(statusText(*w).contains(QStringLiteral("\nDifferences found:\n1 of 256 bytes "
                                                     "differ\nfirst at 0x0042\n")),
+             qPrintable(statusText(*w)));
+
+    // A file shorter than the chip: only the overlap can be compared, and the status says so.
+    QTemporaryDir dir;
+    const QString shortFile = dir.filePath(QStringLiteral("short.bin"));
+    {
+        QFile file(shortFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(200, char(0xFF)));
+    }
+    {
+        ModalCloser closer(shortFile);
+        QCOMPARE(w->compareActBt(), 0);
+    }
+    QVERIFY2(statusText(*w).contains(QStringLiteral("The file holds 200 bytes, 56 fewer than the "
+                                                    "chip's 256: only its 200 bytes were "
+                                                    "compared\n")),
              qPrintable(statusText(*w)));
     QCOMPARE(adapter.openHandles(), 0);
     QCOMPARE(adapter.protocolFaults(), QStringList());
