@@ -1,6 +1,7 @@
 // chipquill-cli as a user runs it, through the launcher against the virtual adapter: images
 // round-trip byte for byte, standard input and output, sizes that do not fit, a missing
 // adapter, several adapters, and Ctrl+C in the middle of a write.
+#include "clirun.h"
 #include "files/checksums.h"
 #include "files/imageformats.h"
 #include "testsupport.h"
@@ -13,39 +14,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using namespace CliRun;
+
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-QStringList launcherCommand(const QStringList &launcherArgs, const QStringList &cliArgs)
-{
-    return QStringList{QStringLiteral(CHIPQUILL_VIRTUAL)} + launcherArgs +
-           QStringList{QStringLiteral("--"), QStringLiteral(CHIPQUILL_CLI)} + cliArgs;
-}
-
-Run finish(QProcess &p)
-{
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
-// Runs chipquill-virtual with launcherArgs, then chipquill-cli with cliArgs.
-Run launch(const QStringList &launcherArgs, const QStringList &cliArgs,
-           const QByteArray &input = QByteArray())
-{
-    QProcess p;
-    const QStringList command = launcherCommand(launcherArgs, cliArgs);
-    p.start(command.first(), command.mid(1));
-    p.write(input);
-    p.closeWriteChannel();
-    return finish(p);
-}
 
 // The same through a shell line that prepares the run: "$@" is the launcher's command.
 Run launchFromShell(const QString &shellLine, const QStringList &launcherArgs,
@@ -99,7 +70,7 @@ int blockedIn(qint64 pid)
 
 } // namespace
 
-class TestCli : public QObject
+class TestCli : public QObject, private ScratchFiles
 {
     Q_OBJECT
 
@@ -142,19 +113,6 @@ private slots:
     void partsDetectAndMismatch();
 
 private:
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-    void save(const QString &name, const QByteArray &data)
-    {
-        QFile f(path(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    QByteArray load(const QString &name)
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    QTemporaryDir m_dir;
 };
 
 void TestCli::initTestCase()

@@ -1,51 +1,17 @@
 // chipquill-cli on SPI flash, as a user runs it through the launcher: detect, the 1.8 V
 // guard, a range written with only what differs, protection, a chip stuck busy, Ctrl+C.
+#include "clirun.h"
 #include "testsupport.h"
 
 #include <QtTest>
 
-namespace {
+using namespace CliRun;
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run launch(const QStringList &launcherArgs, const QStringList &cliArgs)
-{
-    QProcess p;
-    p.start(QStringLiteral(CHIPQUILL_VIRTUAL),
-            launcherArgs + QStringList{QStringLiteral("--"), QStringLiteral(CHIPQUILL_CLI)} +
-                cliArgs);
-    p.closeWriteChannel();
-    p.waitForFinished(300000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
-} // namespace
-
-class TestCliSpi : public QObject
+class TestCliSpi : public QObject, private ScratchFiles
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-    void save(const QString &name, const QByteArray &data)
-    {
-        QFile f(path(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    QByteArray load(const QString &name)
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-
 private slots:
     void detect_data()
     {
