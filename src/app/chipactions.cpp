@@ -451,15 +451,19 @@ int ChipActions::detect()
         return m_foundFlash.isEmpty() ? -1 : 0;
     }
     QStringList lines;
+    QString type;
     run(
-        [&lines](ChipSession &session) {
-            lines = detectionLines(session);
+        [&](ChipSession &session) {
+            lines = detectionLines(session, &type);
             return ChipResult::success();
         },
         false);
     // The findings stay the last lines, after the adapter's close report.
     for (const QString &text : lines)
         line(text);
+    // As for a flash, the type found becomes the choice (asking first when edits would go).
+    if (!type.isEmpty() && type != m_window->chipTypeLabel())
+        m_window->setChipType(type);
     return lines.isEmpty() ? -1 : 0;
 }
 
