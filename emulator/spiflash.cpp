@@ -12,6 +12,8 @@ const SpiFlash::Type types[] = {
     {"w25q256", {0xEF, 0x40, 0x19}, 32u << 20, true, true, false},
     {"mx25l6406e", {0xC2, 0x20, 0x17}, 8u << 20, false, false, false},
     {"w25q64fw", {0xEF, 0x60, 0x17}, 8u << 20, true, true, true},
+    // Answers 0x35 with its configuration register; comes up with every block locked.
+    {"sst26vf032b", {0xBF, 0x26, 0x42}, 4u << 20, true, true, false, true},
     // No maker lists this ID: a part the program only knows through its SFDP table.
     {"sfdp-2m", {0xA5, 0x5A, 0x15}, 2u << 20, false, true, false},
 };
@@ -22,7 +24,7 @@ constexpr uint8_t opWriteStatus = 0x01, opProgram = 0x02, opRead = 0x03, opWrite
                   opStatus2 = 0x35, opErase32k = 0x52, opErase32k4 = 0x5C, opSfdp = 0x5A,
                   opChipErase2 = 0x60, opResetEnable = 0x66, opReset = 0x99, opJedecId = 0x9F,
                   opRelease = 0xAB, opEnter4 = 0xB7, opChipErase = 0xC7, opErase64k = 0xD8,
-                  opErase64k4 = 0xDC, opExit4 = 0xE9;
+                  opErase64k4 = 0xDC, opExit4 = 0xE9, opGlobalUnlock = 0x98;
 
 QString hexByte(uint8_t b)
 {
@@ -87,7 +89,8 @@ QStringList SpiFlash::typeNames()
     return names;
 }
 
-SpiFlash::SpiFlash(const Type &type) : m_type(type), m_mem(int(type.size), char(0xFF))
+SpiFlash::SpiFlash(const Type &type)
+    : m_type(type), m_mem(int(type.size), char(0xFF)), m_globalLock(type.globalLock)
 {
     if (type.sfdp)
         m_sfdp = buildSfdp(type.size);
@@ -166,11 +169,11 @@ void SpiFlash::begin(double now)
     if (op == opStatus2 && !m_type.winbondStatus2)
         fault(QStringLiteral("0x35 sent to a part that takes it as entering QPI mode"));
     static const uint8_t known[] = {
-        opWriteStatus, opProgram,   opRead,      opWriteDisable, opStatus1,    opWriteEnable,
-        opFastRead,    opFastRead4, opProgram4,  opRead4,        opErase4k,    opErase4k4,
-        opStatus2,     opErase32k,  opErase32k4, opSfdp,         opChipErase2, opResetEnable,
-        opReset,       opJedecId,   opRelease,   opEnter4,       opChipErase,  opErase64k,
-        opErase64k4,   opExit4};
+        opWriteStatus, opProgram,   opRead,        opWriteDisable, opStatus1,    opWriteEnable,
+        opFastRead,    opFastRead4, opProgram4,    opRead4,        opErase4k,    opErase4k4,
+        opStatus2,     opErase32k,  opErase32k4,   opSfdp,         opChipErase2, opResetEnable,
+        opReset,       opJedecId,   opRelease,     opEnter4,       opChipErase,  opErase64k,
+        opErase64k4,   opExit4,     opGlobalUnlock};
     if (std::find(std::begin(known), std::end(known), op) == std::end(known))
         fault(QStringLiteral("unknown command %1").arg(hexByte(op)));
     if (op != opReset)
@@ -259,6 +262,16 @@ void SpiFlash::finish(double now)
         break;
     case opWriteDisable:
         m_status1 &= ~0x02;
+        break;
+    case opGlobalUnlock:
+        if (!m_type.globalLock) {
+            fault(QStringLiteral("global block unlock sent to a part without it"));
+            break;
+        }
+        if (!needWel(QStringLiteral("global block unlock")))
+            break;
+        m_status1 &= ~0x02;
+        m_globalLock = false;
         break;
     case opWriteStatus:
         if (m_cmd.size() < 2 || !needWel(QStringLiteral("status write")))

@@ -35,6 +35,8 @@ public:
         bool winbondStatus2; // answers 0x35; otherwise 0x35 means QPI entry (Macronix)
         bool sfdp;
         bool lowVoltage; // a 1.8 V part
+        // Every block comes up write-locked (SST26): 0x98 with write enable unlocks them all.
+        bool globalLock = false;
     };
     static const Type *findType(const QString &name);
     static QStringList typeNames();
@@ -65,6 +67,7 @@ public:
     uint8_t status1(double now) const;
     void setStatus1(uint8_t value) { m_status1 = value & 0xFC; }
     bool fourByteMode() const { return m_fourByte; }
+    bool globallyLocked() const { return m_globalLock; }
     bool busy(double now) const { return m_stuckBusy || now < m_busyUntil; }
     void setStuckBusy(bool stuck) { m_stuckBusy = stuck; }
     // The next program or erase never ends: the chip stays busy from then on.
@@ -83,7 +86,7 @@ private:
     int addressBytes() const;
     uint32_t address() const;
     void fault(const QString &text) { m_faults << text; }
-    bool protectedArray() const { return (m_status1 & 0x3C) != 0; }
+    bool protectedArray() const { return m_globalLock || (m_status1 & 0x3C) != 0; }
 
     Type m_type;
     QByteArray m_mem;
@@ -94,6 +97,7 @@ private:
     uint8_t m_status1 = 0;
     uint8_t m_status2 = 0;
     bool m_fourByte = false;
+    bool m_globalLock = false;
     bool m_resetEnabled = false;
     bool m_stuckBusy = false;
     bool m_hangOnWrite = false;

@@ -284,10 +284,19 @@ private slots:
         checkClean(adapter);
     }
 
+    void protectedChipNeedsUnprotect_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<uint8_t>("status");
+        QTest::newRow("block-protect bits") << "w25q32" << uint8_t(0x1C);
+        QTest::newRow("every block locked at power-up") << "sst26vf032b" << uint8_t(0);
+    }
     void protectedChipNeedsUnprotect()
     {
-        VirtualAdapter adapter(QStringLiteral("w25q32"));
-        adapter.flash()->setStatus1(0x1C);
+        QFETCH(QString, chip);
+        QFETCH(uint8_t, status);
+        VirtualAdapter adapter(chip);
+        adapter.flash()->setStatus1(status);
         const QByteArray image = TestSupport::randomBytes(4096, 7);
         {
             Recorder rec;
@@ -306,6 +315,7 @@ private slots:
         QVERIFY(session.write(g, 0, image).ok());
         session.close();
         QCOMPARE(adapter.flash()->status1(0) & 0x3C, 0);
+        QVERIFY(!adapter.flash()->globallyLocked());
         QCOMPARE(adapter.flash()->bytes().left(4096), image);
         checkClean(adapter);
     }
