@@ -165,12 +165,11 @@ int runSpi(const SpiRequest &rq)
     ChipEvents events;
     events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
     events.cancelled = rq.cancelled;
-    if (!rq.quiet)
-        events.line = [](const QString &line) {
-            if (line.startsWith(QLatin1String("Erased")) ||
-                line.contains(QLatin1String("pages programmed")))
-                std::fprintf(stderr, "%s\n", qPrintable(line));
-        };
+    // The status lines are the window's; the counts follow in one line at the end. Which
+    // adapter was taken among several still says so.
+    events.diagnostic = [](const QString &text) {
+        std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
+    };
     ChipSettings settings;
     settings.device = rq.device;
     settings.allowLowVoltage = rq.allowLowVoltage;
