@@ -16,11 +16,6 @@ constexpr int releaseHighByte = 13;
 // The connection always starts at 100 kHz; speed_table only serves the report.
 constexpr uint32_t startSpeedCode = 1;
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("ChipEngine", source);
-}
-
 answer failed(answer ans, const QString &line)
 {
     ans.ans_txt += line;
@@ -116,37 +111,46 @@ answer Ch341Connection::open(const QString &device, ConnectOutcome *outcome, Acc
     if (libusb_init(&m_context) < 0) {
         m_context = nullptr;
         result = ConnectOutcome::NotFound;
-        return failed(std::move(ans), text("Not found CH341A Programmer \n"));
+        return failed(std::move(ans),
+                      QCoreApplication::translate("ChipEngine", "Not found CH341A Programmer \n"));
     }
 
     result = openAdapter(m_context, device, &m_handle, &cause);
     if (m_handle == nullptr)
-        return failed(std::move(ans), text("Not found CH341A Programmer \n"));
+        return failed(std::move(ans),
+                      QCoreApplication::translate("ChipEngine", "Not found CH341A Programmer \n"));
     result = ConnectOutcome::Failed;
 
-    ans.ans_txt = text("Found CH341A Programmer \n");
+    ans.ans_txt = QCoreApplication::translate("ChipEngine", "Found CH341A Programmer \n");
 
     libusb_device *usbDevice = libusb_get_device(m_handle);
     if (usbDevice == nullptr)
-        return failed(std::move(ans), text("Couldnt get bus number and address of device\n"));
-    ans.ans_txt += text("Device = %1  Bus = %2\n")
+        return failed(std::move(ans),
+                      QCoreApplication::translate(
+                          "ChipEngine", "Couldnt get bus number and address of device\n"));
+    ans.ans_txt += QCoreApplication::translate("ChipEngine", "Device = %1  Bus = %2\n")
                        .arg(libusb_get_device_address(usbDevice))
                        .arg(libusb_get_bus_number(usbDevice));
 
     if (libusb_kernel_driver_active(m_handle, ch341::interfaceNumber) != 0) {
         if (libusb_detach_kernel_driver(m_handle, ch341::interfaceNumber) != 0) {
             result = ConnectOutcome::NotAccessible;
-            return failed(std::move(ans), text("Failed to detach kernel driver.\n"));
+            return failed(std::move(ans), QCoreApplication::translate(
+                                              "ChipEngine", "Failed to detach kernel driver.\n"));
         }
     }
 
     int currentConfiguration = 0;
     if (libusb_get_configuration(m_handle, &currentConfiguration) != 0)
-        return failed(std::move(ans), text("Failed to get current device configuration.\n"));
+        return failed(std::move(ans),
+                      QCoreApplication::translate("ChipEngine",
+                                                  "Failed to get current device configuration.\n"));
     if (currentConfiguration != ch341::configuration &&
         libusb_set_configuration(m_handle, ch341::configuration) != 0) {
-        return failed(std::move(ans),
-                      text("Failed to set device configuration to %1\n").arg(ch341::configuration));
+        return failed(
+            std::move(ans),
+            QCoreApplication::translate("ChipEngine", "Failed to set device configuration to %1\n")
+                .arg(ch341::configuration));
     }
 
     const int claimed = libusb_claim_interface(m_handle, ch341::interfaceNumber);
@@ -155,17 +159,19 @@ answer Ch341Connection::open(const QString &device, ConnectOutcome *outcome, Acc
         if (claimed == LIBUSB_ERROR_BUSY)
             cause = AccessProblem::HeldElsewhere;
         return failed(std::move(ans),
-                      text("Failed to claim interface%1\n").arg(ch341::interfaceNumber));
+                      QCoreApplication::translate("ChipEngine", "Failed to claim interface%1\n")
+                          .arg(ch341::interfaceNumber));
     }
 
     unsigned char descriptor[deviceDescriptorLength] = {};
     if (libusb_control_transfer(m_handle, descriptorRequestType, getDescriptorRequest,
                                 deviceDescriptorValue, 0, descriptor, deviceDescriptorLength,
                                 descriptorTimeoutMs) < 0) {
-        return failed(std::move(ans), text("Failed to get device descriptor.\n"));
+        return failed(std::move(ans), QCoreApplication::translate(
+                                          "ChipEngine", "Failed to get device descriptor.\n"));
     }
 
-    ans.ans_txt += text("Device reported its revision %1.%2\n")
+    ans.ans_txt += QCoreApplication::translate("ChipEngine", "Device reported its revision %1.%2\n")
                        .arg(descriptor[releaseLowByte])
                        .arg(descriptor[releaseHighByte]);
     for (unsigned char byte : descriptor)
@@ -173,8 +179,10 @@ answer Ch341Connection::open(const QString &device, ConnectOutcome *outcome, Acc
     ans.ans_txt += QLatin1Char('\n');
 
     if (ch341setstream(m_handle, startSpeedCode) == -1)
-        return failed(std::move(ans), text("Couldnt set i2c bus speed\n"));
-    ans.ans_txt += text("Set i2c bus speed to %1KHz\n").arg(speed_table[startSpeedCode]);
+        return failed(std::move(ans),
+                      QCoreApplication::translate("ChipEngine", "Couldnt set i2c bus speed\n"));
+    ans.ans_txt += QCoreApplication::translate("ChipEngine", "Set i2c bus speed to %1KHz\n")
+                       .arg(speed_table[startSpeedCode]);
     ans.ans_byte = 1;
     result = ConnectOutcome::Ready;
     return ans;
@@ -192,28 +200,36 @@ ChipResult Ch341Connection::connect(const QString &device,
         line(advice);
     QString last = ans.ans_txt.trimmed();
     last = last.mid(last.lastIndexOf(QLatin1Char('\n')) + 1);
-    const QString where = device.isEmpty() ? QString() : text(" at %1").arg(device);
+    const QString where = device.isEmpty()
+                              ? QString()
+                              : QCoreApplication::translate("ChipEngine", " at %1").arg(device);
     switch (outcome) {
     case ConnectOutcome::Ready:
         return ChipResult::success();
     case ConnectOutcome::NotFound:
-        return ChipResult::failure(ChipStatus::AdapterNotFound,
-                                   text("no CH341A adapter found%1; plug it in (chipquill-cli info "
+        return ChipResult::failure(
+            ChipStatus::AdapterNotFound,
+            QCoreApplication::translate("ChipEngine",
+                                        "no CH341A adapter found%1; plug it in (chipquill-cli info "
                                         "lists the adapters on the bus)")
-                                       .arg(where));
+                .arg(where));
     case ConnectOutcome::NotAccessible:
-        return ChipResult::failure(ChipStatus::AdapterNotAccessible,
-                                   text("the CH341A adapter%1 cannot be used (%2); check the "
+        return ChipResult::failure(
+            ChipStatus::AdapterNotAccessible,
+            QCoreApplication::translate("ChipEngine",
+                                        "the CH341A adapter%1 cannot be used (%2); check the "
                                         "permissions of its device node (see the udev rule in the "
                                         "README) or close the program that holds it")
-                                       .arg(where, last));
+                .arg(where, last));
     case ConnectOutcome::Failed:
         break;
     }
-    return ChipResult::failure(ChipStatus::IoFailure,
-                               text("setting up the CH341A adapter%1 failed (%2); unplug it, plug "
+    return ChipResult::failure(
+        ChipStatus::IoFailure,
+        QCoreApplication::translate("ChipEngine",
+                                    "setting up the CH341A adapter%1 failed (%2); unplug it, plug "
                                     "it in again and retry")
-                                   .arg(where, last));
+            .arg(where, last));
 }
 
 answer Ch341Connection::close()
@@ -221,10 +237,11 @@ answer Ch341Connection::close()
     answer ans;
     if (m_handle != nullptr) {
         libusb_release_interface(m_handle, ch341::interfaceNumber);
-        ans.ans_txt = text("Released device interface %1\n").arg(ch341::interfaceNumber);
+        ans.ans_txt = QCoreApplication::translate("ChipEngine", "Released device interface %1\n")
+                          .arg(ch341::interfaceNumber);
         libusb_close(m_handle);
         m_handle = nullptr;
-        ans.ans_txt += text("Closed USB device\n");
+        ans.ans_txt += QCoreApplication::translate("ChipEngine", "Closed USB device\n");
         ans.ans_byte = -1;
     }
     if (m_context != nullptr) {

@@ -11,12 +11,13 @@
 //         return s.read(chip, 0, chip.size, &image);   // checks the chip answers first
 //     });
 //
-// An SPI flash runs the same way through runFlashOperation; there the operation starts with
-// SpiSession::prepareChip (or detect), which reads the chip's ID before any data moves.
-// The EEPROM session's own operations check the chip's presence before any data moves. A failure's
-// message, which carries what to check, is also reported through events.line just before the
-// close report, so a status window shows the same words the command line prints. A stop on
-// request reports no such line: the caller says how far it got.
+// The EEPROM session's own operations check the chip's presence before any data moves. An SPI
+// flash runs the same way through runFlashOperation; there the operation starts with
+// SpiSession::prepareChip (or detect), which reads the chip's ID first.
+//
+// A failure's message, which carries what to check, is also reported through events.line just
+// before the close report, so a status window shows the same words the command line prints. A
+// stop on request reports no such line: the caller says how far it got.
 
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
