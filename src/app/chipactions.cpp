@@ -2,6 +2,7 @@
 
 #include "app/chipchoice.h"
 #include "app/counter.h"
+#include "app/differenceactions.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
 #include "app/settingsvalues.h"
@@ -367,11 +368,41 @@ int ChipActions::compare()
     QString sizeNote;
     if (!askCompareFile(chip->size, &image, &sizeNote))
         return -1;
-    const ChipResult result =
-        runOnChosen([&](ChipSession &session) { return session.compare(*chip, 0, image); });
+    QByteArray chipBytes;
+    const ChipResult result = runOnChosen(
+        [&](ChipSession &session) { return session.compare(*chip, 0, image, &chipBytes); });
     if (!sizeNote.isEmpty())
         line(sizeNote);
+    showChipDifferences(chipBytes, image, result);
     return result.ok() ? 0 : -1;
+}
+
+void ChipActions::showChipDifferences(const QByteArray &chipBytes, const QByteArray &fileImage,
+                                      const ChipResult &result)
+{
+    if (result.status != ChipStatus::Differs || result.firstDifference < 0)
+        return;
+    QHexEdit *editor = m_window->editor();
+    // Just read, say: the document already shows the chip, and nothing needs replacing.
+    const bool holdsChip =
+        editor->size() == chipBytes.size() && editor->dataAt(0, chipBytes.size()) == chipBytes;
+    if (!holdsChip) {
+        const QString found =
+            result.differences == 1
+                ? tr("1 byte of the chip differs from the file.")
+                : tr("%1 bytes of the chip differ from the file.").arg(result.differences);
+        const auto answer = QMessageBox::question(
+            m_window, tr("Compare with File"),
+            found + QLatin1Char(' ') +
+                tr("Show the chip's contents in the editor, with these bytes marked?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes || !m_window->maybeSave())
+            return;
+        buf = chipBytes;
+        editor->setData(buf);
+    }
+    DifferenceActions::markDifferences(m_window, editor, fileImage);
+    editor->setCursorPosition(result.firstDifference * 2);
 }
 
 int ChipActions::erase()

@@ -99,6 +99,7 @@ int ChipActions::flashWork(FlashWork work)
         return -1;
     QHexEdit *editor = m_window->editor();
     QString sizeNote;
+    QByteArray chipBytes; // the whole chip, as Compare with File read it
     if (work == FlashWork::Compare) {
         if (!askCompareFile(part->size, &image, &sizeNote))
             return -1;
@@ -154,7 +155,7 @@ int ChipActions::flashWork(FlashWork work)
             result = session.verify(g, 0, image);
             break;
         case FlashWork::Compare:
-            result = session.compare(g, 0, image);
+            result = session.compare(g, 0, image, &chipBytes);
             break;
         case FlashWork::Erase:
             result = session.erase(g, 0, g.size);
@@ -177,5 +178,7 @@ int ChipActions::flashWork(FlashWork work)
     end();
     if (result.firstDifference >= 0)
         editor->setCursorPosition(result.firstDifference * 2);
+    if (work == FlashWork::Compare)
+        showChipDifferences(chipBytes, image, result);
     return result.ok() ? 0 : -1;
 }
