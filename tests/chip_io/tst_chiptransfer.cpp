@@ -643,15 +643,18 @@ void TestChipTransfer::compareShowsChipDifferences_data()
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<int>("questions");
     QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("fileSize");
 
     const int yes = QMessageBox::Yes, no = QMessageBox::No;
     QTest::newRow("edits discarded")
-        << "edited" << QList<int>{yes, QMessageBox::Discard} << 2 << true;
+        << "edited" << QList<int>{yes, QMessageBox::Discard} << 2 << true << 256;
     QTest::newRow("save question cancelled")
-        << "edited" << QList<int>{yes, QMessageBox::Cancel} << 2 << false;
-    QTest::newRow("offer declined") << "edited" << QList<int>{no} << 1 << false;
-    QTest::newRow("nothing to lose") << "saved" << QList<int>{yes} << 1 << true;
-    QTest::newRow("just read: marked as it is") << "read" << QList<int>{} << 0 << true;
+        << "edited" << QList<int>{yes, QMessageBox::Cancel} << 2 << false << 256;
+    QTest::newRow("offer declined") << "edited" << QList<int>{no} << 1 << false << 256;
+    QTest::newRow("nothing to lose") << "saved" << QList<int>{yes} << 1 << true << 256;
+    QTest::newRow("file shorter: the whole chip shown")
+        << "saved" << QList<int>{yes} << 1 << true << 240;
+    QTest::newRow("just read: marked as it is") << "read" << QList<int>{} << 0 << true << 256;
 }
 
 void TestChipTransfer::compareShowsChipDifferences()
@@ -660,6 +663,7 @@ void TestChipTransfer::compareShowsChipDifferences()
     QFETCH(QList<int>, answers);
     QFETCH(int, questions);
     QFETCH(bool, shown);
+    QFETCH(int, fileSize);
     VirtualAdapter adapter(QStringLiteral("24c02"));
     const QByteArray chip = TestSupport::randomBytes(256, 26);
     adapter.chip().setBytes(chip);
@@ -679,8 +683,8 @@ void TestChipTransfer::compareShowsChipDifferences()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("three.bin"));
-    QByteArray fileImage = chip;
-    const QList<qint64> changed{0x05, 0x80, 0xFE};
+    QByteArray fileImage = chip.left(fileSize);
+    const QList<qint64> changed{0x05, 0x80, 0xE0};
     for (const qint64 at : changed)
         fileImage[int(at)] = char(~fileImage[int(at)]);
     {
@@ -701,8 +705,9 @@ void TestChipTransfer::compareShowsChipDifferences()
                      qPrintable(answerer.boxes.first().text));
     }
     // The status window's lines stay those of the comparison.
-    QVERIFY2(statusText(*w).contains(QStringLiteral("\nDifferences found:\n3 of 256 bytes "
-                                                    "differ\nfirst at 0x0005")),
+    QVERIFY2(statusText(*w).contains(
+                 QStringLiteral("\nDifferences found:\n3 of %1 bytes differ\nfirst at 0x0005")
+                     .arg(fileSize)),
              qPrintable(statusText(*w)));
     QCOMPARE(adapter.openHandles(), 0);
     if (!shown) {
@@ -715,7 +720,11 @@ void TestChipTransfer::compareShowsChipDifferences()
     QCOMPARE(editor->data(), chip);
     QCOMPARE(editor->differenceCount(), qint64(3));
     QCOMPARE(editor->differenceRangeCount(), 3);
-    QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("3 bytes differ in 3 places"));
+    QString report = QStringLiteral("3 bytes differ in 3 places");
+    if (fileSize < chip.size())
+        report += QStringLiteral("; the file is 16 bytes shorter than the document, whose last 16 "
+                                 "bytes were not compared");
+    QCOMPARE(w->statusBar()->currentMessage(), report);
     // The cursor on the first; F8 on to the others, Shift+F8 back.
     QCOMPARE(editor->cursorPosition(), changed.first() * 2);
     auto *next = w->findChild<QAction *>(QStringLiteral("nextDifferenceAct"));
