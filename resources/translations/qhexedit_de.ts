@@ -152,6 +152,12 @@
         <source>Show the chip&apos;s contents in the editor, with these bytes marked?</source>
         <translation>Den Inhalt des Chips im Editor zeigen, mit diesen Bytes markiert?</translation>
     </message>
+    <message>
+        <source>Cannot read file %1:
+%2</source>
+        <translation>Datei %1 kann nicht gelesen werden:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>ChipChoice</name>

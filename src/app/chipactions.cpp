@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/programmer.h"
 #include "app/settingsvalues.h"
+#include "files/imageformats.h"
 #include "hexedit/qhexedit.h"
 #include "programmer/chipoperation.h"
 #include "programmer/chipread.h"
@@ -477,9 +478,23 @@ bool ChipActions::askCompareFile(uint32_t size, QByteArray *image, QString *size
                              tr("Cannot read file %1:\n%2.").arg(path, source.errorString()));
         return false;
     }
-    *image = source.read(size);
+    // A hex file compares by the image it describes (its gaps 0xFF), as the editor opens it;
+    // of a raw file only the bytes the chip can hold are read.
+    qint64 fileSize = source.size();
+    const ImageFormats::Format format = ImageFormats::detectFormat(source.peek(1024));
+    if (format == ImageFormats::Format::Binary) {
+        *image = source.read(size);
+    } else {
+        const ImageFormats::Decoded decoded = ImageFormats::decode(format, source.readAll(), size);
+        if (!decoded.ok) {
+            QMessageBox::warning(m_window, tr("Compare with File"),
+                                 tr("Cannot read file %1:\n%2").arg(path, decoded.error));
+            return false;
+        }
+        *image = decoded.image;
+        fileSize = image->size();
+    }
     // Only the overlap is compared: say so when the file and the chip differ in size.
-    const qint64 fileSize = source.size();
     sizeNote->clear();
     if (fileSize < size) {
         *sizeNote = tr("The file holds %1 bytes, %2 fewer than the chip's %3: only its %1 bytes "

@@ -4,6 +4,7 @@
 #include "app/counter.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
+#include "files/imageformats.h"
 #include "modalanswerer.h"
 #include "programmer/eeprom.h"
 #include "testsupport.h"
@@ -644,17 +645,21 @@ void TestChipTransfer::compareShowsChipDifferences_data()
     QTest::addColumn<int>("questions");
     QTest::addColumn<bool>("shown");
     QTest::addColumn<int>("fileSize");
+    QTest::addColumn<bool>("intelHex");
 
     const int yes = QMessageBox::Yes, no = QMessageBox::No;
     QTest::newRow("edits discarded")
-        << "edited" << QList<int>{yes, QMessageBox::Discard} << 2 << true << 256;
+        << "edited" << QList<int>{yes, QMessageBox::Discard} << 2 << true << 256 << false;
     QTest::newRow("save question cancelled")
-        << "edited" << QList<int>{yes, QMessageBox::Cancel} << 2 << false << 256;
-    QTest::newRow("offer declined") << "edited" << QList<int>{no} << 1 << false << 256;
-    QTest::newRow("nothing to lose") << "saved" << QList<int>{yes} << 1 << true << 256;
+        << "edited" << QList<int>{yes, QMessageBox::Cancel} << 2 << false << 256 << false;
+    QTest::newRow("offer declined") << "edited" << QList<int>{no} << 1 << false << 256 << false;
+    QTest::newRow("nothing to lose") << "saved" << QList<int>{yes} << 1 << true << 256 << false;
     QTest::newRow("file shorter: the whole chip shown")
-        << "saved" << QList<int>{yes} << 1 << true << 240;
-    QTest::newRow("just read: marked as it is") << "read" << QList<int>{} << 0 << true << 256;
+        << "saved" << QList<int>{yes} << 1 << true << 240 << false;
+    QTest::newRow("just read: marked as it is")
+        << "read" << QList<int>{} << 0 << true << 256 << false;
+    QTest::newRow("Intel HEX file: by its image")
+        << "saved" << QList<int>{yes} << 1 << true << 256 << true;
 }
 
 void TestChipTransfer::compareShowsChipDifferences()
@@ -664,6 +669,7 @@ void TestChipTransfer::compareShowsChipDifferences()
     QFETCH(int, questions);
     QFETCH(bool, shown);
     QFETCH(int, fileSize);
+    QFETCH(bool, intelHex);
     VirtualAdapter adapter(QStringLiteral("24c02"));
     const QByteArray chip = TestSupport::randomBytes(256, 26);
     adapter.chip().setBytes(chip);
@@ -690,7 +696,7 @@ void TestChipTransfer::compareShowsChipDifferences()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(fileImage);
+        file.write(intelHex ? ImageFormats::writeIntelHex(fileImage) : fileImage);
     }
     QList<ModalAnswerer::Answer> script{ModalAnswerer::confirm(path)};
     for (const int answer : answers)
