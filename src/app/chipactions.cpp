@@ -64,6 +64,19 @@ bool knownChip(const QString &name, EEPROM *eeprom_info)
     const int32_t size = parseEEPsize(latin.constData(), eeprom_info);
     return size > 0 && static_cast<uint32_t>(size) <= readbufSize;
 }
+
+// The engine's frame for the session's chip family.
+ChipResult runOperation(const ChipSettings &settings, const ChipEvents &events,
+                        const std::function<ChipResult(ChipSession &)> &op, bool *connected)
+{
+    return runChipOperation(settings, events, op, connected);
+}
+
+ChipResult runOperation(const ChipSettings &settings, const ChipEvents &events,
+                        const std::function<ChipResult(SpiSession &)> &op, bool *connected)
+{
+    return runFlashOperation(settings, events, op, connected);
+}
 } // namespace
 
 ChipActions::ChipActions(MainWindow *window)
@@ -144,6 +157,22 @@ void ChipActions::end()
 ChipResult ChipActions::run(const std::function<ChipResult(ChipSession &)> &op, bool showBar,
                             bool *opened, const EEPROM *part)
 {
+    return framed(op, settings(part), showBar, opened);
+}
+
+ChipResult ChipActions::runFlash(const std::function<ChipResult(SpiSession &)> &op,
+                                 const ChipSettings &settings)
+{
+    pr_error.clear();
+    m_status->setValue(0);
+    a.setValue(0);
+    return framed(op, settings, true, nullptr);
+}
+
+template <typename Session>
+ChipResult ChipActions::framed(const std::function<ChipResult(Session &)> &op,
+                               const ChipSettings &settings, bool showBar, bool *opened)
+{
     ChipEvents events = this->events();
     events.mismatch = [this](const QString &found) { return confirmChipMismatch(m_window, found); };
 
@@ -152,20 +181,19 @@ ChipResult ChipActions::run(const std::function<ChipResult(ChipSession &)> &op, 
         m_status->barShowing();
     begin();
     bool connected = false;
-    const ChipResult result = runChipOperation(
-        settings(part), events,
-        [&](ChipSession &session) {
-            m_status->setImg(true);
-            if (!showBar)
-                m_status->barNotshowing();
-            const ChipResult outcome = op(session);
-            if (outcome.status == ChipStatus::Interrupted) {
-                line(tr("Cancelled after"));
-                line(tr("%1 of %2 bytes").arg(m_done).arg(m_total));
-            }
-            return outcome;
-        },
-        &connected);
+    const ChipResult result =
+        runOperation(settings, events, std::function<ChipResult(Session &)>([&](Session &session) {
+                         m_status->setImg(true);
+                         if (!showBar)
+                             m_status->barNotshowing();
+                         const ChipResult outcome = op(session);
+                         if (outcome.status == ChipStatus::Interrupted) {
+                             line(tr("Cancelled after"));
+                             line(tr("%1 of %2 bytes").arg(m_done).arg(m_total));
+                         }
+                         return outcome;
+                     }),
+                     &connected);
     if (!connected) {
         m_status->setImg(false);
         m_status->barNotshowing();
@@ -455,15 +483,19 @@ int ChipActions::detect()
         return m_foundFlash.isEmpty() ? -1 : 0;
     }
     QStringList lines;
+    QString type;
     run(
-        [&lines](ChipSession &session) {
-            lines = detectionLines(session);
+        [&](ChipSession &session) {
+            lines = detectionLines(session, &type);
             return ChipResult::success();
         },
         false);
     // The findings stay the last lines, after the adapter's close report.
     for (const QString &text : lines)
         line(text);
+    // As for a flash, the type found becomes the choice (asking first when edits would go).
+    if (!type.isEmpty() && type != m_window->chipTypeLabel())
+        m_window->setChipType(type);
     return lines.isEmpty() ? -1 : 0;
 }
 

@@ -14,6 +14,7 @@ struct Part;
 }
 class Programmer;
 class ChipSession;
+class SpiSession;
 struct ChipSettings;
 struct EEPROM;
 
@@ -69,6 +70,13 @@ private:
                    bool *opened = nullptr, const EEPROM *part = nullptr);
     // run for the Chip menu's actions: a fresh status text and bar.
     ChipResult runOnChosen(const std::function<ChipResult(ChipSession &)> &op);
+    // runOnChosen for an SPI flash, with its settings.
+    ChipResult runFlash(const std::function<ChipResult(SpiSession &)> &op,
+                        const ChipSettings &settings);
+    // What run and runFlash share: the status window around the engine's frame.
+    template <typename Session>
+    ChipResult framed(const std::function<ChipResult(Session &)> &op, const ChipSettings &settings,
+                      bool showBar, bool *opened);
     void line(const QString &text);
     // The selectable chip of the label, or null with the reason in the status window.
     const EEPROM *chosenChip();

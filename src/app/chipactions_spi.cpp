@@ -9,6 +9,7 @@
 #include "app/programmer.h"
 #include "app/settingsvalues.h"
 #include "hexedit/qhexedit.h"
+#include "programmer/chipoperation.h"
 #include "programmer/spiparts.h"
 #include "programmer/spisession.h"
 
@@ -44,13 +45,21 @@ const spi::Part *ChipActions::chosenFlash() const
 
 bool ChipActions::detectFlash()
 {
-    SpiSession session(events());
     SpiDetection found;
-    ChipResult result = session.open();
-    m_status->setImg(result.ok());
-    if (result.ok())
-        result = session.detect(&found);
-    session.close();
+    ChipResult result;
+    ChipSettings settings;
+    bool connected = false;
+    // Nothing to write: the detection's own outcome is looked at here, not by the frame.
+    const ChipResult framed = runFlashOperation(
+        settings, events(),
+        [&](SpiSession &session) {
+            result = session.detect(&found);
+            return ChipResult::success();
+        },
+        &connected);
+    m_status->setImg(connected);
+    if (!framed.ok())
+        return true; // the frame said what went wrong with the adapter
     // Nothing in the 25xx socket: the caller looks on the I2C bus next.
     if (result.status == ChipStatus::NoChip)
         return false;
@@ -112,70 +121,54 @@ int ChipActions::flashWork(FlashWork work)
             image.append(QByteArray(int(part->size) - image.size(), char(0xFF)));
     }
 
-    m_status->show();
-    m_status->barShowing();
-    pr_error.clear();
-    m_status->setValue(0);
-    a.setValue(0);
-    SpiSession session(events());
-    const QSettings settings;
-    session.setVerifyAfterWrite(
-        readEditorSetting(settings, editorSetting("VerifyAfterWrite"), QPalette()).toBool());
-    session.setAllowLowVoltage(true); // asked above
-    begin();
-    spi::Geometry g;
-    SpiDetection found;
-    ChipResult result = session.open();
-    m_status->setImg(result.ok());
-    if (result.ok())
-        result = session.prepareChip(part, &g, &found);
+    ChipSettings settings;
+    settings.verifyAfterWrite =
+        readEditorSetting(QSettings(), editorSetting("VerifyAfterWrite"), QPalette()).toBool();
+    settings.allowLowVoltage = true; // asked above
     const bool changes = work == FlashWork::Write || work == FlashWork::Erase;
-    if (result.ok() && changes &&
-        (found.protectedBlocks() || (g.quirks & (spi::GlobalProtect | spi::ProtectedAtPowerUp)))) {
-        const bool clear =
-            QMessageBox::question(
-                m_window, tr("Write protection"),
-                tr("The %1 is write-protected. Clear its block protection?").arg(name),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-        session.setUnprotect(clear);
-    }
-    if (result.ok()) {
-        switch (work) {
-        case FlashWork::Read:
-            result = session.read(g, 0, g.size, &image);
-            if (result.ok()) {
-                buf = image;
-                editor->setData(buf);
+    const ChipResult result = runFlash(
+        [&](SpiSession &session) {
+            spi::Geometry g;
+            SpiDetection found;
+            const ChipResult prepared = session.prepareChip(part, &g, &found);
+            if (!prepared.ok())
+                return prepared;
+            if (changes && (found.protectedBlocks() ||
+                            (g.quirks & (spi::GlobalProtect | spi::ProtectedAtPowerUp)))) {
+                const bool clear =
+                    QMessageBox::question(
+                        m_window, tr("Write protection"),
+                        tr("The %1 is write-protected. Clear its block protection?").arg(name),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+                session.setUnprotect(clear);
             }
-            break;
-        case FlashWork::Write:
-            result = session.write(g, 0, image);
-            break;
-        case FlashWork::Verify:
-            result = session.verify(g, 0, image);
-            break;
-        case FlashWork::Compare:
-            result = session.compare(g, 0, image, &chipBytes);
-            break;
-        case FlashWork::Erase:
-            result = session.erase(g, 0, g.size);
-            break;
-        case FlashWork::Blank:
-            result = session.blankCheck(g);
-            break;
-        }
-    }
-    if (result.status == ChipStatus::Interrupted) {
-        line(tr("Cancelled after"));
-        line(tr("%1 of %2 bytes").arg(m_done).arg(m_total));
-    } else if (!result.ok() && !result.message.isEmpty()) {
-        line(result.message.at(0).toUpper() + result.message.mid(1));
-    }
-    session.close();
-    if (!sizeNote.isEmpty())
+            switch (work) {
+            case FlashWork::Read: {
+                const ChipResult read = session.read(g, 0, g.size, &image);
+                if (read.ok()) {
+                    buf = image;
+                    editor->setData(buf);
+                }
+                return read;
+            }
+            case FlashWork::Write:
+                return session.write(g, 0, image);
+            case FlashWork::Verify:
+                return session.verify(g, 0, image);
+            case FlashWork::Compare:
+                return session.compare(g, 0, image, &chipBytes);
+            case FlashWork::Erase:
+                return session.erase(g, 0, g.size);
+            case FlashWork::Blank:
+                return session.blankCheck(g);
+            }
+            return ChipResult::success();
+        },
+        settings);
+    if (!sizeNote.isEmpty()) {
         line(sizeNote);
-    m_status->setTxt(pr_error);
-    end();
+        m_status->setTxt(pr_error);
+    }
     if (result.firstDifference >= 0)
         editor->setCursorPosition(result.firstDifference * 2);
     if (work == FlashWork::Compare)

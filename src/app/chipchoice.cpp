@@ -60,10 +60,12 @@ bool confirmTypeFromFile(QWidget *parent, const QString &type, qint64 fileSize)
     return box.clickedButton() == write;
 }
 
-QStringList detectionLines(ChipSession &session)
+QStringList detectionLines(ChipSession &session, QString *type)
 {
     ChipFinding finding;
     const ChipResult result = session.detect(&finding);
+    if (type)
+        *type = result.ok() ? finding.type : QString();
     QStringList lines{QString(), QCoreApplication::translate(
                                      "ChipChoice", "Detecting the chip (nothing is written)")};
     if (result.status == ChipStatus::IoFailure)

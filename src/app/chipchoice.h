@@ -23,7 +23,8 @@ bool confirmChipMismatch(QWidget *parent, const QString &found);
 // The opened file's size chose the type: true when the user wants to write with it.
 bool confirmTypeFromFile(QWidget *parent, const QString &type, qint64 fileSize);
 
-// Runs the detection on an open session and returns its lines for the status window.
-QStringList detectionLines(ChipSession &session);
+// Runs the detection on an open session and returns its lines for the status window; *type
+// (when given) gets the generic type it found, empty when the size could not be told.
+QStringList detectionLines(ChipSession &session, QString *type = nullptr);
 
 #endif // CHIPCHOICE_H

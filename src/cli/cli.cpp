@@ -4,6 +4,7 @@
 
 #include "cli/checksumcommand.h"
 #include "cli/clichips.h"
+#include "cli/climessages.h"
 #include "cli/imagefiles.h"
 #include "cli/spicli.h"
 #include "cli/terminalprogress.h"
@@ -72,79 +73,11 @@ int stopExitCode()
 }
 
 constexpr char erasedByte = static_cast<char>(0xFF);
-// Longest piece of a rejected argument repeated in a message.
-constexpr int quotedMax = 64;
-
-// One line, whatever the text holds.
-void printErr(const QString &text)
-{
-    QString line = text;
-    for (QChar &c : line) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
-            c = QLatin1Char(' ');
-    }
-    std::fprintf(stderr, "chipquill-cli: %s\n", qPrintable(line));
-}
-
-// An argument the program rejects, as it is repeated in the message: at most quotedMax
-// characters and no control characters, so a pasted image or a stray newline stays a line.
-QString quoted(const QString &text)
-{
-    QString shown =
-        text.size() > quotedMax ? text.left(quotedMax - 3) + QStringLiteral("...") : text;
-    for (QChar &c : shown) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    }
-    return QLatin1Char('\'') + shown + QLatin1Char('\'');
-}
-
-int fail(const ChipResult &result)
-{
-    printErr(result.message);
-    return exitCode(result.status);
-}
 
 int usageError(const QString &text)
 {
     printErr(text + QStringLiteral(" (chipquill-cli --help shows the usage)"));
     return exitCode(ChipStatus::Usage);
-}
-
-// A request that cannot be carried out as given, with the way out in the text itself.
-int refuse(const QString &text)
-{
-    return fail(ChipResult::failure(ChipStatus::Usage, text));
-}
-
-// A decimal or 0x hex number of at most 32 bits; *tooLarge tells a number too large for
-// that from text that is no number.
-std::optional<uint32_t> parseNumber(const QString &text, bool *tooLarge)
-{
-    *tooLarge = false;
-    const bool isHex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
-    const QString digits = isHex ? text.mid(2) : text;
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (const QChar c : digits) {
-        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const bool hexLetter = (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-                               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-        if (!digit && !(isHex && hexLetter))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qulonglong value = digits.toULongLong(&ok, isHex ? 16 : 10);
-    if (!ok || value > UINT32_MAX) {
-        *tooLarge = true; // only digits: too many of them
-        return std::nullopt;
-    }
-    return uint32_t(value);
-}
-
-QString hex(uint32_t value)
-{
-    return QStringLiteral("0x%1").arg(value, 4, 16, QLatin1Char('0'));
 }
 
 struct Options
@@ -290,15 +223,16 @@ int info(const QString &device, bool deviceGiven, const EEPROM *chip)
         std::printf("Adapter %s\n", qPrintable(port));
         ChipEvents events;
         events.line = [](const QString &line) { std::printf("%s\n", qPrintable(line)); };
-        ChipSession session(events);
-        session.setDevice(port);
-        ChipResult opened = session.open();
-        if (opened.ok() && chip != nullptr) {
-            opened = session.probe(*chip);
-            if (opened.ok())
+        ChipSettings settings;
+        settings.device = port;
+        const ChipResult opened = runChipOperation(settings, events, [chip](ChipSession &session) {
+            if (chip == nullptr)
+                return ChipResult::success();
+            const ChipResult answered = session.probe(*chip);
+            if (answered.ok())
                 std::printf("EEPROM answered at address 0x50\n");
-        }
-        session.close();
+            return answered;
+        });
         std::printf("\n");
         if (!opened.ok() && worst.ok())
             worst = opened;

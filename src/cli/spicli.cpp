@@ -1,6 +1,8 @@
 #include "cli/spicli.h"
 
+#include "cli/climessages.h"
 #include "cli/terminalprogress.h"
+#include "programmer/chipoperation.h"
 #include "programmer/chipresult.h"
 #include "programmer/spiparts.h"
 #include "programmer/spisession.h"
@@ -10,36 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-void printErr(const QString &text)
-{
-    std::fprintf(stderr, "chipquill-cli: %s\n", qPrintable(text));
-}
-
-int fail(const ChipResult &result)
-{
-    printErr(result.message);
-    return exitCode(result.status);
-}
-
-int refuse(const QString &text)
-{
-    return fail(ChipResult::failure(ChipStatus::Usage, text));
-}
-
-std::optional<uint32_t> parseNumber(const QString &text)
-{
-    bool ok = false;
-    const uint32_t value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
-                               ? text.mid(2).toUInt(&ok, 16)
-                               : text.toUInt(&ok, 10);
-    return ok ? std::optional<uint32_t>(value) : std::nullopt;
-}
-
-QString hex(uint32_t value)
-{
-    return QStringLiteral("0x%1").arg(value, 6, 16, QLatin1Char('0'));
-}
 
 QString sizeText(uint32_t bytes)
 {
@@ -112,19 +84,22 @@ QString spiHelp()
 
 int detectSpi(const QString &device, QString *noChip)
 {
-    ChipEvents events;
-    SpiSession session(events);
-    session.setDevice(device);
+    ChipSettings settings;
+    settings.device = device;
     SpiDetection found;
-    ChipResult result = session.open();
-    if (result.ok())
+    ChipResult result;
+    // The detection's outcome is looked at here: no flash may still be an EEPROM.
+    const ChipResult framed = runFlashOperation(settings, ChipEvents(), [&](SpiSession &session) {
         result = session.detect(&found);
-    session.close();
+        return ChipResult::success();
+    });
+    if (!framed.ok())
+        return fail(framed);
     if (result.status == ChipStatus::NoChip && noChip) {
         *noChip = result.message;
         return exitCode(result.status);
     }
-    if (result.status == ChipStatus::NoChip || !result.ok()) {
+    if (!result.ok()) {
         if (result.status == ChipStatus::Usage) // unknown part: the ID is still worth showing
             std::printf("JEDEC ID:   %s (%s)\n", qPrintable(found.idText()),
                         qPrintable(spi::makerName(found.id[0])));
@@ -162,10 +137,19 @@ int runSpi(const SpiRequest &rq)
     if (rq.command == QLatin1String("read") && rq.output.isEmpty())
         return refuse(QStringLiteral("read needs -o FILE (or -o - for standard output)"));
     std::optional<uint32_t> offset, length;
-    if (!rq.offset.isEmpty() && !(offset = parseNumber(rq.offset)))
-        return refuse(QStringLiteral("--offset needs a number, not '%1'").arg(rq.offset));
-    if (!rq.length.isEmpty() && (!(length = parseNumber(rq.length)) || *length == 0))
-        return refuse(QStringLiteral("--length needs a number above 0, not '%1'").arg(rq.length));
+    bool tooLarge = false;
+    const QString chipName = chosen ? QLatin1String(chosen->name) : QStringLiteral("chip");
+    if (!rq.offset.isEmpty() && !(offset = parseNumber(rq.offset, &tooLarge)))
+        return refuse(
+            tooLarge ? QStringLiteral("--offset %1 is too large for the %2")
+                           .arg(quoted(rq.offset), chipName)
+                     : QStringLiteral("--offset needs a number, not %1").arg(quoted(rq.offset)));
+    if (!rq.length.isEmpty() && (!(length = parseNumber(rq.length, &tooLarge)) || *length == 0))
+        return refuse(
+            tooLarge
+                ? QStringLiteral("--length %1 is too large for the %2")
+                      .arg(quoted(rq.length), chipName)
+                : QStringLiteral("--length needs a number above 0, not %1").arg(quoted(rq.length)));
     QByteArray image;
     if (!rq.input.isEmpty() && commandNeedsInput(rq.command)) {
         if (const int error = rq.loadInput(rq.input, &image))
@@ -187,77 +171,73 @@ int runSpi(const SpiRequest &rq)
                 line.contains(QLatin1String("pages programmed")))
                 std::fprintf(stderr, "%s\n", qPrintable(line));
         };
-    SpiSession session(events);
-    session.setDevice(rq.device);
-    session.setAllowLowVoltage(rq.allowLowVoltage);
-    session.setUnprotect(rq.unprotect);
-    session.setVerifyAfterWrite(rq.verify);
+    ChipSettings settings;
+    settings.device = rq.device;
+    settings.allowLowVoltage = rq.allowLowVoltage;
+    settings.unprotect = rq.unprotect;
+    settings.verifyAfterWrite = rq.verify;
     spi::Geometry g;
     QByteArray readImage;
-    ChipResult result = session.open();
-    if (result.ok())
-        result = session.prepareChip(chosen, &g);
     uint32_t from = 0, count = 0;
-    if (result.ok()) {
+    SpiWriteStats stats;
+    const ChipResult result = runFlashOperation(settings, events, [&](SpiSession &session) {
+        ChipResult done = session.prepareChip(chosen, &g);
+        if (!done.ok())
+            return done;
         from = offset.value_or(0);
-        if (from >= g.size) {
-            result = ChipResult::failure(ChipStatus::Usage,
-                                         QStringLiteral("--offset %1 lies past the end of the %2 "
-                                                        "(%3 bytes)")
-                                             .arg(hex(from), g.name)
-                                             .arg(g.size));
-        } else {
-            count = length.value_or(g.size - from);
-            if (count > g.size - from)
-                result = ChipResult::failure(
-                    ChipStatus::Usage, QStringLiteral("--offset %1 --length %2 reaches past the "
-                                                      "end of the %3 (%4 bytes)")
-                                           .arg(hex(from))
-                                           .arg(count)
-                                           .arg(g.name)
-                                           .arg(g.size));
+        if (from >= g.size)
+            return ChipResult::failure(
+                ChipStatus::Usage,
+                QStringLiteral("--offset %1 lies past the end of the %2 (%3 bytes)")
+                    .arg(hex(from, 6), g.name)
+                    .arg(g.size));
+        count = length.value_or(g.size - from);
+        if (count > g.size - from)
+            return ChipResult::failure(
+                ChipStatus::Usage,
+                QStringLiteral("--offset %1 --length %2 reaches past the end of the %3 (%4 bytes)")
+                    .arg(hex(from, 6))
+                    .arg(count)
+                    .arg(g.name)
+                    .arg(g.size));
+        if (commandNeedsInput(rq.command)) {
+            const uint32_t have = uint32_t(image.size());
+            if (have < count && !rq.pad)
+                return ChipResult::failure(
+                    ChipStatus::Usage,
+                    QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
+                                   "--pad to fill the rest with 0xFF")
+                        .arg(quoted(rq.input))
+                        .arg(have)
+                        .arg(hex(from, 6), hex(from + count - 1, 6), g.name)
+                        .arg(count));
+            if (have > count && !rq.truncate)
+                return ChipResult::failure(
+                    ChipStatus::Usage,
+                    QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
+                                   "--truncate to leave the rest out")
+                        .arg(quoted(rq.input))
+                        .arg(have)
+                        .arg(hex(from, 6), hex(from + count - 1, 6), g.name)
+                        .arg(count));
+            image = image.left(int(count));
+            image.append(QByteArray(int(count) - image.size(), char(0xFF)));
         }
-    }
-    if (result.ok() && commandNeedsInput(rq.command)) {
-        const uint32_t have = uint32_t(image.size());
-        if (have < count && !rq.pad)
-            result = ChipResult::failure(
-                ChipStatus::Usage,
-                QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add --pad "
-                               "to fill the rest with 0xFF")
-                    .arg(rq.input)
-                    .arg(have)
-                    .arg(hex(from), hex(from + count - 1), g.name)
-                    .arg(count));
-        else if (have > count && !rq.truncate)
-            result = ChipResult::failure(
-                ChipStatus::Usage,
-                QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
-                               "--truncate to leave the rest out")
-                    .arg(rq.input)
-                    .arg(have)
-                    .arg(hex(from), hex(from + count - 1), g.name)
-                    .arg(count));
-        image = image.left(int(count));
-        image.append(QByteArray(int(count) - image.size(), char(0xFF)));
-    }
-    if (result.ok()) {
         if (rq.command == QLatin1String("read"))
-            result = session.read(g, from, count, &readImage);
+            done = session.read(g, from, count, &readImage);
         else if (rq.command == QLatin1String("write"))
-            result = session.write(g, from, image);
+            done = session.write(g, from, image);
         else if (rq.command == QLatin1String("verify"))
-            result = session.verify(g, from, image);
+            done = session.verify(g, from, image);
         else if (rq.command == QLatin1String("compare"))
-            result = session.compare(g, from, image);
+            done = session.compare(g, from, image);
         else if (rq.command == QLatin1String("erase"))
-            result = session.erase(g, from, count);
+            done = session.erase(g, from, count);
         else if (rq.command == QLatin1String("blank"))
-            result = session.blankCheck(g);
-        else if (rq.command == QLatin1String("info"))
-            result = ChipResult::success();
-    }
-    session.close();
+            done = session.blankCheck(g);
+        stats = session.lastWriteStats();
+        return done;
+    });
     progress.finish();
     if (result.status == ChipStatus::Interrupted)
         return rq.stopped(result, QStringLiteral("no page or sector was left half done, the "
@@ -272,10 +252,9 @@ int runSpi(const SpiRequest &rq)
     if (rq.quiet)
         return 0;
     if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase"))
-        std::fprintf(stderr, "%d sectors erased, %d pages programmed\n",
-                     session.lastWriteStats().sectorsErased,
-                     session.lastWriteStats().pagesProgrammed);
-    const QString range = QStringLiteral("%1-%2").arg(hex(from), hex(from + count - 1));
+        std::fprintf(stderr, "%d sectors erased, %d pages programmed\n", stats.sectorsErased,
+                     stats.pagesProgrammed);
+    const QString range = QStringLiteral("%1-%2").arg(hex(from, 6), hex(from + count - 1, 6));
     if (rq.command == QLatin1String("read") && terminal)
         std::fprintf(stderr, "Read %u bytes (%s) of the %s.\n", count, qPrintable(range),
                      qPrintable(g.name));

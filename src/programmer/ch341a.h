@@ -38,7 +38,8 @@ constexpr uint8_t staMsWait = 0x50; // + milliseconds
 constexpr uint8_t staEnd = 0x00;
 } // namespace ch341
 
-// The connection of the running chip action; valid between init_ch341 and close_ch341a.
+// The connection init_ch341 opened; valid until the close_ch341a of the same action. The
+// engine's sessions own connections of their own (Ch341Connection) and leave these alone.
 extern libusb_device_handle *devHandle;
 extern libusb_context *usbContext;
 extern const int speed_table[4];
@@ -61,7 +62,7 @@ enum class AccessProblem
     HeldElsewhere, // another program has claimed its interface
 };
 
-// Connects to the first CH341A on the bus.
+// Connects to the first CH341A on the bus, into devHandle and usbContext.
 answer init_ch341();
 // Connects to the CH341A at device: a port path such as "1-1.2" or a node such as
 // "/dev/bus/usb/001/002"; empty means the first one, exactly as init_ch341().

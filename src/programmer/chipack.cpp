@@ -1,6 +1,7 @@
 #include "programmer/chipack.h"
 
 #include "programmer/ch341a.h"
+#include "programmer/ch341connection.h"
 
 #include <libusb.h>
 
@@ -19,12 +20,11 @@ size_t appendAckPoll(uint8_t *out, size_t n, uint8_t dev, int waitMs)
     return n;
 }
 
-bool readAckStatus(int *transferRc)
+bool readAckStatus(const Ch341Connection &link, int *transferRc)
 {
     uint8_t status[ch341::packetLength] = {};
     int got = 0;
-    const int rc = libusb_bulk_transfer(devHandle, ch341::bulkInEndpoint, status, sizeof status,
-                                        &got, ch341::transferTimeoutMs);
+    const int rc = link.receive(status, sizeof status, &got);
     if (rc < 0 || got < 1) {
         *transferRc = rc < 0 ? rc : LIBUSB_ERROR_IO;
         return false;
@@ -33,7 +33,7 @@ bool readAckStatus(int *transferRc)
     return (status[0] & 0x80) == 0;
 }
 
-AckAnswer pollAck(uint8_t dev, int spentMs, int *transferRc)
+AckAnswer pollAck(const Ch341Connection &link, uint8_t dev, int spentMs, int *transferRc)
 {
     const auto wallDeadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(ackPollWallBoundMs);
@@ -44,15 +44,13 @@ AckAnswer pollAck(uint8_t dev, int spentMs, int *transferRc)
         // A repeated poll waits a little first, so the bound holds whatever a transfer costs.
         const int waitMs = attempt == 0 ? 0 : ackRepollWaitMs;
         const size_t len = appendAckPoll(poll, 0, dev, waitMs);
-        int sent = 0;
-        const int rc = libusb_bulk_transfer(devHandle, ch341::bulkOutEndpoint, poll,
-                                            static_cast<int>(len), &sent, ch341::transferTimeoutMs);
+        const int rc = link.send(poll, static_cast<int>(len));
         if (rc < 0) {
             *transferRc = rc;
             return AckAnswer::TransferFailed;
         }
         spentMs += ackPollCostMs + waitMs;
-        const bool ack = readAckStatus(transferRc);
+        const bool ack = readAckStatus(link, transferRc);
         if (*transferRc < 0)
             return AckAnswer::TransferFailed;
         if (ack)

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class Ch341Connection;
+
 // Largest time a chip may stay silent; far above the 5-10 ms write cycle of any 24Cxx.
 constexpr int ackPollBoundMs = 50;
 // Adapter time of one poll: an OUT and an IN transfer, about one USB frame each.
@@ -35,11 +37,11 @@ enum class AckAnswer
 
 // Reads the status byte of a poll already sent. Returns true for an acknowledge; false for
 // none; transferRc receives a negative libusb code when the transfer failed.
-bool readAckStatus(int *transferRc);
+bool readAckStatus(const Ch341Connection &link, int *transferRc);
 
 // Sends polls of dev until one is acknowledged or the bound is spent: the first at once, the
 // others after a wait of ackRepollWaitMs. spentMs: adapter time already spent on this wait
 // (a wait command and a first poll sent with a page).
-AckAnswer pollAck(uint8_t dev, int spentMs, int *transferRc);
+AckAnswer pollAck(const Ch341Connection &link, uint8_t dev, int spentMs, int *transferRc);
 
 #endif // CHIPACK_H

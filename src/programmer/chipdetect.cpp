@@ -1,6 +1,7 @@
 #include "programmer/chipdetect.h"
 
 #include "programmer/ch341a.h"
+#include "programmer/ch341connection.h"
 #include "programmer/chipack.h"
 #include "programmer/chipcommands.h"
 #include "programmer/chipread.h"
@@ -46,6 +47,8 @@ bool uniform(const QByteArray &bytes)
 class Prober
 {
 public:
+    explicit Prober(const Ch341Connection &link) : m_link(link) {}
+
     bool failed = false;
 
     bool answers(int address)
@@ -54,14 +57,12 @@ public:
             return false;
         uint8_t poll[ch341::packetLength];
         const size_t len = appendAckPoll(poll, 0, static_cast<uint8_t>(address << 1), 0);
-        int sent = 0;
-        int rc = libusb_bulk_transfer(devHandle, ch341::bulkOutEndpoint, poll,
-                                      static_cast<int>(len), &sent, ch341::transferTimeoutMs);
+        int rc = m_link.send(poll, static_cast<int>(len));
         if (rc < 0) {
             failed = true;
             return false;
         }
-        const bool ack = readAckStatus(&rc);
+        const bool ack = readAckStatus(m_link, &rc);
         failed = rc < 0;
         return ack && !failed;
     }
@@ -78,7 +79,7 @@ public:
         if (addressBytes == 1 && blockMask == 0)
             form.i2c_addr_mask = 0x07;
         form.block_shift = blockShift;
-        const ChipResult result = readIntoStaging(form, address, window, ChipEvents());
+        const ChipResult result = readIntoStaging(m_link, form, address, window, ChipEvents());
         if (!result.ok()) {
             failed = true;
             return QByteArray();
@@ -113,16 +114,16 @@ public:
         cmd[n++] = ch341::staEnd;
         int done = 0;
         uint8_t reply[ch341::packetLength] = {};
-        if (libusb_bulk_transfer(devHandle, ch341::bulkOutEndpoint, cmd, static_cast<int>(n), &done,
-                                 ch341::transferTimeoutMs) < 0 ||
-            libusb_bulk_transfer(devHandle, ch341::bulkInEndpoint, reply, sizeof reply, &done,
-                                 ch341::transferTimeoutMs) < 0 ||
-            done != glanceBytes) {
+        if (m_link.send(cmd, static_cast<int>(n)) < 0 ||
+            m_link.receive(reply, sizeof reply, &done) < 0 || done != glanceBytes) {
             failed = true;
             return QByteArray();
         }
         return QByteArray(reinterpret_cast<const char *>(reply), glanceBytes);
     }
+
+private:
+    const Ch341Connection &m_link;
 };
 
 QString genericName(uint32_t size)
@@ -190,10 +191,10 @@ QVector<int> expectedAnswers(const EEPROM &chip)
     return addresses;
 }
 
-ChipFinding detectChip()
+ChipFinding detectChip(const Ch341Connection &link)
 {
     ChipFinding f;
-    Prober bus;
+    Prober bus(link);
     for (int a = firstAddress; a <= lastIdAddress; ++a) {
         if (bus.answers(a))
             f.answers << a;
@@ -353,12 +354,12 @@ ChipFinding detectChip()
     return f;
 }
 
-QString chipMismatch(const EEPROM &chosen, bool *transferFailed)
+QString chipMismatch(const Ch341Connection &link, const EEPROM &chosen, bool *transferFailed)
 {
     // Only addresses the chosen type answers at are polled (0x50 already was, by the
     // presence probe): a poll of an empty address would be a needless select on the bus of
     // every operation. The reads are the same few on every chip of the chosen type.
-    Prober bus;
+    Prober bus(link);
     struct Report
     {
         Prober &bus;

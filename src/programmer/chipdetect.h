@@ -6,7 +6,7 @@
 // address 0. A chip with one address byte that is sent two and then STOP would store the
 // second one, so every probe here ends a message with a repeated START and a read.
 //
-// Both functions need an open connection and the staging buffer (ChipSession does both).
+// Both functions need an open connection and the staging buffer (ChipSession holds both).
 
 #include "programmer/eeprom.h"
 
@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVector>
 #include <cstdint>
+
+class Ch341Connection;
 
 struct ChipFinding
 {
@@ -30,7 +32,7 @@ struct ChipFinding
     bool transferFailed = false;
 };
 
-ChipFinding detectChip();
+ChipFinding detectChip(const Ch341Connection &link);
 
 // What was found, for a person and for scripts: "answers at: 0x50 …", "address bytes: 1|2|
 // unknown", "size: <bytes>|unknown", "type: <generic type>|unknown", then what could not be
@@ -42,7 +44,8 @@ QStringList findingLines(const ChipFinding &finding);
 // against the choice (a blank chip cannot be checked); otherwise one line saying what the
 // socket seems to hold and what was chosen.
 // *transferFailed (when given) says whether a transfer failed on the way.
-QString chipMismatch(const EEPROM &chosen, bool *transferFailed = nullptr);
+QString chipMismatch(const Ch341Connection &link, const EEPROM &chosen,
+                     bool *transferFailed = nullptr);
 
 // Device-select addresses (7 bit) the chosen type answers at, with its address pins low.
 QVector<int> expectedAnswers(const EEPROM &chip);

@@ -46,42 +46,36 @@ QStringList sortedPortPaths(QStringList paths)
     return paths;
 }
 
-ChipResult runChipOperation(const ChipSettings &settings, const ChipEvents &events,
-                            const std::function<ChipResult(ChipSession &)> &op, bool *connected)
+namespace {
+
+// The adapter to use: the one asked for, else the lowest port path, named when there are several.
+QString chooseDevice(const ChipSettings &settings, const ChipEvents &events)
+{
+    if (!settings.device.isEmpty())
+        return settings.device;
+    const QStringList ports = sortedPortPaths(ch341PortPaths());
+    if (ports.size() <= 1)
+        return QString();
+    say(events, QCoreApplication::translate("ChipOperation",
+                                            "%1 CH341A adapters found; using the one at %2")
+                    .arg(ports.size())
+                    .arg(ports.first()));
+    return ports.first();
+}
+
+// connect -> op -> failure line -> close, for a configured session of either family.
+template <typename Session>
+ChipResult runFramed(Session &session, const ChipEvents &events,
+                     const std::function<ChipResult(Session &)> &op, bool *connected)
 {
     if (connected)
         *connected = false;
-    ChipSession session(events);
-    QString device = settings.device;
-    if (device.isEmpty()) {
-        const QStringList ports = sortedPortPaths(ch341PortPaths());
-        if (ports.size() > 1) {
-            device = ports.first();
-            say(events, QCoreApplication::translate("ChipOperation",
-                                                    "%1 CH341A adapters found; using the one at %2")
-                            .arg(ports.size())
-                            .arg(device));
-        }
-    }
-    session.setDevice(device);
-    if (settings.part)
-        session.useChipDefaults(*settings.part);
-    if (settings.busSpeedKHz)
-        session.setBusSpeed(*settings.busSpeedKHz);
-    if (settings.fastWrite)
-        session.setFastWrite(*settings.fastWrite);
-    session.setVerifyAfterWrite(settings.verifyAfterWrite);
-    session.setChipCheck(settings.chipCheck);
-
-    ChipResult result = session.prepare();
-    if (!result.ok())
-        return result;
     // A stop asked for before the adapter is reached ends here, with nothing sent.
     if (events.cancelled && events.cancelled())
         return ChipResult::failure(
             ChipStatus::Interrupted,
             QCoreApplication::translate("ChipOperation", "stopped before the adapter was opened"));
-    result = session.open();
+    ChipResult result = session.open();
     if (result.ok()) {
         if (connected)
             *connected = true;
@@ -94,4 +88,38 @@ ChipResult runChipOperation(const ChipSettings &settings, const ChipEvents &even
     }
     session.close();
     return result;
+}
+
+} // namespace
+
+ChipResult runChipOperation(const ChipSettings &settings, const ChipEvents &events,
+                            const std::function<ChipResult(ChipSession &)> &op, bool *connected)
+{
+    if (connected)
+        *connected = false;
+    ChipSession session(events);
+    session.setDevice(chooseDevice(settings, events));
+    if (settings.part)
+        session.useChipDefaults(*settings.part);
+    if (settings.busSpeedKHz)
+        session.setBusSpeed(*settings.busSpeedKHz);
+    if (settings.fastWrite)
+        session.setFastWrite(*settings.fastWrite);
+    session.setVerifyAfterWrite(settings.verifyAfterWrite);
+    session.setChipCheck(settings.chipCheck);
+    const ChipResult prepared = session.prepare();
+    if (!prepared.ok())
+        return prepared;
+    return runFramed(session, events, op, connected);
+}
+
+ChipResult runFlashOperation(const ChipSettings &settings, const ChipEvents &events,
+                             const std::function<ChipResult(SpiSession &)> &op, bool *connected)
+{
+    SpiSession session(events);
+    session.setDevice(chooseDevice(settings, events));
+    session.setVerifyAfterWrite(settings.verifyAfterWrite);
+    session.setAllowLowVoltage(settings.allowLowVoltage);
+    session.setUnprotect(settings.unprotect);
+    return runFramed(session, events, op, connected);
 }

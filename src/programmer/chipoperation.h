@@ -1,7 +1,8 @@
 #ifndef CHIPOPERATION_H
 #define CHIPOPERATION_H
 
-// The frame every chip operation runs in, for the window, chipquill-cli and the tests alike:
+// The frame every chip operation runs in, for both chip families and for the window,
+// chipquill-cli and the tests alike:
 //
 //     configure -> connect -> presence -> operation -> close
 //
@@ -10,13 +11,16 @@
 //         return s.read(chip, 0, chip.size, &image);   // checks the chip answers first
 //     });
 //
-// The session's own operations check the chip's presence before any data moves. A failure's
+// An SPI flash runs the same way through runFlashOperation; there the operation starts with
+// SpiSession::prepareChip (or detect), which reads the chip's ID before any data moves.
+// The EEPROM session's own operations check the chip's presence before any data moves. A failure's
 // message, which carries what to check, is also reported through events.line just before the
 // close report, so a status window shows the same words the command line prints. A stop on
 // request reports no such line: the caller says how far it got.
 
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
+#include "programmer/spisession.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +42,11 @@ struct ChipSettings
     // Compares the socket with the chosen type before read, write and erase; a mismatch asks
     // events.mismatch whether to go on.
     bool chipCheck = false;
+
+    // SPI flash only: run on a 1.8 V part (a 1.8 V adapter is in use), and clear block
+    // protection before write and erase instead of refusing to run.
+    bool allowLowVoltage = false;
+    bool unprotect = false;
 };
 
 // Runs op on a connected session and closes it again, whatever happened. *connected (when
@@ -45,6 +54,11 @@ struct ChipSettings
 ChipResult runChipOperation(const ChipSettings &settings, const ChipEvents &events,
                             const std::function<ChipResult(ChipSession &)> &op,
                             bool *connected = nullptr);
+
+// The same frame around an SPI flash operation.
+ChipResult runFlashOperation(const ChipSettings &settings, const ChipEvents &events,
+                             const std::function<ChipResult(SpiSession &)> &op,
+                             bool *connected = nullptr);
 
 // Port paths in the order of the bus: 1-1.2 before 1-1.10 before 2-1.
 QStringList sortedPortPaths(QStringList paths);

@@ -3,6 +3,7 @@
 #include "programmer/chipread.h"
 
 #include "programmer/ch341a.h"
+#include "programmer/ch341connection.h"
 #include "programmer/chipcommands.h"
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
@@ -38,7 +39,9 @@ constexpr std::chrono::seconds cancelDeadline{2};
 class TransferPair
 {
 public:
-    TransferPair() : in(libusb_alloc_transfer(0)), out(libusb_alloc_transfer(0)) {}
+    explicit TransferPair(const Ch341Connection &link)
+        : in(libusb_alloc_transfer(0)), out(libusb_alloc_transfer(0)), m_link(link)
+    {}
     TransferPair(const TransferPair &) = delete;
     TransferPair &operator=(const TransferPair &) = delete;
     ~TransferPair()
@@ -50,7 +53,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + cancelDeadline;
         while ((inPending || outPending) && std::chrono::steady_clock::now() < deadline) {
             timeval tv = pollInterval;
-            const int rc = libusb_handle_events_timeout(usbContext, &tv);
+            const int rc = m_link.handleEvents(&tv);
             if (rc < 0 && rc != LIBUSB_ERROR_INTERRUPTED)
                 break;
         }
@@ -63,6 +66,9 @@ public:
 
     libusb_transfer *const in;
     libusb_transfer *const out;
+
+private:
+    const Ch341Connection &m_link;
 };
 
 bool submit(libusb_transfer *transfer, bool &pending)
@@ -73,9 +79,9 @@ bool submit(libusb_transfer *transfer, bool &pending)
     return pending;
 }
 
-void fillOut(libusb_transfer *xferBulkOut, uint8_t *ch341outBuffer)
+void fillOut(const Ch341Connection &link, libusb_transfer *xferBulkOut, uint8_t *ch341outBuffer)
 {
-    libusb_fill_bulk_transfer(xferBulkOut, devHandle, ch341::bulkOutEndpoint, ch341outBuffer,
+    libusb_fill_bulk_transfer(xferBulkOut, link.handle(), ch341::bulkOutEndpoint, ch341outBuffer,
                               CH341_EEPROM_READ_CMD_SZ, cbBulkOut, nullptr,
                               ch341::transferTimeoutMs);
 }
@@ -108,8 +114,8 @@ ChipResult readFailed(const ChipEvents &events, uint32_t at)
 
 } // namespace
 
-ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
-                           const ChipEvents &events)
+ChipResult readIntoStaging(const Ch341Connection &link, const EEPROM &chip, uint32_t start,
+                           uint32_t length, const ChipEvents &events)
 {
     EEPROM eeprom_info = chip;
     const uint32_t bytestoread = length;
@@ -121,7 +127,7 @@ ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
     uint8_t ch341inBuffer[ch341::packetLength] = {};
     uint8_t ch341outBuffer[CH341_EEPROM_READ_CMD_SZ];
 
-    TransferPair xfer;
+    TransferPair xfer(link);
     if (!xfer.in || !xfer.out) {
         report(events, QCoreApplication::translate("ChipEngine",
                                                    "Couldnt allocate USB transfer structures"));
@@ -135,9 +141,9 @@ ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
     report(events, QCoreApplication::translate("ChipEngine", "Allocated USB transfer structures"));
     ch341ReadCmdMarshall(ch341outBuffer, start, &eeprom_info);
 
-    libusb_fill_bulk_transfer(xfer.in, devHandle, ch341::bulkInEndpoint, ch341inBuffer,
+    libusb_fill_bulk_transfer(xfer.in, link.handle(), ch341::bulkInEndpoint, ch341inBuffer,
                               ch341::packetLength, cbBulkIn, nullptr, ch341::transferTimeoutMs);
-    fillOut(xfer.out, ch341outBuffer);
+    fillOut(link, xfer.out, ch341outBuffer);
     report(events, QCoreApplication::translate("ChipEngine", "Filled USB transfer structures"));
 
     // The IN transfer goes first so it is waiting when the command's bytes come back.
@@ -153,7 +159,7 @@ ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
     int readpktcount = 0;
     for (;;) {
         timeval tv = pollInterval;
-        const int rc = libusb_handle_events_timeout(usbContext, &tv);
+        const int rc = link.handleEvents(&tv);
         // A signal only woke the poll; a stop it asked for is seen at the next block border.
         if (rc == LIBUSB_ERROR_INTERRUPTED)
             continue;
@@ -190,7 +196,7 @@ ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
         if (readpktcount == readPacketsPerBlock) {
             readpktcount = 0;
             ch341ReadCmdMarshall(ch341outBuffer, start + byteoffset, &eeprom_info);
-            fillOut(xfer.out, ch341outBuffer);
+            fillOut(link, xfer.out, ch341outBuffer);
             if (!submit(xfer.out, outPending))
                 return readFailed(events, start + byteoffset);
         }

@@ -6,6 +6,7 @@
 
 #include "programmer/chipresult.h"
 
+class Ch341Connection;
 struct ChipEvents;
 struct EEPROM;
 struct libusb_transfer;
@@ -35,9 +36,9 @@ public:
 };
 
 // Reads length bytes of the chip from address start into readbuf, one 101-byte command block
-// per 128 bytes; start and length are multiples of readBlockBytes. The connection must be
-// open. Lines, progress and the cancel check go through events.
-ChipResult readIntoStaging(const EEPROM &chip, uint32_t start, uint32_t length,
-                           const ChipEvents &events);
+// per 128 bytes, over the open connection link; start and length are multiples of
+// readBlockBytes. Lines, progress and the cancel check go through events.
+ChipResult readIntoStaging(const Ch341Connection &link, const EEPROM &chip, uint32_t start,
+                           uint32_t length, const ChipEvents &events);
 
 #endif // CHIPREAD_H

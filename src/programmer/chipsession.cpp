@@ -104,53 +104,14 @@ ChipResult ChipSession::prepare()
 
 ChipResult ChipSession::open()
 {
-    ConnectOutcome outcome = ConnectOutcome::Failed;
-    AccessProblem problem = AccessProblem::None;
-    const answer ans = init_ch341(m_device, &outcome, &problem);
     m_open = true; // a failed set-up may still hold a handle: close() ends it
-    QString text = ans.ans_txt;
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const QString advice = accessAdvice(problem);
-    if (m_events.line) {
-        for (const QString &line : lines)
-            m_events.line(line);
-        if (!advice.isEmpty())
-            m_events.line(advice);
-    }
-    const QString where = m_device.isEmpty()
-                              ? QString()
-                              : QCoreApplication::translate("ChipEngine", " at %1").arg(m_device);
-    switch (outcome) {
-    case ConnectOutcome::Ready:
-        break;
-    case ConnectOutcome::NotFound:
-        return ChipResult::failure(
-            ChipStatus::AdapterNotFound,
-            QCoreApplication::translate(
-                "ChipEngine", "no CH341A adapter found%1; plug it in (chipquill-cli info lists "
-                              "the adapters on the bus)")
-                .arg(where));
-    case ConnectOutcome::NotAccessible:
-        return ChipResult::failure(
-            ChipStatus::AdapterNotAccessible,
-            QCoreApplication::translate(
-                "ChipEngine", "the CH341A adapter%1 cannot be used (%2); check the permissions of "
-                              "its device node (see the udev rule in the README) or close the "
-                              "program that holds it")
-                .arg(where, lines.last()));
-    case ConnectOutcome::Failed:
-        return ChipResult::failure(ChipStatus::IoFailure,
-                                   QCoreApplication::translate(
-                                       "ChipEngine", "setting up the CH341A adapter%1 failed (%2); "
-                                                     "unplug it, plug it in again and retry")
-                                       .arg(where, lines.last()));
-    }
+    const ChipResult connected = m_connection.connect(m_device, m_events.line);
+    if (!connected.ok())
+        return connected;
 
     if (m_speedKHz != defaultBusSpeedKHz) {
         const int code = speedCode(m_speedKHz);
-        if (ch341setstream(devHandle, static_cast<uint32_t>(code)) == -1) {
+        if (ch341setstream(m_connection.handle(), static_cast<uint32_t>(code)) == -1) {
             if (m_events.line)
                 m_events.line(
                     QCoreApplication::translate("ChipEngine", "Couldnt set i2c bus speed"));
@@ -169,17 +130,8 @@ ChipResult ChipSession::open()
 
 void ChipSession::close()
 {
-    QString text = close_ch341a(devHandle).ans_txt;
+    m_connection.disconnect(m_events.line);
     m_open = false;
-    if (!m_events.line)
-        return;
-    m_events.line(QString());
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    if (text.isEmpty())
-        return;
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        m_events.line(line);
 }
 
 ChipResult ChipSession::checkRange(const EEPROM &chip, uint32_t offset, uint32_t length)
@@ -206,7 +158,7 @@ ChipResult ChipSession::probe(const EEPROM &chip)
         return ChipResult::failure(
             ChipStatus::Usage, QCoreApplication::translate("ChipEngine", "no chip type chosen"));
     int rc = 0;
-    switch (pollAck(probeSelect, 0, &rc)) {
+    switch (pollAck(m_connection, probeSelect, 0, &rc)) {
     case AckAnswer::Acknowledged:
         return ChipResult::success();
     case AckAnswer::Silent:
@@ -271,7 +223,7 @@ ChipResult ChipSession::readBlocks(const EEPROM &chip, uint32_t offset, uint32_t
     // 256-byte block of the small chips.
     const uint32_t start = offset / readBlockBytes * readBlockBytes;
     const uint32_t end = (offset + length + readBlockBytes - 1) / readBlockBytes * readBlockBytes;
-    const ChipResult result = readIntoStaging(chip, start, end - start, events);
+    const ChipResult result = readIntoStaging(m_connection, chip, start, end - start, events);
     if (result.ok())
         *image = QByteArray(reinterpret_cast<const char *>(readbuf) + (offset - start),
                             static_cast<int>(length));
@@ -281,7 +233,7 @@ ChipResult ChipSession::readBlocks(const EEPROM &chip, uint32_t offset, uint32_t
 ChipResult ChipSession::write(const EEPROM &chip, uint32_t offset, const QByteArray &image)
 {
     if (image.isEmpty())
-        return writeFromStaging(chip, offset, 0, m_events);
+        return writeFromStaging(m_connection, chip, offset, 0, m_events);
     ChipResult result = checkRange(chip, offset, static_cast<uint32_t>(image.size()));
     if (result.ok())
         result = probeAndCheck(chip);
@@ -301,7 +253,7 @@ ChipResult ChipSession::writePages(const EEPROM &chip, uint32_t offset, const QB
     WriteMode mode;
     mode.fast = m_fastWrite;
     mode.title = title;
-    return writeFromStaging(chip, offset, length, m_events, mode);
+    return writeFromStaging(m_connection, chip, offset, length, m_events, mode);
 }
 
 ChipResult ChipSession::verify(const EEPROM &chip, uint32_t offset, const QByteArray &image)
@@ -445,7 +397,7 @@ ChipResult ChipSession::probeAndCheck(const EEPROM &chip)
     if (!result.ok() || !m_chipCheck)
         return result;
     bool failed = false;
-    const QString found = chipMismatch(chip, &failed);
+    const QString found = chipMismatch(m_connection, chip, &failed);
     if (failed) {
         report(m_events, QCoreApplication::translate("ChipEngine", "Failed to read from EEPROM"));
         return ChipResult::failure(
@@ -473,7 +425,7 @@ ChipResult ChipSession::probeAndCheck(const EEPROM &chip)
 
 ChipResult ChipSession::detect(ChipFinding *finding)
 {
-    *finding = detectChip();
+    *finding = detectChip(m_connection);
     if (finding->transferFailed) {
         return ChipResult::failure(ChipStatus::IoFailure,
                                    QCoreApplication::translate(

@@ -1,7 +1,8 @@
 #ifndef CHIPSESSION_H
 #define CHIPSESSION_H
 
-// The chip engine: one connection to a CH341A and the operations run over it. The window and
+// The chip engine's EEPROM side: one connection to a CH341A, owned by the session, and the
+// operations run over it. The window and
 // chipquill-cli both drive it; neither touches libusb or the command bytes themselves.
 //
 //     ChipSession session(events);
@@ -17,6 +18,7 @@
 // socket stops it before data moves. Each returns a ChipResult whose status is chipquill-cli's
 // exit code.
 
+#include "programmer/ch341connection.h"
 #include "programmer/chipdetect.h"
 #include "programmer/chipresult.h"
 #include "programmer/eeprom.h"
@@ -126,6 +128,7 @@ private:
     QString m_device;
     int m_speedKHz = defaultBusSpeedKHz;
     bool m_open = false;
+    Ch341Connection m_connection;
     // readbuf, while this session holds it; one session at a time holds it.
     std::unique_ptr<StagingBuffer> m_staging;
 };

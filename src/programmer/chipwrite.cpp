@@ -3,6 +3,7 @@
 #include "programmer/chipwrite.h"
 
 #include "programmer/ch341a.h"
+#include "programmer/ch341connection.h"
 #include "programmer/chipack.h"
 #include "programmer/chipcommands.h"
 #include "programmer/chipread.h"
@@ -16,13 +17,6 @@
 #include <cstring>
 
 namespace {
-
-int sendOut(uint8_t *data, size_t len)
-{
-    int transferred = 0;
-    return libusb_bulk_transfer(devHandle, ch341::bulkOutEndpoint, data, static_cast<int>(len),
-                                &transferred, ch341::transferTimeoutMs);
-}
 
 void report(const ChipEvents &events, const QString &line)
 {
@@ -72,8 +66,8 @@ ChipResult stillBusy(const EEPROM &chip, const ChipEvents &events, uint32_t page
 
 } // namespace
 
-ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length,
-                            const ChipEvents &events, const WriteMode &mode)
+ChipResult writeFromStaging(const Ch341Connection &link, const EEPROM &chip, uint32_t offset,
+                            uint32_t length, const ChipEvents &events, const WriteMode &mode)
 {
     report(events, QString());
     report(events, QCoreApplication::translate("ChipEngine", mode.title));
@@ -119,18 +113,18 @@ ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length
             payload_size = appendAckPoll(ch341outBuffer, payload_size, i2cCmdBuffer[0], pollWaitMs);
         }
 
-        const int sent = sendOut(ch341outBuffer, payload_size);
+        const int sent = link.send(ch341outBuffer, static_cast<int>(payload_size));
         if (sent < 0)
             return writeFailed(events, page, sent);
         if (mode.fast) {
             int rc = 0;
-            if (readAckStatus(&rc))
+            if (readAckStatus(link, &rc))
                 continue;
             if (rc < 0)
                 return writeFailed(events, page, rc);
             const int spent = pollWaitMs + ackPollCostMs;
             pollWaitMs = std::min(pollWaitMs + 1, maxWaitCommandMs);
-            const AckAnswer answer = pollAck(i2cCmdBuffer[0], spent, &rc);
+            const AckAnswer answer = pollAck(link, i2cCmdBuffer[0], spent, &rc);
             if (answer == AckAnswer::TransferFailed)
                 return writeFailed(events, page, rc);
             if (answer == AckAnswer::Silent)
@@ -138,7 +132,7 @@ ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length
             continue;
         }
         // Without this wait the chip would still be storing the page and ignore the next.
-        const int rc = sendOut(waitCmd, waitCmdSize);
+        const int rc = link.send(waitCmd, static_cast<int>(waitCmdSize));
         if (rc < 0) {
             if (events.diagnostic) {
                 events.diagnostic(

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class Ch341Connection;
 struct ChipEvents;
 struct EEPROM;
 
@@ -18,9 +19,10 @@ struct WriteMode
 
 // Writes readbuf[0, length) to chip address offset: one page message per page (the first and
 // last split at page borders), each followed by a 10 ms wait command, or in fast mode by
-// acknowledge polls. The connection must be open. Lines, progress and the cancel check go
+// acknowledge polls, over the open connection link. Lines, progress and the cancel check go
 // through events.
-ChipResult writeFromStaging(const EEPROM &chip, uint32_t offset, uint32_t length,
-                            const ChipEvents &events, const WriteMode &mode = WriteMode());
+ChipResult writeFromStaging(const Ch341Connection &link, const EEPROM &chip, uint32_t offset,
+                            uint32_t length, const ChipEvents &events,
+                            const WriteMode &mode = WriteMode());
 
 #endif // CHIPWRITE_H

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr int sfdpBytes = 512;
 // Transfers kept in flight: enough to cover a frame's 15 packets many times over.
 constexpr int transfersInFlight = 32;
 constexpr unsigned int urbTimeoutMs = 2000;
+// How long a batch may take to come back in all, far beyond the time-out of its transfers.
+constexpr qint64 drainBoundMs = 4 * urbTimeoutMs;
 // Datasheet maxima (the slowest of the common makers), and the margin on top.
 constexpr double maxPageProgram = 0.003;
 constexpr double max4kErase = 0.4;
@@ -51,7 +55,8 @@ struct Pending
 struct Urb
 {
     libusb_transfer *t = nullptr;
-    Pending *pending = nullptr;
+    // Shared, so a transfer that never comes back keeps what its completion writes to.
+    std::shared_ptr<Pending> pending;
     QByteArray buffer;
     bool done = false;
 };
@@ -86,9 +91,7 @@ QString SpiDetection::idText() const
         .toUpper();
 }
 
-SpiSession::SpiSession(ChipEvents events)
-    : m_events(std::move(events)), m_link(std::make_unique<ChipSession>(m_events))
-{}
+SpiSession::SpiSession(ChipEvents events) : m_events(std::move(events)) {}
 
 SpiSession::~SpiSession()
 {
@@ -96,28 +99,20 @@ SpiSession::~SpiSession()
         close();
 }
 
-void SpiSession::setDevice(const QString &device)
-{
-    m_link->setDevice(device);
-}
-
 ChipResult SpiSession::open()
 {
     m_fourByte = false;
     m_knownBlank = false;
-    return m_link->open();
-}
-
-bool SpiSession::isOpen() const
-{
-    return m_link->isOpen();
+    m_open = true; // a failed set-up may still hold a handle: close() ends it
+    return m_connection.connect(m_device, m_events.line);
 }
 
 void SpiSession::close()
 {
-    if (m_fourByte && devHandle)
+    if (m_fourByte && m_connection.isOpen())
         leaveFourByte();
-    m_link->close();
+    m_connection.disconnect(m_events.line);
+    m_open = false;
 }
 
 void SpiSession::line(const QString &text) const
@@ -133,28 +128,30 @@ bool SpiSession::cancelled() const
 
 ChipResult SpiSession::run(const spi::Batch &batch, QVector<QByteArray> *in)
 {
-    if (!devHandle)
+    if (!m_connection.isOpen())
         return ChipResult::failure(ChipStatus::IoFailure,
                                    QCoreApplication::translate("ChipEngine", "not connected"));
     const QVector<spi::Batch::Transfer> transfers = batch.transfers();
     in->clear();
     for (int first = 0; first < transfers.size(); first += transfersInFlight) {
         const int last = std::min(transfers.size(), first + transfersInFlight);
-        Pending pending;
+        const auto pending = std::make_shared<Pending>();
         std::vector<std::unique_ptr<Urb>> urbs;
         bool submitFailed = false;
         auto submit = [&](unsigned char endpoint, const QByteArray &data, int length) {
             auto urb = std::make_unique<Urb>();
-            urb->pending = &pending;
+            urb->pending = pending;
             urb->buffer = data.isEmpty() ? QByteArray(length, char(0)) : data;
             urb->t = libusb_alloc_transfer(0);
-            libusb_fill_bulk_transfer(urb->t, devHandle, endpoint,
+            libusb_fill_bulk_transfer(urb->t, m_connection.handle(), endpoint,
                                       reinterpret_cast<unsigned char *>(urb->buffer.data()),
                                       urb->buffer.size(), onDone, urb.get(), urbTimeoutMs);
-            if (libusb_submit_transfer(urb->t) == 0)
-                ++pending.outstanding;
-            else
+            if (libusb_submit_transfer(urb->t) == 0) {
+                ++pending->outstanding;
+            } else {
                 submitFailed = true;
+                urb->done = true; // never in libusb's hands: free to go
+            }
             urbs.push_back(std::move(urb));
         };
         for (int k = first; k < last && !submitFailed; ++k) {
@@ -163,24 +160,37 @@ ChipResult SpiSession::run(const spi::Batch &batch, QVector<QByteArray> *in)
             if (!submitFailed)
                 submit(ch341::bulkOutEndpoint, transfers[k].out, 0);
         }
-        if (submitFailed) {
+        bool cancelling = false;
+        const auto cancelRest = [&] {
+            cancelling = true;
             for (auto &u : urbs) {
                 if (!u->done)
                     libusb_cancel_transfer(u->t);
             }
-        }
-        while (pending.outstanding > 0) {
+        };
+        if (submitFailed)
+            cancelRest();
+        // One failed transfer dooms the batch: the others are cancelled rather than waited
+        // out one time-out each. Every transfer must come back before its buffer goes.
+        QElapsedTimer drained;
+        drained.start();
+        while (pending->outstanding > 0 && drained.elapsed() < drainBoundMs) {
             timeval tv = {0, 100000};
-            if (libusb_handle_events_timeout(usbContext, &tv) < 0)
+            const int rc = m_connection.handleEvents(&tv);
+            if (rc < 0 && rc != LIBUSB_ERROR_INTERRUPTED)
                 break;
+            if (!cancelling && pending->failedStatus != LIBUSB_TRANSFER_COMPLETED)
+                cancelRest();
         }
-        const bool failed = submitFailed || pending.outstanding > 0 ||
-                            pending.failedStatus != LIBUSB_TRANSFER_COMPLETED;
+        const bool failed = submitFailed || pending->outstanding > 0 ||
+                            pending->failedStatus != LIBUSB_TRANSFER_COMPLETED;
         for (auto &u : urbs) {
             if (!failed && u->t->endpoint == ch341::bulkInEndpoint)
                 in->append(u->buffer.left(u->t->actual_length));
-            if (u->done || !failed)
+            if (u->done)
                 libusb_free_transfer(u->t);
+            else
+                u.release(); // still owned by libusb: leaked rather than freed under it
         }
         if (failed) {
             line(QCoreApplication::translate("ChipEngine", "USB transfer failed"));

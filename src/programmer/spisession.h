@@ -1,7 +1,7 @@
 #ifndef SPISESSION_H
 #define SPISESSION_H
 
-// SPI NOR flash operations over the CH341A's SPI pins, on the connection a ChipSession opens.
+// SPI NOR flash operations over the CH341A's SPI pins, on a connection this session owns.
 //
 //     SpiSession session(events);
 //     session.setDevice("1-1.2");
@@ -16,6 +16,7 @@
 // is asked between pages, sectors and read blocks, never inside one. Results carry the same
 // statuses (exit codes) as the EEPROM operations.
 
+#include "programmer/ch341connection.h"
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
 #include "programmer/sfdp.h"
@@ -24,7 +25,6 @@
 #include <QByteArray>
 #include <QVector>
 #include <cstdint>
-#include <memory>
 
 namespace spi {
 class Batch;
@@ -56,7 +56,8 @@ public:
     SpiSession(const SpiSession &) = delete;
     SpiSession &operator=(const SpiSession &) = delete;
 
-    void setDevice(const QString &device);
+    // A port path ("1-1.2") or a node ("/dev/bus/usb/001/002"); empty: the first adapter.
+    void setDevice(const QString &device) { m_device = device; }
     void setVerifyAfterWrite(bool on) { m_verifyAfterWrite = on; }
     // A 1.8 V part is refused unless this is set (a 1.8 V adapter is in use).
     void setAllowLowVoltage(bool on) { m_allowLowVoltage = on; }
@@ -64,7 +65,7 @@ public:
     void setUnprotect(bool on) { m_unprotect = on; }
 
     ChipResult open();
-    bool isOpen() const;
+    bool isOpen() const { return m_open; }
     void close();
 
     // Reads the JEDEC ID, SFDP and status register 1 and names the part. NoChip when
@@ -113,7 +114,9 @@ private:
     bool cancelled() const;
 
     ChipEvents m_events;
-    std::unique_ptr<ChipSession> m_link;
+    Ch341Connection m_connection;
+    QString m_device;
+    bool m_open = false;
     bool m_verifyAfterWrite = true;
     bool m_allowLowVoltage = false;
     bool m_unprotect = false;

@@ -2,6 +2,7 @@
 // over a table of sockets, the check that stops a wrong pairing before the first page, and
 // every part class written with its own page, block select and speed.
 #include "programmer/chipdetect.h"
+#include "programmer/chipoperation.h"
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
 #include "programmer/eepromparts.h"
@@ -29,17 +30,10 @@ ChipResult run(const std::function<ChipResult(ChipSession &)> &op,
 {
     ChipEvents events;
     events.mismatch = std::move(mismatch);
-    ChipSession session(events);
-    session.setChipCheck(true);
-    if (defaults)
-        session.useChipDefaults(*defaults);
-    ChipResult result = session.prepare();
-    if (result.ok())
-        result = session.open();
-    if (result.ok())
-        result = op(session);
-    session.close();
-    return result;
+    ChipSettings settings;
+    settings.chipCheck = true;
+    settings.part = defaults;
+    return runChipOperation(settings, events, op);
 }
 
 // Page messages of a write: START, select, address and data, the first run of each.

@@ -1,6 +1,7 @@
 // SPI NOR flash through the real libusb against the virtual adapter: what goes on the wire,
 // naming the chip, moving data (above 16 MiB too), writing only what differs, protection, a
 // chip that never gets ready, and stopping at a page or sector border.
+#include "programmer/chipoperation.h"
 #include "programmer/spisession.h"
 #include "programmer/spistream.h"
 #include "testsupport.h"
@@ -137,11 +138,14 @@ private slots:
         VirtualAdapter adapter(chip);
         adapter.setSocketEmpty(empty);
         Recorder rec;
-        SpiSession session(rec.events());
         spi::Geometry g;
-        const ChipResult r = openChip(session, &g);
-        session.close();
+        const ChipResult r = runFlashOperation(ChipSettings(), rec.events(), [&](SpiSession &s) {
+            return s.prepareChip(nullptr, &g);
+        });
         QCOMPARE(r.status, status);
+        // A failure's words reach the status lines too, before the close report.
+        if (!r.ok())
+            QVERIFY(rec.lines.contains(r.message.at(0).toUpper() + r.message.mid(1)));
         if (status == ChipStatus::NoChip)
             QVERIFY(r.message.contains(QLatin1String("pin 1")));
         if (status == ChipStatus::Usage)
@@ -152,6 +156,27 @@ private slots:
             QCOMPARE(g.fromSfdp, fromSfdp);
         }
         checkClean(adapter);
+    }
+
+    // Two adapters and no choice: the one with the lowest port path, named before the connection.
+    void frameTakesLowestPortPath()
+    {
+        VirtualAdapter second(QStringLiteral("w25q32"), 0x0304, true, 2);
+        VirtualAdapter first(QStringLiteral("w25q32"), 0x0304, true, 1);
+        const QByteArray image = TestSupport::randomBytes(4096, 21);
+        Recorder rec;
+        const ChipResult r = runFlashOperation(ChipSettings(), rec.events(), [&](SpiSession &s) {
+            spi::Geometry g;
+            const ChipResult prepared = s.prepareChip(nullptr, &g);
+            return prepared.ok() ? s.write(g, 0, image) : prepared;
+        });
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(rec.lines.value(0),
+                 QStringLiteral("2 CH341A adapters found; using the one at 1-1"));
+        QCOMPARE(first.flash()->bytes().left(4096), image);
+        QCOMPARE(second.flash()->bytes().left(4096), QByteArray(4096, char(0xFF)));
+        checkClean(first);
+        checkClean(second);
     }
 
     void lowVoltagePartRunsWithConsent()

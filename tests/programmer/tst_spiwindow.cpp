@@ -25,26 +25,34 @@ private slots:
         QTest::addColumn<QString>("chip");
         QTest::addColumn<bool>("empty");
         QTest::addColumn<QString>("label");
-        QTest::newRow("W25Q64") << "w25q64" << false << "W25Q64";
-        QTest::newRow("MX25L6406E") << "mx25l6406e" << false << "MX25L6406E";
-        QTest::newRow("empty socket keeps the choice") << "w25q64" << true << "24c02";
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("W25Q64") << "w25q64" << false << "W25Q64" << qint64(8 << 20);
+        QTest::newRow("MX25L6406E") << "mx25l6406e" << false << "MX25L6406E" << qint64(8 << 20);
+        QTest::newRow("an EEPROM on the I2C bus") << "24c64" << false << "24c64" << qint64(8192);
+        QTest::newRow("empty socket keeps the choice")
+            << "w25q64" << true << "24c02" << qint64(256);
     }
     void detectChoosesThePart()
     {
         QFETCH(QString, chip);
         QFETCH(bool, empty);
         QFETCH(QString, label);
+        QFETCH(qint64, size);
         VirtualAdapter adapter(chip);
         adapter.setSocketEmpty(empty);
+        // An EEPROM's size shows where its reads wrap, which an erased chip cannot show.
+        if (!adapter.flash())
+            adapter.chip().setBytes(TestSupport::randomBytes(int(size), 8));
         MainWindow window;
         window.setChipType(QStringLiteral("24c02"));
         window.detectActBt();
         const auto *chipLabel = window.findChild<QLabel *>(QStringLiteral("lbChipType"));
         QVERIFY(chipLabel != nullptr);
         QCOMPARE(chipLabel->text(), label);
-        if (!empty)
-            QCOMPARE(window.editor()->size(), qint64(adapter.flash()->size()));
-        QCOMPARE(adapter.protocolFaults(), QStringList());
+        QCOMPARE(window.editor()->size(), size);
+        // Detecting an EEPROM polls addresses nobody answers at, which the model notes.
+        if (adapter.flash())
+            QCOMPARE(adapter.protocolFaults(), QStringList());
         QCOMPARE(adapter.openHandles(), 0);
     }
 
