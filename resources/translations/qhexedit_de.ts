@@ -140,6 +140,24 @@
         <source>The file holds %1 bytes, %2 more than the chip&apos;s %3: its last %2 bytes were not compared</source>
         <translation>Die Datei enthält %1 Bytes, %2 mehr als die %3 des Chips: ihre letzten %2 Bytes wurden nicht verglichen</translation>
     </message>
+    <message>
+        <source>1 byte of the chip differs from the file.</source>
+        <translation>1 Byte des Chips weicht von der Datei ab.</translation>
+    </message>
+    <message>
+        <source>%1 bytes of the chip differ from the file.</source>
+        <translation>%1 Bytes des Chips weichen von der Datei ab.</translation>
+    </message>
+    <message>
+        <source>Show the chip&apos;s contents in the editor, with these bytes marked?</source>
+        <translation>Den Inhalt des Chips im Editor zeigen, mit diesen Bytes markiert?</translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+%2</source>
+        <translation>Datei %1 kann nicht gelesen werden:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>ChipChoice</name>

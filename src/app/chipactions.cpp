@@ -2,9 +2,11 @@
 
 #include "app/chipchoice.h"
 #include "app/counter.h"
+#include "app/differenceactions.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
 #include "app/settingsvalues.h"
+#include "files/imageformats.h"
 #include "hexedit/qhexedit.h"
 #include "programmer/chipoperation.h"
 #include "programmer/chipread.h"
@@ -395,11 +397,41 @@ int ChipActions::compare()
     QString sizeNote;
     if (!askCompareFile(chip->size, &image, &sizeNote))
         return -1;
-    const ChipResult result =
-        runOnChosen([&](ChipSession &session) { return session.compare(*chip, 0, image); });
+    QByteArray chipBytes;
+    const ChipResult result = runOnChosen(
+        [&](ChipSession &session) { return session.compare(*chip, 0, image, &chipBytes); });
     if (!sizeNote.isEmpty())
         line(sizeNote);
+    showChipDifferences(chipBytes, image, result);
     return result.ok() ? 0 : -1;
+}
+
+void ChipActions::showChipDifferences(const QByteArray &chipBytes, const QByteArray &fileImage,
+                                      const ChipResult &result)
+{
+    if (result.status != ChipStatus::Differs || result.firstDifference < 0)
+        return;
+    QHexEdit *editor = m_window->editor();
+    // Just read, say: the document already shows the chip, and nothing needs replacing.
+    const bool holdsChip =
+        editor->size() == chipBytes.size() && editor->dataAt(0, chipBytes.size()) == chipBytes;
+    if (!holdsChip) {
+        const QString found =
+            result.differences == 1
+                ? tr("1 byte of the chip differs from the file.")
+                : tr("%1 bytes of the chip differ from the file.").arg(result.differences);
+        const auto answer = QMessageBox::question(
+            m_window, tr("Compare with File"),
+            found + QLatin1Char(' ') +
+                tr("Show the chip's contents in the editor, with these bytes marked?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes || !m_window->maybeSave())
+            return;
+        buf = chipBytes;
+        editor->setData(buf);
+    }
+    DifferenceActions::markDifferences(m_window, editor, fileImage);
+    editor->setCursorPosition(result.firstDifference * 2);
 }
 
 int ChipActions::erase()
@@ -478,9 +510,23 @@ bool ChipActions::askCompareFile(uint32_t size, QByteArray *image, QString *size
                              tr("Cannot read file %1:\n%2.").arg(path, source.errorString()));
         return false;
     }
-    *image = source.read(size);
+    // A hex file compares by the image it describes (its gaps 0xFF), as the editor opens it;
+    // of a raw file only the bytes the chip can hold are read.
+    qint64 fileSize = source.size();
+    const ImageFormats::Format format = ImageFormats::detectFormat(source.peek(1024));
+    if (format == ImageFormats::Format::Binary) {
+        *image = source.read(size);
+    } else {
+        const ImageFormats::Decoded decoded = ImageFormats::decode(format, source.readAll(), size);
+        if (!decoded.ok) {
+            QMessageBox::warning(m_window, tr("Compare with File"),
+                                 tr("Cannot read file %1:\n%2").arg(path, decoded.error));
+            return false;
+        }
+        *image = decoded.image;
+        fileSize = image->size();
+    }
     // Only the overlap is compared: say so when the file and the chip differ in size.
-    const qint64 fileSize = source.size();
     sizeNote->clear();
     if (fileSize < size) {
         *sizeNote = tr("The file holds %1 bytes, %2 fewer than the chip's %3: only its %1 bytes "

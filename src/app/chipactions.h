@@ -86,6 +86,11 @@ private:
     // when the file is shorter or longer than the chip; false when none was picked or it
     // cannot be read (after a warning).
     bool askCompareFile(uint32_t size, QByteArray *image, QString *sizeNote);
+    // After Compare with File found differences: offers to show the chip's bytes in the editor,
+    // the bytes that differ from the file marked. A document that holds them already is only
+    // marked; edits in another are saved or discarded first, as the user says.
+    void showChipDifferences(const QByteArray &chipBytes, const QByteArray &fileImage,
+                             const ChipResult &result);
     // The engine's events wired to the status window, progress() and the stop request.
     ChipEvents events();
 

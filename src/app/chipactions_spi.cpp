@@ -108,6 +108,7 @@ int ChipActions::flashWork(FlashWork work)
         return -1;
     QHexEdit *editor = m_window->editor();
     QString sizeNote;
+    QByteArray chipBytes; // the whole chip, as Compare with File read it
     if (work == FlashWork::Compare) {
         if (!askCompareFile(part->size, &image, &sizeNote))
             return -1;
@@ -155,7 +156,7 @@ int ChipActions::flashWork(FlashWork work)
             case FlashWork::Verify:
                 return session.verify(g, 0, image);
             case FlashWork::Compare:
-                return session.compare(g, 0, image);
+                return session.compare(g, 0, image, &chipBytes);
             case FlashWork::Erase:
                 return session.erase(g, 0, g.size);
             case FlashWork::Blank:
@@ -170,5 +171,7 @@ int ChipActions::flashWork(FlashWork work)
     }
     if (result.firstDifference >= 0)
         editor->setCursorPosition(result.firstDifference * 2);
+    if (work == FlashWork::Compare)
+        showChipDifferences(chipBytes, image, result);
     return result.ok() ? 0 : -1;
 }

@@ -100,6 +100,11 @@ QString compare(QHexEdit *hexEdit, const QByteArray &image)
     return report;
 }
 
+void markDifferences(QMainWindow *window, QHexEdit *hexEdit, const QByteArray &image)
+{
+    window->statusBar()->showMessage(compare(hexEdit, image));
+}
+
 void install(QMainWindow *window, QHexEdit *hexEdit, QMenu *menu)
 {
     auto *compareAct = new QAction(
@@ -125,8 +130,7 @@ void install(QMainWindow *window, QHexEdit *hexEdit, QMenu *menu)
                     .arg(path, reason));
             return;
         }
-        // Stays until the next message: the user steps through the differences with it.
-        window->statusBar()->showMessage(compare(hexEdit, image));
+        markDifferences(window, hexEdit, image);
     });
 
     auto *nextAct =

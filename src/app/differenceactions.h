@@ -16,6 +16,9 @@ void install(QMainWindow *window, QHexEdit *hexEdit, QMenu *menu);
 // Marks where the document differs from the image and returns the report for the status
 // bar: how many bytes differ in how many places, and by how much the sizes differ.
 QString compare(QHexEdit *hexEdit, const QByteArray &image);
+// compare, with its report in the window's status bar until the next message: the user steps
+// through the differences with it in view.
+void markDifferences(QMainWindow *window, QHexEdit *hexEdit, const QByteArray &image);
 
 } // namespace DifferenceActions
 

@@ -95,6 +95,9 @@ public:
     // For the chip write, before it takes the editor's bytes: false, after a warning, when
     // the document's file was changed by another program and its bytes are not known.
     bool checkSourceForChipWrite();
+    // Before the document is replaced or the window closes: true when its edits may go (none,
+    // saved or discarded), false when the user cancelled or the save failed.
+    bool maybeSave();
     // The chip type as the status bar's chip label shows it.
     QString chipTypeLabel() const;
     // The chip the type label names: the part search's choice or one of the Select list.
@@ -114,9 +117,6 @@ private:
     void readSettings();
     void writeSettings();
     void setCurrentFile(const QString &fileName);
-    // Before the document is replaced or the window closes: true when its edits may go (none,
-    // saved or discarded), false when the user cancelled or the save failed.
-    bool maybeSave();
     void exportReadable(bool selectionOnly);
     bool chipTypeFromFile = false;
     EEPROM searchedChip{};

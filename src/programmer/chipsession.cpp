@@ -262,14 +262,16 @@ ChipResult ChipSession::verify(const EEPROM &chip, uint32_t offset, const QByteA
                        QCoreApplication::translate("ChipEngine", "Verifying EEPROM"));
 }
 
-ChipResult ChipSession::compare(const EEPROM &chip, uint32_t offset, const QByteArray &image)
+ChipResult ChipSession::compare(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                                QByteArray *wholeChip)
 {
     return compareWith(chip, offset, image, false,
-                       QCoreApplication::translate("ChipEngine", "Comparing EEPROM with file"));
+                       QCoreApplication::translate("ChipEngine", "Comparing EEPROM with file"),
+                       wholeChip);
 }
 
 ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const QByteArray &image,
-                                    bool afterWrite, const QString &what)
+                                    bool afterWrite, const QString &what, QByteArray *wholeChip)
 {
     const auto length = static_cast<uint32_t>(image.size());
     ChipResult result = checkRange(chip, offset, length);
@@ -288,7 +290,12 @@ ChipResult ChipSession::compareWith(const EEPROM &chip, uint32_t offset, const Q
             m_events.phase(QStringLiteral("verify"));
     }
     QByteArray back;
-    result = readQuietly(chip, offset, length, &back);
+    if (wholeChip) {
+        result = readQuietly(chip, 0, chip.size, wholeChip);
+        back = wholeChip->mid(int(offset), int(length));
+    } else {
+        result = readQuietly(chip, offset, length, &back);
+    }
     if (!result.ok())
         return readBackFailed(m_events, result);
     QStringList where;

@@ -97,8 +97,10 @@ public:
     ChipResult write(const EEPROM &chip, uint32_t offset, const QByteArray &image);
     // Compares the chip from offset with image: Differs with the count and the first address.
     ChipResult verify(const EEPROM &chip, uint32_t offset, const QByteArray &image);
-    // The same comparison, reported as a comparison with a file.
-    ChipResult compare(const EEPROM &chip, uint32_t offset, const QByteArray &image);
+    // The same comparison, reported as a comparison with a file. With wholeChip, the read takes
+    // in the whole chip and hands it over, so the caller can show where it differs.
+    ChipResult compare(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                       QByteArray *wholeChip = nullptr);
     // Fills the whole chip with 0xFF (then checks it is blank unless verify is off).
     ChipResult erase(const EEPROM &chip);
     // Whether every byte is 0xFF: NotBlank with the count and the first address otherwise.
@@ -115,7 +117,7 @@ private:
     ChipResult writePages(const EEPROM &chip, uint32_t offset, const QByteArray &image,
                           const char *title);
     ChipResult compareWith(const EEPROM &chip, uint32_t offset, const QByteArray &image,
-                           bool afterWrite, const QString &what);
+                           bool afterWrite, const QString &what, QByteArray *wholeChip = nullptr);
     // The presence probe, then the comparison of the socket with the chosen type.
     ChipResult probeAndCheck(const EEPROM &chip);
 

@@ -771,13 +771,18 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
 }
 
 ChipResult SpiSession::compareWith(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
-                                   const QString &what)
+                                   const QString &what, QByteArray *wholeChip)
 {
     ChipResult r = checkRange(g, offset, uint32_t(image.size()));
     if (!r.ok())
         return r;
     QByteArray got;
-    r = readQuietly(g, offset, uint32_t(image.size()), &got, 0, uint32_t(image.size()));
+    if (wholeChip) {
+        r = readQuietly(g, 0, g.size, wholeChip, 0, g.size);
+        got = wholeChip->mid(int(offset), image.size());
+    } else {
+        r = readQuietly(g, offset, uint32_t(image.size()), &got, 0, uint32_t(image.size()));
+    }
     if (!r.ok())
         return r;
     ChipResult result;
@@ -807,10 +812,11 @@ ChipResult SpiSession::verify(const spi::Geometry &g, uint32_t offset, const QBy
     return compareWith(g, offset, image, QCoreApplication::translate("ChipEngine", "Verify"));
 }
 
-ChipResult SpiSession::compare(const spi::Geometry &g, uint32_t offset, const QByteArray &image)
+ChipResult SpiSession::compare(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
+                               QByteArray *wholeChip)
 {
     return compareWith(g, offset, image,
-                       QCoreApplication::translate("ChipEngine", "Compare with file"));
+                       QCoreApplication::translate("ChipEngine", "Compare with file"), wholeChip);
 }
 
 ChipResult SpiSession::blankCheck(const spi::Geometry &g)

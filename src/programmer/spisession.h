@@ -83,7 +83,10 @@ public:
     // chip and wrote nothing since), then verifies what it changed.
     ChipResult write(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
     ChipResult verify(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
-    ChipResult compare(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
+    // With wholeChip, the read takes in the whole chip and hands it over, so the caller can show
+    // where it differs.
+    ChipResult compare(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
+                       QByteArray *wholeChip = nullptr);
     ChipResult blankCheck(const spi::Geometry &g);
     // Clears the block-protect bits when any is set, and reads the register back.
     ChipResult unprotect(const spi::Geometry &g);
@@ -106,7 +109,7 @@ private:
     ChipResult guardWrite(const spi::Geometry &g);
     ChipResult blankRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
     ChipResult compareWith(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
-                           const QString &what);
+                           const QString &what, QByteArray *wholeChip = nullptr);
     void line(const QString &text) const;
     bool cancelled() const;
 

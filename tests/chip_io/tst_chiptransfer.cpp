@@ -4,17 +4,20 @@
 #include "app/counter.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
+#include "files/imageformats.h"
 #include "modalanswerer.h"
 #include "programmer/eeprom.h"
 #include "testsupport.h"
 #include "virtualadapter.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <qhexedit.h>
@@ -165,6 +168,8 @@ private slots:
     void cancelStopsOperation();
     void verifyFindsWrongChip();
     void chipMenuActions();
+    void compareShowsChipDifferences_data();
+    void compareShowsChipDifferences();
     void chipOptionsReachTheWrite();
     void closingStopsTheOperationFirst();
 
@@ -628,6 +633,120 @@ void TestChipTransfer::chipMenuActions()
              qPrintable(statusText(*w)));
     QCOMPARE(adapter.openHandles(), 0);
     QCOMPARE(adapter.protocolFaults(), QStringList());
+}
+
+// Compare with File with a file that differs from the chip in three bytes: the chip's bytes come
+// into the editor with exactly those three marked, and F8 steps through them. A document with
+// edits stays when the save question is cancelled; one that holds the chip already is only marked.
+void TestChipTransfer::compareShowsChipDifferences_data()
+{
+    QTest::addColumn<QString>("document"); // "edited", "read" (from the chip) or "saved"
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("fileSize");
+    QTest::addColumn<bool>("intelHex");
+
+    const int yes = QMessageBox::Yes, no = QMessageBox::No;
+    QTest::newRow("edits discarded")
+        << "edited" << QList<int>{yes, QMessageBox::Discard} << 2 << true << 256 << false;
+    QTest::newRow("save question cancelled")
+        << "edited" << QList<int>{yes, QMessageBox::Cancel} << 2 << false << 256 << false;
+    QTest::newRow("offer declined") << "edited" << QList<int>{no} << 1 << false << 256 << false;
+    QTest::newRow("nothing to lose") << "saved" << QList<int>{yes} << 1 << true << 256 << false;
+    QTest::newRow("file shorter: the whole chip shown")
+        << "saved" << QList<int>{yes} << 1 << true << 240 << false;
+    QTest::newRow("just read: marked as it is")
+        << "read" << QList<int>{} << 0 << true << 256 << false;
+    QTest::newRow("Intel HEX file: by its image")
+        << "saved" << QList<int>{yes} << 1 << true << 256 << true;
+}
+
+void TestChipTransfer::compareShowsChipDifferences()
+{
+    QFETCH(QString, document);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, shown);
+    QFETCH(int, fileSize);
+    QFETCH(bool, intelHex);
+    VirtualAdapter adapter(QStringLiteral("24c02"));
+    const QByteArray chip = TestSupport::randomBytes(256, 26);
+    adapter.chip().setBytes(chip);
+    auto w = freshWindow(QStringLiteral("24c02"));
+    QHexEdit *editor = w->editor();
+    QByteArray before = TestSupport::randomBytes(256, 27);
+    if (document == QLatin1String("read")) {
+        QCOMPARE(w->readActBt(), 0);
+        before = chip;
+        editor->setCursorPosition(0x90 * 2); // past two of the differences
+    } else {
+        editor->setData(before);
+        if (document == QLatin1String("edited"))
+            editor->replace(0x20, 1, "!");
+        before = editor->data();
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("three.bin"));
+    QByteArray fileImage = chip.left(fileSize);
+    const QList<qint64> changed{0x05, 0x80, 0xE0};
+    for (const qint64 at : changed)
+        fileImage[int(at)] = char(~fileImage[int(at)]);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(intelHex ? ImageFormats::writeIntelHex(fileImage) : fileImage);
+    }
+    QList<ModalAnswerer::Answer> script{ModalAnswerer::confirm(path)};
+    for (const int answer : answers)
+        script << ModalAnswerer::press(QMessageBox::StandardButton(answer));
+    {
+        ModalAnswerer answerer(script);
+        QCOMPARE(w->compareActBt(), -1);
+        QCOMPARE(answerer.boxes.size(), questions);
+        if (questions > 0)
+            QVERIFY2(answerer.boxes.first().text.startsWith(
+                         QStringLiteral("3 bytes of the chip differ from the file.")),
+                     qPrintable(answerer.boxes.first().text));
+    }
+    // The status window's lines stay those of the comparison.
+    QVERIFY2(statusText(*w).contains(
+                 QStringLiteral("\nDifferences found:\n3 of %1 bytes differ\nfirst at 0x0005")
+                     .arg(fileSize)),
+             qPrintable(statusText(*w)));
+    QCOMPARE(adapter.openHandles(), 0);
+    if (!shown) {
+        QCOMPARE(editor->data(), before);
+        QCOMPARE(editor->isModified(), document == QLatin1String("edited"));
+        QCOMPARE(editor->differenceCount(), qint64(0));
+        return;
+    }
+
+    QCOMPARE(editor->data(), chip);
+    QCOMPARE(editor->differenceCount(), qint64(3));
+    QCOMPARE(editor->differenceRangeCount(), 3);
+    QString report = QStringLiteral("3 bytes differ in 3 places");
+    if (fileSize < chip.size())
+        report += QStringLiteral("; the file is 16 bytes shorter than the document, whose last 16 "
+                                 "bytes were not compared");
+    QCOMPARE(w->statusBar()->currentMessage(), report);
+    // The cursor on the first; F8 on to the others, Shift+F8 back.
+    QCOMPARE(editor->cursorPosition(), changed.first() * 2);
+    auto *next = w->findChild<QAction *>(QStringLiteral("nextDifferenceAct"));
+    auto *previous = w->findChild<QAction *>(QStringLiteral("previousDifferenceAct"));
+    QVERIFY(next && previous);
+    QCOMPARE(next->shortcut(), QKeySequence(Qt::Key_F8));
+    for (int i = 1; i < changed.size(); ++i) {
+        next->trigger();
+        QCOMPARE(editor->cursorPosition(), changed.at(i) * 2);
+        QCOMPARE(editor->selectedData().size(), 1);
+        QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("Difference %1 of 3").arg(i + 1));
+    }
+    next->trigger();
+    QCOMPARE(editor->cursorPosition(), changed.last() * 2);
+    previous->trigger();
+    QCOMPARE(editor->cursorPosition(), changed.at(1) * 2);
 }
 
 // The Options dialog's chip settings: fast write at 400 kHz without the read-back.

@@ -320,6 +320,43 @@ private slots:
         checkClean(adapter);
     }
 
+    // Compare with a file hands over the whole chip for the window's marks while it counts only
+    // the file's range; without the request only that range is read.
+    void compareHandsOverTheWholeChip()
+    {
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        const QByteArray chip = TestSupport::randomBytes(0x10000, 11);
+        adapter.flash()->setBytes(chip);
+        QByteArray image = chip.mid(0x100, 0x1000);
+        for (const int at : {0x10, 0x11, 0xFFF})
+            image[at] = char(~image.at(at));
+        Recorder rec;
+        SpiSession session(rec.events());
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        g.size = uint32_t(chip.size()); // the first 64 KiB stand for the chip: a short read
+        QByteArray whole;
+        rec.lines.clear();
+        const ChipResult r = session.compare(g, 0x100, image, &whole);
+        QCOMPARE(r.status, ChipStatus::Differs);
+        QCOMPARE(r.differences, 3u);
+        QCOMPARE(r.firstDifference, qint64(0x110));
+        QVERIFY(whole == chip);
+        const QStringList linesWith = rec.lines;
+        rec.lines.clear();
+        adapter.clearRecords();
+        const ChipResult plain = session.compare(g, 0x100, image);
+        QCOMPARE(plain.differences, 3u);
+        QCOMPARE(rec.lines, linesWith);
+        qint64 readBytes = 0;
+        for (const TrafficEntry &t : adapter.traffic())
+            if (t.kind == TrafficEntry::BulkIn)
+                readBytes += t.data.size();
+        QVERIFY(readBytes >= image.size() && readBytes < chip.size() / 2);
+        session.close();
+        checkClean(adapter);
+    }
+
     void chipStuckBusyFails_data()
     {
         QTest::addColumn<bool>("fromStart");
