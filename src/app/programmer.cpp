@@ -46,14 +46,15 @@ Programmer::~Programmer()
     delete ui;
 }
 
-QString Programmer::progressText(uint64_t done, uint64_t total, qint64 elapsedMs)
+QString Programmer::progressText(uint64_t done, uint64_t total, qint64 elapsedMs,
+                                 uint64_t startedAt)
 {
     const uint64_t percent = total == 0 ? 0 : done * 100 / total;
     const QString shown = QStringLiteral("%1%").arg(percent);
-    if (done == 0 || total == 0 || elapsedMs < minimumRateMs)
+    if (done <= startedAt || total == 0 || elapsedMs < minimumRateMs)
         return shown;
     const QLocale locale;
-    const double perSecond = double(done) * 1000.0 / double(elapsedMs);
+    const double perSecond = double(done - startedAt) * 1000.0 / double(elapsedMs);
     const auto left = static_cast<qint64>(double(total - done) / perSecond + 0.5);
     return tr("%1 - %2/s - %3 left")
         .arg(shown, locale.formattedDataSize(static_cast<qint64>(perSecond)), duration(left));
@@ -68,12 +69,18 @@ void Programmer::setValue(int value)
 
 void Programmer::setProgress(uint32_t done, uint32_t total)
 {
-    if (done == 0)
+    // A new step (a count from 0, a new total, a count that starts again) restarts the rate,
+    // so a short check after a long write is not measured against the write's time.
+    if (done == 0 || total != _stepTotal || done < _lastDone || !_stepClock.isValid()) {
         _stepClock.restart();
+        _stepStart = done;
+        _stepTotal = total;
+    }
+    _lastDone = done;
     if (total == 0 || done > total)
         return;
     ui->progressBar->setValue(static_cast<int>(uint64_t(done) * barMaximum / total));
-    ui->progressBar->setFormat(progressText(done, total, _stepClock.elapsed()));
+    ui->progressBar->setFormat(progressText(done, total, _stepClock.elapsed(), _stepStart));
 }
 
 void Programmer::setTxt(QString prog_txt)

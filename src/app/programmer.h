@@ -25,9 +25,10 @@ public:
     explicit Programmer(QWidget *parent = nullptr);
     ~Programmer() override;
 
-    // The bar's text for done of total bytes after elapsedMs: the percentage, and once there
-    // is something to go by, the rate and the time left.
-    static QString progressText(uint64_t done, uint64_t total, qint64 elapsedMs);
+    // The bar's text for done of total bytes, elapsedMs after the step stood at startedAt: the
+    // percentage, and once there is something to go by, the rate and the time left.
+    static QString progressText(uint64_t done, uint64_t total, qint64 elapsedMs,
+                                uint64_t startedAt = 0);
     // Writes the status text into fileName; false with the reason in *error.
     bool saveLog(const QString &fileName, QString *error) const;
 
@@ -55,7 +56,11 @@ private:
     bool _busy = false;
     QPixmap _adapterPicture;
     QPixmap _notFoundPicture;
+    // The running step: since when, from which count, of which total, and the last count.
     QElapsedTimer _stepClock;
+    uint32_t _stepStart = 0;
+    uint32_t _stepTotal = 0;
+    uint32_t _lastDone = 0;
     Ui::Programmer *ui;
 };
 

@@ -248,14 +248,22 @@ void TestChipActions::progressText_data()
     QTest::addColumn<qulonglong>("done");
     QTest::addColumn<qulonglong>("total");
     QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<qulonglong>("startedAt");
     QTest::addColumn<QString>("text");
-    QTest::newRow("nothing yet") << 0ull << 8192ull << qint64(500) << "0%";
-    QTest::newRow("too early for a rate") << 1024ull << 8192ull << qint64(100) << "12%";
-    QTest::newRow("half") << 4096ull << 8192ull << qint64(2000) << "50% - 2.00 KiB/s - 0:02 left";
-    QTest::newRow("minutes left") << 1024ull << 131072ull << qint64(1000)
+    QTest::newRow("nothing yet") << 0ull << 8192ull << qint64(500) << 0ull << "0%";
+    QTest::newRow("too early for a rate") << 1024ull << 8192ull << qint64(100) << 0ull << "12%";
+    QTest::newRow("half") << 4096ull << 8192ull << qint64(2000) << 0ull
+                          << "50% - 2.00 KiB/s - 0:02 left";
+    QTest::newRow("minutes left") << 1024ull << 131072ull << qint64(1000) << 0ull
                                   << "0% - 1.00 KiB/s - 2:07 left";
-    QTest::newRow("done") << 8192ull << 8192ull << qint64(4000) << "100% - 2.00 KiB/s - 0:00 left";
-    QTest::newRow("no total") << 0ull << 0ull << qint64(4000) << "0%";
+    QTest::newRow("done") << 8192ull << 8192ull << qint64(4000) << 0ull
+                          << "100% - 2.00 KiB/s - 0:00 left";
+    QTest::newRow("no total") << 0ull << 0ull << qint64(4000) << 0ull << "0%";
+    // A step that began with half the bytes counted: only the other half took the time.
+    QTest::newRow("step started midway")
+        << 8192ull << 8192ull << qint64(2000) << 4096ull << "100% - 2.00 KiB/s - 0:00 left";
+    QTest::newRow("nothing since the step began")
+        << 4096ull << 8192ull << qint64(2000) << 4096ull << "50%";
 }
 
 void TestChipActions::progressText()
@@ -263,8 +271,9 @@ void TestChipActions::progressText()
     QFETCH(qulonglong, done);
     QFETCH(qulonglong, total);
     QFETCH(qint64, elapsedMs);
+    QFETCH(qulonglong, startedAt);
     QFETCH(QString, text);
-    QCOMPARE(Programmer::progressText(done, total, elapsedMs), text);
+    QCOMPARE(Programmer::progressText(done, total, elapsedMs, startedAt), text);
 }
 
 void TestChipActions::logIsSaved()
