@@ -158,6 +158,10 @@
         <translation>Datei %1 kann nicht gelesen werden:
 %2</translation>
     </message>
+    <message>
+        <source>Cancelled: %1</source>
+        <translation>Abgebrochen: %1</translation>
+    </message>
 </context>
 <context>
     <name>ChipChoice</name>

@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <type_traits>
 
 namespace {
 // The bus speed of the Options dialog's fast bus.
@@ -188,8 +189,14 @@ ChipResult ChipActions::framed(const std::function<ChipResult(Session &)> &op,
                              m_status->barNotshowing();
                          const ChipResult outcome = op(session);
                          if (outcome.status == ChipStatus::Interrupted) {
-                             line(tr("Cancelled after"));
-                             line(tr("%1 of %2 bytes").arg(m_done).arg(m_total));
+                             // A flash write's bar spans its read and its programming, so
+                             // the engine's own words say how far it got.
+                             if constexpr (std::is_same_v<Session, SpiSession>) {
+                                 line(tr("Cancelled: %1").arg(outcome.message));
+                             } else {
+                                 line(tr("Cancelled after"));
+                                 line(tr("%1 of %2 bytes").arg(m_done).arg(m_total));
+                             }
                          }
                          return outcome;
                      }),

@@ -1,6 +1,7 @@
 // The window's SPI flash actions through the real libusb against the virtual adapter: Detect
 // chooses the part in the socket, and a 1.8 V part sends nothing until the user agrees.
 #include "app/mainwindow.h"
+#include "app/programmer.h"
 #include "hexedit/qhexedit.h"
 #include "modalanswerer.h"
 #include "testsupport.h"
@@ -53,6 +54,29 @@ private slots:
         // Detecting an EEPROM polls addresses nobody answers at, which the model notes.
         if (adapter.flash())
             QCOMPARE(adapter.protocolFaults(), QStringList());
+        QCOMPARE(adapter.openHandles(), 0);
+    }
+
+    // A flash write's bar spans its read and its programming: a cancel says in the engine's
+    // words how far it got, and a stop during the read leaves the chip untouched.
+    void cancelledWriteSaysHowFar()
+    {
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        MainWindow window;
+        window.setChipType(QStringLiteral("W25Q32"));
+        window.editor()->setData(TestSupport::randomBytes(4 << 20, 9));
+        auto *status = window.findChild<Programmer *>();
+        QVERIFY(status != nullptr);
+        adapter.afterTransfers(
+            200, [status] { QMetaObject::invokeMethod(status, "reject", Qt::QueuedConnection); });
+        QCOMPARE(window.writeActBt(), -1);
+        const QString text = status->findChild<QLabel *>(QStringLiteral("label_3"))->text();
+        QVERIFY2(text.contains(QLatin1String("\nCancelled: stopped after reading ")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("Cancelled after")), qPrintable(text));
+        QCOMPARE(adapter.flash()->erases(), 0);
+        QCOMPARE(adapter.flash()->pagesProgrammed(), 0);
+        QCOMPARE(adapter.protocolFaults(), QStringList());
         QCOMPARE(adapter.openHandles(), 0);
     }
 
