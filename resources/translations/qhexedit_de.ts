@@ -1508,6 +1508,12 @@ Do you want to save them?</source>
         <translation>%1 hat ungespeicherte Änderungen.
 Möchten Sie sie speichern?</translation>
     </message>
+    <message>
+        <source>%1 has unsaved changes.
+Reloading the file loses them.</source>
+        <translation>%1 hat ungespeicherte Änderungen.
+Beim erneuten Laden der Datei gehen sie verloren.</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>

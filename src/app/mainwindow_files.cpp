@@ -259,6 +259,15 @@ void MainWindow::sourceFileChanged()
 void MainWindow::reloadFile()
 {
     const QString fileName = hexEdit->sourceFileName();
-    if (!fileName.isEmpty())
-        loadFile(fileName);
+    if (fileName.isEmpty())
+        return;
+    // Saving is no way out here: it would overwrite what the other program wrote.
+    if (hexEdit->isModified() &&
+        QMessageBox::warning(this, appTitle,
+                             tr("%1 has unsaved changes.\nReloading the file loses them.")
+                                 .arg(QFileInfo(fileName).fileName()),
+                             QMessageBox::Discard | QMessageBox::Cancel,
+                             QMessageBox::Cancel) != QMessageBox::Discard)
+        return;
+    loadFile(fileName);
 }

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+#include <optional>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -230,7 +232,7 @@ void TestHostileFiles::sourceChangedUnderneath()
     QVERIFY2(barText.startsWith("image.bin was changed by another program."), qPrintable(barText));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
-    ModalCloser closer;
+    std::optional<ModalCloser> closer(std::in_place);
     const bool saved = m_window->saveFile(fileName);
     const bool exported = m_window->saveReadableFile(path("dump.txt"), false);
     QCOMPARE(saved, trusted);
@@ -239,32 +241,45 @@ void TestHostileFiles::sourceChangedUnderneath()
         // The loaded bytes plus the edit: never zeros, never the other program's bytes.
         QCOMPARE(readFile(fileName), m_edited);
         QVERIFY(m_window->checkSourceForChipWrite());
-        QVERIFY(closer.boxes.isEmpty());
+        QVERIFY(closer->boxes.isEmpty());
         return;
     }
-    QCOMPARE(closer.boxes.size(), 2);
+    QCOMPARE(closer->boxes.size(), 2);
     const QString refusal = QStringLiteral(
         "Cannot write file %1:\nThe document's file %2 was changed by another program, so its "
         "unchanged bytes are no longer known. Reload it first.");
-    QCOMPARE(closer.boxes.at(0).text, refusal.arg(fileName, fileName));
-    QCOMPARE(closer.boxes.at(1).text, refusal.arg(path("dump.txt"), fileName));
+    QCOMPARE(closer->boxes.at(0).text, refusal.arg(fileName, fileName));
+    QCOMPARE(closer->boxes.at(1).text, refusal.arg(path("dump.txt"), fileName));
     QCOMPARE(readFile(fileName), onDisk); // the target is left alone
     QVERIFY(!m_window->checkSourceForChipWrite());
-    QCOMPARE(closer.boxes.size(), 3);
-    QCOMPARE(closer.boxes.at(2).text,
+    QCOMPARE(closer->boxes.size(), 3);
+    QCOMPARE(closer->boxes.at(2).text,
              QStringLiteral("Cannot write to the chip:\nThe document's file %1 was changed by "
                             "another program, so its unchanged bytes are no longer known. Reload "
                             "it first.")
                  .arg(fileName));
     // The window's Write refuses the same way before it opens the adapter.
     QCOMPARE(m_window->writeActBt(), -1);
-    QCOMPARE(closer.boxes.size(), 4);
-    QCOMPARE(closer.boxes.at(3).text, closer.boxes.at(2).text);
+    QCOMPARE(closer->boxes.size(), 4);
+    QCOMPARE(closer->boxes.at(3).text, closer->boxes.at(2).text);
     QVERIFY(!QFile::exists(path("dump.txt")));
     QVERIFY(!QFile::exists(fileName + ".~tmp"));
 
+    // Reload asks first, since the edits go with it; Cancel keeps them.
+    closer.reset();
+    ModalAnswerer ask(
+        {ModalAnswerer::press(QMessageBox::Cancel), ModalAnswerer::press(QMessageBox::Discard)});
+    m_window->findChild<QAction *>("reloadAct")->trigger();
+    QCOMPARE(ask.boxes.size(), 1);
+    QCOMPARE(ask.boxes.at(0).text,
+             QStringLiteral("image.bin has unsaved changes.\nReloading the file loses them."));
+    QVERIFY(m_window->editor()->isModified());
+    QVERIFY(bar()->isVisible());
     // Reload takes the file as it is now and ends the warning.
     m_window->findChild<QAction *>("reloadAct")->trigger();
+    // The question again, answered this time, then the box every load shows with the type.
+    QCOMPARE(ask.boxes.size(), 3);
+    QCOMPARE(ask.boxes.at(1).text, ask.boxes.at(0).text);
     QCOMPARE(m_window->editor()->data(), onDisk);
     QVERIFY(!bar()->isVisible());
     QVERIFY(m_window->editor()->isSourceTrusted());
