@@ -201,24 +201,17 @@ int runSpi(const SpiRequest &rq)
                     .arg(g.size));
         if (commandNeedsInput(rq.command)) {
             const uint32_t have = uint32_t(image.size());
-            if (have < count && !rq.pad)
+            const bool shortNotPadded = have < count && !rq.pad;
+            if (shortNotPadded || (have > count && !rq.truncate))
                 return ChipResult::failure(
                     ChipStatus::Usage,
-                    QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
-                                   "--pad to fill the rest with 0xFF")
+                    QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add %7")
                         .arg(quoted(rq.input))
                         .arg(have)
                         .arg(hex(from, 6), hex(from + count - 1, 6), g.name)
-                        .arg(count));
-            if (have > count && !rq.truncate)
-                return ChipResult::failure(
-                    ChipStatus::Usage,
-                    QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add "
-                                   "--truncate to leave the rest out")
-                        .arg(quoted(rq.input))
-                        .arg(have)
-                        .arg(hex(from, 6), hex(from + count - 1, 6), g.name)
-                        .arg(count));
+                        .arg(count)
+                        .arg(shortNotPadded ? QStringLiteral("--pad to fill the rest with 0xFF")
+                                            : QStringLiteral("--truncate to leave the rest out")));
             image = image.left(int(count));
             image.append(QByteArray(int(count) - image.size(), char(0xFF)));
         }

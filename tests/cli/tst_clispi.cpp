@@ -43,6 +43,14 @@ private slots:
             << QStringList{"read", "-c", "mx25l6406e", "-o", "/dev/null"} << 2 << "answers as";
         QTest::newRow("stuck busy") << QStringList{"--chip", "w25q32", "--stuck-busy"}
                                     << QStringList{"detect"} << 6 << "still busy";
+        QTest::newRow("image shorter than the range")
+            << QStringList{"--chip", "w25q32"}
+            << QStringList{"verify", "-c", "w25q32", "--length", "16", "-i", "/dev/null"} << 2
+            << "holds 0 bytes, the range 0x000000-0x00000f of the W25Q32 takes 16; add --pad";
+        QTest::newRow("offset beyond 32 bits")
+            << QStringList{"--chip", "w25q32"}
+            << QStringList{"read", "-c", "w25q32", "--offset", "0x100000000", "-o", "/dev/null"}
+            << 2 << "--offset '0x100000000' is too large for the W25Q32";
     }
     void detect()
     {
