@@ -161,7 +161,7 @@ void MainWindow::setSize(qint64 size)
 
 void MainWindow::showOptionsDialog()
 {
-    optionsDialog->show();
+    options()->show();
 }
 
 void MainWindow::showSearchDialog()
@@ -175,8 +175,10 @@ void MainWindow::init()
 {
     setAttribute(Qt::WA_DeleteOnClose);
 
-    optionsDialog = new OptionsDialog(this);
-    connect(optionsDialog, SIGNAL(accepted()), this, SLOT(optionsAccepted()));
+    // The options dialog and the chip choice are built when first asked for: their forms cost
+    // a visible part of the start and load fonts of their own, and most runs open neither.
+    // The store gets every editor key now, as the options dialog's construction gives it.
+    seedEditorSettings();
 
     isUntitled = true;
 
@@ -188,7 +190,6 @@ void MainWindow::init()
     connect(hexEdit, SIGNAL(sourceFileChanged()), this, SLOT(sourceFileChanged()));
 
     searchDialog = new SearchDialog(hexEdit, this);
-    eepromSize = new EepromSize(this);
     chipActions = new ChipActions(this);
     connect(&a, SIGNAL(valueChanged(int)), this, SLOT(setValue(int)));
 
@@ -203,6 +204,26 @@ void MainWindow::init()
     setUnifiedTitleAndToolBarOnMac(true);
 
     hexEdit->setData(buf);
+}
+
+OptionsDialog *MainWindow::options()
+{
+    if (optionsDialog == nullptr) {
+        optionsDialog = new OptionsDialog(this);
+        connect(optionsDialog, SIGNAL(accepted()), this, SLOT(optionsAccepted()));
+    }
+    return optionsDialog;
+}
+
+EepromSize *MainWindow::chipChoice()
+{
+    if (eepromSize == nullptr) {
+        eepromSize = new EepromSize(this);
+        connect(eepromSize, SIGNAL(on_listWidget_click(QString)), this, SLOT(setChipType(QString)));
+        connect(eepromSize, &EepromSize::partChosen, this, &MainWindow::setChipPart);
+        connect(eepromSize, &EepromSize::detectRequested, this, &MainWindow::detectActBt);
+    }
+    return eepromSize;
 }
 
 namespace {
@@ -440,9 +461,6 @@ void MainWindow::createStatusBar()
     statusBar()->addPermanentWidget(lbChipTypeName);
     lbChipType = makeLabel("lbChipType", QStringLiteral("24c01"), true);
     statusBar()->addPermanentWidget(lbChipType);
-    connect(eepromSize, SIGNAL(on_listWidget_click(QString)), this, SLOT(setChipType(QString)));
-    connect(eepromSize, &EepromSize::partChosen, this, &MainWindow::setChipPart);
-    connect(eepromSize, &EepromSize::detectRequested, this, &MainWindow::detectActBt);
 
     lbAddressName = makeLabel("lbAddressName", tr("Address:"), false);
     statusBar()->addPermanentWidget(lbAddressName);
@@ -481,7 +499,7 @@ void MainWindow::readSettings()
 
     for (const EditorSetting &setting : editorSettings()) {
         if (setting.apply)
-            setting.apply(*hexEdit, readEditorSetting(settings, setting, optionsDialog->palette()));
+            setting.apply(*hexEdit, readEditorSetting(settings, setting, dialogPalette()));
     }
 }
 

@@ -107,6 +107,9 @@ private:
     static constexpr int statusTimeout = 2000;
 
     void init();
+    // The options dialog and the chip choice, built when first asked for.
+    OptionsDialog *options();
+    EepromSize *chipChoice();
     void createActions();
     void createMenus();
     void createToolBars();
