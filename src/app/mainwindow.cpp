@@ -122,7 +122,7 @@ void MainWindow::optionsAccepted()
 
 void MainWindow::findNext()
 {
-    searchDialog->findNext();
+    search()->findNext();
 }
 
 void MainWindow::setAddress(qint64 address)
@@ -166,7 +166,7 @@ void MainWindow::showOptionsDialog()
 
 void MainWindow::showSearchDialog()
 {
-    searchDialog->present();
+    search()->present();
 }
 
 // ---- assembly -------------------------------------------------------------------------
@@ -175,8 +175,8 @@ void MainWindow::init()
 {
     setAttribute(Qt::WA_DeleteOnClose);
 
-    // The options dialog and the chip choice are built when first asked for: their forms cost
-    // a visible part of the start and load fonts of their own, and most runs open neither.
+    // The options, find and chip choice dialogs are built when first asked for: their forms
+    // cost a visible part of the start and load fonts of their own, and most runs open none.
     // The store gets every editor key now, as the options dialog's construction gives it.
     seedEditorSettings();
 
@@ -189,7 +189,6 @@ void MainWindow::init()
     connect(hexEdit, SIGNAL(dataChanged()), this, SLOT(dataChanged()));
     connect(hexEdit, SIGNAL(sourceFileChanged()), this, SLOT(sourceFileChanged()));
 
-    searchDialog = new SearchDialog(hexEdit, this);
     chipActions = new ChipActions(this);
     connect(&a, SIGNAL(valueChanged(int)), this, SLOT(setValue(int)));
 
@@ -213,6 +212,13 @@ OptionsDialog *MainWindow::options()
         connect(optionsDialog, SIGNAL(accepted()), this, SLOT(optionsAccepted()));
     }
     return optionsDialog;
+}
+
+SearchDialog *MainWindow::search()
+{
+    if (searchDialog == nullptr)
+        searchDialog = new SearchDialog(hexEdit, this);
+    return searchDialog;
 }
 
 EepromSize *MainWindow::chipChoice()

@@ -107,8 +107,9 @@ private:
     static constexpr int statusTimeout = 2000;
 
     void init();
-    // The options dialog and the chip choice, built when first asked for.
+    // The options, find and chip choice dialogs, built when first asked for.
     OptionsDialog *options();
+    SearchDialog *search();
     EepromSize *chipChoice();
     void createActions();
     void createMenus();

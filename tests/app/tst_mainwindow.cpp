@@ -442,20 +442,18 @@ void TestMainWindow::dialogsOpenWithoutBlocking_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QByteArray>("dialogClass");
-    QTest::addColumn<bool>("builtAtStart");
-    QTest::newRow("find") << "findAct" << QByteArray("SearchDialog") << true;
-    QTest::newRow("options") << "optionsAct" << QByteArray("OptionsDialog") << false;
-    QTest::newRow("chip choice") << "selectAct" << QByteArray("EepromSize") << false;
+    QTest::newRow("find") << "findAct" << QByteArray("SearchDialog");
+    QTest::newRow("find next") << "findNextAct" << QByteArray("SearchDialog");
+    QTest::newRow("options") << "optionsAct" << QByteArray("OptionsDialog");
+    QTest::newRow("chip choice") << "selectAct" << QByteArray("EepromSize");
 }
 
-// Each dialog opens without blocking the window, as the same dialog each time. The options
-// dialog and the chip choice are built when first asked for, so the start does not pay for
-// them.
+// Each dialog opens without blocking the window, as the same dialog each time. The dialogs
+// are built when first asked for, so the start does not pay for them.
 void TestMainWindow::dialogsOpenWithoutBlocking()
 {
     QFETCH(QString, action);
     QFETCH(QByteArray, dialogClass);
-    QFETCH(bool, builtAtStart);
     const auto dialogs = [this, &dialogClass] {
         QList<QDialog *> found;
         for (QDialog *dialog : m_window->findChildren<QDialog *>()) {
@@ -464,22 +462,22 @@ void TestMainWindow::dialogsOpenWithoutBlocking()
         }
         return found;
     };
-    QCOMPARE(dialogs().size(), builtAtStart ? 1 : 0);
-    if (builtAtStart)
-        QVERIFY(!dialogs().first()->isVisible());
+    QVERIFY(dialogs().isEmpty());
 
+    // Find next searches without showing the dialog it takes the pattern from.
+    const bool shown = action != QLatin1String("findNextAct");
     auto *trigger = child<QAction>(action.toLatin1().constData());
     trigger->trigger();
     QCOMPARE(dialogs().size(), 1);
     QDialog *dialog = dialogs().first();
-    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->isVisible(), shown);
     QVERIFY(!dialog->isModal());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 
     dialog->hide();
     trigger->trigger();
     QCOMPARE(dialogs(), QList<QDialog *>{dialog});
-    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->isVisible(), shown);
 }
 
 void TestMainWindow::translationFromWorkingDirectory()
