@@ -54,7 +54,6 @@ void addSourceColumn()
 
 } // namespace
 
-
 void TestChecksums::checkValues_data()
 {
     addSourceColumn();
