@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 #include <type_traits>
 
@@ -19,21 +20,31 @@ QString hexValue(quint64 value, int digits)
     return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
-// Bytes summed in 32-bit lanes: the compiler vectorises the inner loop, so the sums cost
-// little next to the hashes.
+// Bytes summed eight at a time: the even and the odd bytes of each 64-bit word go into four
+// 16-bit lanes each, so the loop runs at the same speed whatever the compiler makes of it and
+// wherever the code lands in memory (a plain byte loop swung by half with the code's place).
 quint64 byteSum(const uchar *p, qint64 length)
 {
+    constexpr quint64 lanes = 0x00FF00FF00FF00FFull;
     quint64 total = 0;
-    while (length > 0) {
-        // 65536 bytes of at most 255 each cannot overflow 32 bits.
-        const qint64 block = std::min<qint64>(length, 65536);
-        quint32 sum = 0;
-        for (qint64 i = 0; i < block; ++i)
-            sum += p[i];
-        total += sum;
-        p += block;
-        length -= block;
+    while (length >= 8) {
+        // 256 words add at most 256 * 255 to a lane, which fits its 16 bits.
+        const qint64 words = std::min<qint64>(length / 8, 256);
+        quint64 even = 0;
+        quint64 odd = 0;
+        for (qint64 i = 0; i < words; ++i) {
+            quint64 word;
+            std::memcpy(&word, p + 8 * i, sizeof word);
+            even += word & lanes;
+            odd += (word >> 8) & lanes;
+        }
+        for (int shift = 0; shift < 64; shift += 16)
+            total += ((even >> shift) & 0xFFFF) + ((odd >> shift) & 0xFFFF);
+        p += 8 * words;
+        length -= 8 * words;
     }
+    for (; length > 0; --length)
+        total += *p++;
     return total;
 }
 

@@ -80,6 +80,15 @@ void TestChecksums::checkValues_data()
     QTest::newRow("Sum-32 past 16 bits")
         << Source::Fastest << QByteArray(70000, char(0xff)) << "Sum-32"
         << "01105E90";
+    QTest::newRow("Sum-32 of 00..FF") << Source::Fastest << allBytes() << "Sum-32"
+                                      << "00007F80";
+    QByteArray mixed(70001, Qt::Uninitialized); // not a whole number of words
+    for (int i = 0; i < mixed.size(); ++i)
+        mixed[i] = char(i * 7 + (i >> 8));
+    QTest::newRow("Sum-32 of mixed bytes") << Source::Fastest << mixed << "Sum-32"
+                                           << "00882F09";
+    QTest::newRow("Sum-8 of mixed bytes") << Source::Fastest << mixed << "Sum-8"
+                                          << "09";
     QTest::newRow("SHA-256 of abc")
         << Source::Fastest << QByteArray("abc") << "SHA-256"
         << "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
