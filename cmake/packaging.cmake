@@ -59,8 +59,10 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_NAME chipquill)
 set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_SECTION electronics)
-# Qt's own translations: the German window's standard buttons and dialogs.
-set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_RECOMMENDS qttranslations5-l10n)
+# Qt's own translations: the German window's standard buttons and dialogs. libcrypto (in
+# libssl3) makes SHA-256 and MD5 fast; it is opened at run time, so shlibdeps cannot see it,
+# and without it Qt's slower code computes the same values.
+set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_RECOMMENDS "qttranslations5-l10n, libssl3 | libssl3t64")
 set(CPACK_DEBIAN_CHIPQUILL_DESCRIPTION
 "read, edit and write 24Cxx I2C EEPROMs through a CH341A adapter
 Chipquill reads, shows, edits and writes 24Cxx I2C serial EEPROMs (24c01 to

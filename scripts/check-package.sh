@@ -93,6 +93,14 @@ grep -q 'ATTR{idVendor}=="1a86", ATTR{idProduct}=="5512", TAG+="uaccess"' "$root
   fail "udev rule does not tag 1a86:5512 with uaccess"
 
 echo "== unpacked program"
+# libcrypto is opened when a digest is first asked for, never loaded at start.
+for program in chipquill chipquill-cli; do
+  ! readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*libcrypto' ||
+    fail "$program links libcrypto"
+done
+main_deb=("$out"/chipquill_*.deb)
+dpkg-deb --field "${main_deb[0]}" Recommends | grep -qE '(^|, )libssl3( |,|$)' ||
+  fail "chipquill does not recommend libssl3 (libcrypto)"
 missing_libs=$(ldd "$root/usr/bin/chipquill" | grep 'not found' || true)
 [ -z "$missing_libs" ] || fail "unresolved libraries: $missing_libs"
 # It must come up and keep running from the scratch root (killed by timeout: status 124).

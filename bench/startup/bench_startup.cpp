@@ -134,11 +134,19 @@ Sample measure(Display *dpy, int damageEventBase, const char *program)
     return sample;
 }
 
-double median(std::vector<double> values)
+// The value below which fraction q of values lie, between neighbours where it falls between.
+double quantile(std::vector<double> values, double q)
 {
     std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const double at = q * double(values.size() - 1);
+    const size_t below = size_t(at);
+    const size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (at - double(below)) * (values[above] - values[below]);
+}
+
+double median(const std::vector<double> &values)
+{
+    return quantile(values, 0.5);
 }
 
 } // namespace
@@ -198,12 +206,17 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::printf("start to first painted window and peak memory, %d rounds, median (min..max)\n",
+    // The middle half of the starts shows the spread a shared machine leaves; min and max
+    // show its outliers.
+    std::printf("start to first painted window and peak memory, %d rounds,\n"
+                "median [middle half] (min..max)\n",
                 rounds);
     const char *labels[2] = {"program", "bare QMainWindow"};
     for (int i = 0; i < 2; ++i) {
-        std::printf("%-17s %7.1f ms (%.1f..%.1f)   %6.1f MB (%.1f..%.1f)   %s\n", labels[i],
-                    median(startMs[i]), *std::min_element(startMs[i].begin(), startMs[i].end()),
+        std::printf("%-17s %7.1f ms [%.1f..%.1f] (%.1f..%.1f)   %6.1f MB (%.1f..%.1f)   %s\n",
+                    labels[i], median(startMs[i]), quantile(startMs[i], 0.25),
+                    quantile(startMs[i], 0.75),
+                    *std::min_element(startMs[i].begin(), startMs[i].end()),
                     *std::max_element(startMs[i].begin(), startMs[i].end()), median(peakMb[i]),
                     *std::min_element(peakMb[i].begin(), peakMb[i].end()),
                     *std::max_element(peakMb[i].begin(), peakMb[i].end()), programs[i]);

@@ -122,7 +122,7 @@ void MainWindow::optionsAccepted()
 
 void MainWindow::findNext()
 {
-    searchDialog->findNext();
+    search()->findNext();
 }
 
 void MainWindow::setAddress(qint64 address)
@@ -161,12 +161,12 @@ void MainWindow::setSize(qint64 size)
 
 void MainWindow::showOptionsDialog()
 {
-    optionsDialog->show();
+    options()->show();
 }
 
 void MainWindow::showSearchDialog()
 {
-    searchDialog->present();
+    search()->present();
 }
 
 // ---- assembly -------------------------------------------------------------------------
@@ -175,8 +175,10 @@ void MainWindow::init()
 {
     setAttribute(Qt::WA_DeleteOnClose);
 
-    optionsDialog = new OptionsDialog(this);
-    connect(optionsDialog, SIGNAL(accepted()), this, SLOT(optionsAccepted()));
+    // The options, find and chip choice dialogs are built when first asked for: their forms
+    // cost a visible part of the start and load fonts of their own, and most runs open none.
+    // The store gets every editor key now, as the options dialog's construction gives it.
+    seedEditorSettings();
 
     isUntitled = true;
 
@@ -187,8 +189,6 @@ void MainWindow::init()
     connect(hexEdit, SIGNAL(dataChanged()), this, SLOT(dataChanged()));
     connect(hexEdit, SIGNAL(sourceFileChanged()), this, SLOT(sourceFileChanged()));
 
-    searchDialog = new SearchDialog(hexEdit, this);
-    eepromSize = new EepromSize(this);
     chipActions = new ChipActions(this);
     connect(&a, SIGNAL(valueChanged(int)), this, SLOT(setValue(int)));
 
@@ -203,6 +203,33 @@ void MainWindow::init()
     setUnifiedTitleAndToolBarOnMac(true);
 
     hexEdit->setData(buf);
+}
+
+OptionsDialog *MainWindow::options()
+{
+    if (optionsDialog == nullptr) {
+        optionsDialog = new OptionsDialog(this);
+        connect(optionsDialog, SIGNAL(accepted()), this, SLOT(optionsAccepted()));
+    }
+    return optionsDialog;
+}
+
+SearchDialog *MainWindow::search()
+{
+    if (searchDialog == nullptr)
+        searchDialog = new SearchDialog(hexEdit, this);
+    return searchDialog;
+}
+
+EepromSize *MainWindow::chipChoice()
+{
+    if (eepromSize == nullptr) {
+        eepromSize = new EepromSize(this);
+        connect(eepromSize, SIGNAL(on_listWidget_click(QString)), this, SLOT(setChipType(QString)));
+        connect(eepromSize, &EepromSize::partChosen, this, &MainWindow::setChipPart);
+        connect(eepromSize, &EepromSize::detectRequested, this, &MainWindow::detectActBt);
+    }
+    return eepromSize;
 }
 
 namespace {
@@ -440,9 +467,6 @@ void MainWindow::createStatusBar()
     statusBar()->addPermanentWidget(lbChipTypeName);
     lbChipType = makeLabel("lbChipType", QStringLiteral("24c01"), true);
     statusBar()->addPermanentWidget(lbChipType);
-    connect(eepromSize, SIGNAL(on_listWidget_click(QString)), this, SLOT(setChipType(QString)));
-    connect(eepromSize, &EepromSize::partChosen, this, &MainWindow::setChipPart);
-    connect(eepromSize, &EepromSize::detectRequested, this, &MainWindow::detectActBt);
 
     lbAddressName = makeLabel("lbAddressName", tr("Address:"), false);
     statusBar()->addPermanentWidget(lbAddressName);
@@ -481,7 +505,7 @@ void MainWindow::readSettings()
 
     for (const EditorSetting &setting : editorSettings()) {
         if (setting.apply)
-            setting.apply(*hexEdit, readEditorSetting(settings, setting, optionsDialog->palette()));
+            setting.apply(*hexEdit, readEditorSetting(settings, setting, dialogPalette()));
     }
 }
 

@@ -110,6 +110,10 @@ private:
     static constexpr int statusTimeout = 2000;
 
     void init();
+    // The options, find and chip choice dialogs, built when first asked for.
+    OptionsDialog *options();
+    SearchDialog *search();
+    EepromSize *chipChoice();
     void createActions();
     void createMenus();
     void createToolBars();

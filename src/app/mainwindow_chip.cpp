@@ -29,7 +29,7 @@ const EEPROM *MainWindow::labelChip() const
 
 void MainWindow::selectActBt()
 {
-    eepromSize->show();
+    chipChoice()->show();
 }
 
 void MainWindow::setChipType(QString ch_type)

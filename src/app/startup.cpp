@@ -2,6 +2,7 @@
 
 #include "app/deferrediconstyle.h"
 #include "app/pictures.h"
+#include "app/settingsvalues.h"
 
 #include <QApplication>
 #include <QDir>
@@ -138,4 +139,28 @@ void prepareApplication(QApplication &app, QTranslator &translator, const QStrin
                     translationDirectories(QCoreApplication::applicationDirPath()));
     app.installTranslator(&translator);
     installQtTranslation(app, localeName);
+}
+
+QPalette dialogPalette()
+{
+    // A dialog takes the palette the style gives its class, else the application's.
+    return QApplication::palette("QDialog");
+}
+
+void seedEditorSettings()
+{
+    QSettings settings;
+    const QPalette palette = dialogPalette();
+    bool written = false;
+    for (const EditorSetting &setting : editorSettings()) {
+        const QVariant value = readEditorSetting(settings, setting, palette);
+        // An unchanged store is left alone: rewriting the file each time costs every start.
+        const QString key = QLatin1String(setting.key);
+        if (!settings.contains(key) || settings.value(key) != value) {
+            settings.setValue(key, value);
+            written = true;
+        }
+    }
+    if (written)
+        settings.sync();
 }

@@ -1,6 +1,7 @@
 #ifndef STARTUP_H
 #define STARTUP_H
 
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 
@@ -32,5 +33,14 @@ QString guardSettingsStore();
 // organization.conf) cannot be used, empty when it can. Looks without opening anything.
 QString settingsStoreProblem(const QString &configDir, const QString &organization,
                              const QString &application);
+
+// The palette of the program's dialogs, whose colours some editor settings default to (the
+// options dialog shows those defaults).
+QPalette dialogPalette();
+
+// Gives the settings store every editor setting: a missing, damaged or out-of-range value is
+// replaced by the value the window uses instead, as the options dialog stores it. A store
+// that holds them all is not written.
+void seedEditorSettings();
 
 #endif // STARTUP_H

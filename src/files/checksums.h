@@ -21,7 +21,17 @@ public:
         All = Crc32 | Sha256 | Md5 | Sums
     };
 
-    explicit Checksums(int kinds = All);
+    // Where SHA-256 and MD5 come from. Fastest is the system's libcrypto, loaded when a digest
+    // is first asked for (it uses the processor's SHA instructions, and a program that never
+    // hashes never pays for loading it), or Qt's own code where the library is missing. Qt
+    // always takes Qt's code.
+    enum class DigestSource
+    {
+        Fastest,
+        Qt
+    };
+
+    explicit Checksums(int kinds = All, DigestSource source = DigestSource::Fastest);
     ~Checksums();
     Checksums(Checksums &&) noexcept;
     Checksums &operator=(Checksums &&) noexcept;
@@ -40,12 +50,14 @@ public:
 
     static QVector<Line> of(const QByteArray &bytes, int kinds = All);
 
+    // Whether Fastest finds the system's libcrypto (loading it on the first call).
+    static bool systemDigestsAvailable();
+
 private:
     int m_kinds;
     qint64 m_length = 0;
     quint32 m_crc = 0;
     quint64 m_sum = 0;
-    // OpenSSL's digests: they use the processor's SHA instructions where it has them.
     struct Digest;
     std::unique_ptr<Digest> m_sha256;
     std::unique_ptr<Digest> m_md5;

@@ -67,6 +67,7 @@ private slots:
     void shortcutsWorkWhileEditing();
     void chipDialogsAreWired();
     void aboutBox();
+    void dialogsOpenWithoutBlocking_data();
     void dialogsOpenWithoutBlocking();
     void translationFromWorkingDirectory();
 
@@ -358,6 +359,7 @@ void TestMainWindow::editsAreNotLostWithoutAQuestion()
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_window, &drop);
     } else {
+        child<QAction>("selectAct")->trigger();
         auto *chooser = m_window->findChild<EepromSize *>();
         QVERIFY(QMetaObject::invokeMethod(chooser, "on_listWidget_click", Q_ARG(QString, "24c04")));
     }
@@ -412,6 +414,7 @@ void TestMainWindow::shortcutsWorkWhileEditing()
 // The chip dialog's choice reaches the chip label, the progress counter reaches the bar.
 void TestMainWindow::chipDialogsAreWired()
 {
+    child<QAction>("selectAct")->trigger();
     auto *chooser = m_window->findChild<EepromSize *>();
     QVERIFY(chooser);
     QVERIFY(QMetaObject::invokeMethod(chooser, "on_listWidget_click", Q_ARG(QString, "24c04")));
@@ -435,20 +438,46 @@ void TestMainWindow::aboutBox()
              QStringLiteral("The QHexEdit example is a short Demo of the QHexEdit Widget."));
 }
 
+void TestMainWindow::dialogsOpenWithoutBlocking_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("dialogClass");
+    QTest::newRow("find") << "findAct" << QByteArray("SearchDialog");
+    QTest::newRow("find next") << "findNextAct" << QByteArray("SearchDialog");
+    QTest::newRow("options") << "optionsAct" << QByteArray("OptionsDialog");
+    QTest::newRow("chip choice") << "selectAct" << QByteArray("EepromSize");
+}
+
+// Each dialog opens without blocking the window, as the same dialog each time. The dialogs
+// are built when first asked for, so the start does not pay for them.
 void TestMainWindow::dialogsOpenWithoutBlocking()
 {
-    auto *search = m_window->findChild<SearchDialog *>();
-    auto *options = m_window->findChild<OptionsDialog *>();
-    QVERIFY(search && options);
-    QVERIFY(!search->isVisible() && !options->isVisible());
+    QFETCH(QString, action);
+    QFETCH(QByteArray, dialogClass);
+    const auto dialogs = [this, &dialogClass] {
+        QList<QDialog *> found;
+        for (QDialog *dialog : m_window->findChildren<QDialog *>()) {
+            if (dialog->inherits(dialogClass.constData()))
+                found << dialog;
+        }
+        return found;
+    };
+    QVERIFY(dialogs().isEmpty());
 
-    child<QAction>("findAct")->trigger();
-    QVERIFY(search->isVisible());
-    QVERIFY(!search->isModal());
-    child<QAction>("optionsAct")->trigger();
-    QVERIFY(options->isVisible());
-    QVERIFY(!options->isModal());
+    // Find next searches without showing the dialog it takes the pattern from.
+    const bool shown = action != QLatin1String("findNextAct");
+    auto *trigger = child<QAction>(action.toLatin1().constData());
+    trigger->trigger();
+    QCOMPARE(dialogs().size(), 1);
+    QDialog *dialog = dialogs().first();
+    QCOMPARE(dialog->isVisible(), shown);
+    QVERIFY(!dialog->isModal());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+    dialog->hide();
+    trigger->trigger();
+    QCOMPARE(dialogs(), QList<QDialog *>{dialog});
+    QCOMPARE(dialog->isVisible(), shown);
 }
 
 void TestMainWindow::translationFromWorkingDirectory()

@@ -5,9 +5,11 @@
 
 #include "app/mainwindow.h"
 #include "app/optionsdialog.h"
+#include "app/settingsvalues.h"
 #include "app/startup.h"
 #include "qhexedit.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -35,6 +37,8 @@ private slots:
     void damagedGeometryFallsBack_data();
     void damagedGeometryFallsBack();
     void acceptedOptionsApplyAtOnce();
+    void startSeedsStoreAsOptionsDialogDoes_data();
+    void startSeedsStoreAsOptionsDialogDoes();
     void damagedEditorValuesAreTamed_data();
     void damagedEditorValuesAreTamed();
     void hostileValuesKeepProgramWorking_data();
@@ -152,8 +156,9 @@ void TestSettings::acceptedOptionsApplyAtOnce()
         settings.setValue("BytesPerLine", 8);
     }
     // The dialog loads the stored values into its controls, then OK stores and announces them.
+    TestSupport::child<QAction>(m_window, "optionsAct")->trigger();
     auto *options = m_window->findChild<OptionsDialog *>();
-    options->show();
+    QVERIFY(options && options->isVisible());
     options->accept();
 
     QHexEdit *editor = m_window->editor();
@@ -169,6 +174,49 @@ void TestSettings::acceptedOptionsApplyAtOnce()
     QCOMPARE(editor->bytesPerLine(), 8);
     QCOMPARE(m_window->pos(), pos);
     QCOMPARE(QSettings().value("pos").toPoint(), pos);
+}
+
+void TestSettings::startSeedsStoreAsOptionsDialogDoes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("empty store") << QString() << QVariant();
+    QTest::newRow("bytes per line as text") << "BytesPerLine" << QVariant("abc");
+    QTest::newRow("address width too wide") << "AddressAreaWidth" << QVariant(99);
+    QTest::newRow("colour as text") << "SelectionColor" << QVariant("no colour");
+    QTest::newRow("chosen colour") << "AddressAreaColor" << QVariant(QColor(Qt::yellow));
+    QTest::newRow("1 MB font family")
+        << "WidgetFont" << QVariant(QFont(QString(1 << 20, QLatin1Char('F')), 10));
+    QTest::newRow("chosen font") << "WidgetFont" << QVariant(QFont("Monospace", 14));
+    QTest::newRow("flag as text") << "VerifyAfterWrite" << QVariant("maybe");
+}
+
+// The window seeds the store at start without building the options dialog; the dialog, built
+// later, must find nothing to change: the store holds every key, and the same file results.
+void TestSettings::startSeedsStoreAsOptionsDialogDoes()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    if (!key.isEmpty())
+        QSettings().setValue(key, stored);
+
+    m_window = new MainWindow;
+    QVERIFY(!m_window->findChild<OptionsDialog *>());
+    QSettings settings;
+    for (const EditorSetting &setting : editorSettings())
+        QVERIFY2(settings.contains(QLatin1String(setting.key)), setting.key);
+    settings.sync();
+    const auto contents = [&settings] {
+        QFile file(settings.fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray seeded = contents();
+    QVERIFY(!seeded.isEmpty());
+
+    TestSupport::child<QAction>(m_window, "optionsAct")->trigger();
+    QVERIFY(m_window->findChild<OptionsDialog *>());
+    settings.sync();
+    QCOMPARE(contents(), seeded);
 }
 
 void TestSettings::damagedEditorValuesAreTamed_data()

@@ -203,11 +203,9 @@ void TestChipWindow::selectDialogClickChoosesChip()
 {
     MainWindow window;
     window.setChipType(QStringLiteral("24c02"));
+    window.selectActBt();
     auto *dialog = window.findChild<EepromSize *>();
     QVERIFY(dialog != nullptr);
-    QVERIFY(!dialog->isVisible());
-
-    window.selectActBt();
     QVERIFY(dialog->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
