@@ -25,8 +25,7 @@ QString duration(qint64 seconds)
 } // namespace
 
 Programmer::Programmer(QWidget *parent)
-    : QDialog(parent), _adapterPicture(builtInPixmap(adapterPicturePath)),
-      _notFoundPicture(builtInPixmap(notFoundPicturePath)), ui(new Ui::Programmer)
+    : QDialog(parent), _adapterPicture(builtInPixmap(adapterPicturePath)), ui(new Ui::Programmer)
 {
     ui->setupUi(this);
     ui->label_3->setText(tr("Found.."));
@@ -44,6 +43,13 @@ Programmer::Programmer(QWidget *parent)
 Programmer::~Programmer()
 {
     delete ui;
+}
+
+const QPixmap &Programmer::picture(bool adapter)
+{
+    if (!adapter && _notFoundPicture.isNull())
+        _notFoundPicture = builtInPixmap(notFoundPicturePath);
+    return adapter ? _adapterPicture : _notFoundPicture;
 }
 
 QString Programmer::progressText(uint64_t done, uint64_t total, qint64 elapsedMs,
@@ -111,7 +117,7 @@ void Programmer::chooseLogFile()
 
 void Programmer::setImg(bool img)
 {
-    ui->label->setPixmap(img ? _adapterPicture : _notFoundPicture);
+    ui->label->setPixmap(picture(img));
     ui->progressBar->setVisible(img);
 }
 

@@ -53,6 +53,10 @@ private slots:
     void chooseLogFile();
 
 private:
+    // The adapter's picture, or the not-found one, decoded when first needed: the window is
+    // built at start-up, and most sessions find their adapter.
+    const QPixmap &picture(bool adapter);
+
     bool _busy = false;
     QPixmap _adapterPicture;
     QPixmap _notFoundPicture;
