@@ -11,6 +11,9 @@
 //         result = session.read(chip, 0, chip.size, &image);
 //     session.close();                       // also done by the destructor
 //
+// The window, chipquill-cli and the tests run it through runChipOperation (chipoperation.h),
+// which adds the adapter choice, the stop before connecting and the failure line.
+//
 // Everything runs on the caller's thread and blocks until the operation ends. Status lines
 // reach events.line as they happen, progress reaches events.progress, and events.cancelled is
 // asked between read blocks and between write pages, so a stop never leaves a page half sent.

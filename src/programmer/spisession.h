@@ -10,6 +10,8 @@
 //         result = session.read(found.geometry, 0, found.geometry.size, &image);
 //     session.close();  // leaves 4-byte addressing first; also done by the destructor
 //
+// The window, chipquill-cli and the tests run it through runFlashOperation (chipoperation.h).
+//
 // Several transfers stay in flight while data moves, so a read runs at the SPI clock rather
 // than at a USB frame per packet. Program and erase poll the busy bit, bounded by the
 // datasheet maximum with a margin: a chip still busy then fails the operation. events.cancelled
