@@ -164,6 +164,17 @@
     </message>
 </context>
 <context>
+    <name>ChipBackup</name>
+    <message>
+        <source>cannot create the folder %1</source>
+        <translation>der Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>cannot save %1: %2</source>
+        <translation>%1 kann nicht gespeichert werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>ChipChoice</name>
     <message>
         <source>The chip does not match the chosen type</source>
