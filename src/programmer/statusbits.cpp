@@ -19,28 +19,38 @@ constexpr Access RW = Access::Writable;
 constexpr Access OTP = Access::OneTime;
 
 // Meanings shared by the families that copied the W25Q's register layout.
-constexpr char busy[] = "an erase, program or status write is running";
-constexpr char wel[] = "write enable latch: set by 06h, cleared when a write ends";
-constexpr char bp[] =
-    "block protect: with the other BP bits selects the protected part of the array";
-constexpr char tb[] =
-    "the block-protect bits count from the top (0) or the bottom (1) of the array";
-constexpr char sec[] = "the block-protect bits count 64 KiB blocks (0) or 4 KiB sectors (1)";
-constexpr char cmp[] = "complement protect: protects the rest of the array instead";
-constexpr char qe[] = "quad enable: /WP and /HOLD become IO2 and IO3";
-constexpr char sus[] = "an erase or program is suspended";
-constexpr char lb[] = "security register lock: the security register becomes read-only";
-constexpr char srp0[] =
-    "status register protect: with /WP low the status registers cannot be written";
-constexpr char srp1[] = "status register lock: locked until power-down (with SRP0=1, for ever)";
-constexpr char srwd[] =
-    "status register write disable: with /WP low the register cannot be written";
+constexpr char busy[] =
+    QT_TRANSLATE_NOOP("StatusBits", "an erase, program or status write is running");
+constexpr char wel[] =
+    QT_TRANSLATE_NOOP("StatusBits", "write enable latch: set by 06h, cleared when a write ends");
+constexpr char bp[] = QT_TRANSLATE_NOOP(
+    "StatusBits", "block protect: with the other BP bits selects the protected part of the array");
+constexpr char tb[] = QT_TRANSLATE_NOOP(
+    "StatusBits", "the block-protect bits count from the top (0) or the bottom (1) of the array");
+constexpr char sec[] = QT_TRANSLATE_NOOP(
+    "StatusBits", "the block-protect bits count 64 KiB blocks (0) or 4 KiB sectors (1)");
+constexpr char cmp[] =
+    QT_TRANSLATE_NOOP("StatusBits", "complement protect: protects the rest of the array instead");
+constexpr char qe[] =
+    QT_TRANSLATE_NOOP("StatusBits", "quad enable: /WP and /HOLD become IO2 and IO3");
+constexpr char sus[] = QT_TRANSLATE_NOOP("StatusBits", "an erase or program is suspended");
+constexpr char lb[] = QT_TRANSLATE_NOOP(
+    "StatusBits", "security register lock: the security register becomes read-only");
+constexpr char srp0[] = QT_TRANSLATE_NOOP(
+    "StatusBits", "status register protect: with /WP low the status registers cannot be written");
+constexpr char srp1[] = QT_TRANSLATE_NOOP(
+    "StatusBits", "status register lock: locked until power-down (with SRP0=1, for ever)");
+constexpr char srwd[] = QT_TRANSLATE_NOOP(
+    "StatusBits", "status register write disable: with /WP low the register cannot be written");
 
-constexpr char srp0Risk[] =
-    "where the board holds /WP low, the status registers can no longer be written in the circuit";
-constexpr char srp1Risk[] = "the status registers stay locked until the chip loses power; where "
-                            "SRP0 is 1 as well, parts that offer it lock them for ever";
-constexpr char lbRisk[] = "the security register becomes read-only for ever";
+constexpr char srp0Risk[] = QT_TRANSLATE_NOOP(
+    "StatusBits",
+    "where the board holds /WP low, the status registers can no longer be written in the circuit");
+constexpr char srp1Risk[] = QT_TRANSLATE_NOOP(
+    "StatusBits", "the status registers stay locked until the chip loses power; where "
+                  "SRP0 is 1 as well, parts that offer it lock them for ever");
+constexpr char lbRisk[] =
+    QT_TRANSLATE_NOOP("StatusBits", "the security register becomes read-only for ever");
 
 const Register sr1{"SR1", 0x05, 0x01, false};
 
@@ -80,11 +90,16 @@ Table makeWinbondQ()
     // S15-S8, SR3 S23-S16) and 8.2.4/8.2.5 Read/Write Status Register 1-3 (05h/35h/15h,
     // 01h/31h/11h; 50h for volatile writes); SRP1 is the W25Q64FV's name for the JV's SRL.
     QVector<Bit> bits = winbondSr1("SRP0", "SRP") + winbondSr2("SUS");
-    bits.append({"WPS", nullptr, 2, 2, RW, false,
-                 "write protect selection: individual block locks (1) instead of the BP bits (0)",
-                 nullptr});
-    bits.append({"DRV0", nullptr, 2, 5, RW, false, "output driver strength, low bit", nullptr});
-    bits.append({"DRV1", nullptr, 2, 6, RW, false, "output driver strength, high bit", nullptr});
+    bits.append(
+        {"WPS", nullptr, 2, 2, RW, false,
+         QT_TRANSLATE_NOOP(
+             "StatusBits",
+             "write protect selection: individual block locks (1) instead of the BP bits (0)"),
+         nullptr});
+    bits.append({"DRV0", nullptr, 2, 5, RW, false,
+                 QT_TRANSLATE_NOOP("StatusBits", "output driver strength, low bit"), nullptr});
+    bits.append({"DRV1", nullptr, 2, 6, RW, false,
+                 QT_TRANSLATE_NOOP("StatusBits", "output driver strength, high bit"), nullptr});
     return {Family::WinbondQ,
             "Winbond W25Q",
             "Winbond W25Q64JV datasheet rev. I, 7.1 Status Registers",
@@ -157,8 +172,9 @@ QVector<Bit> oneRegister(const QVector<Bit> &middle, const char *topName, const 
     return bits;
 }
 
-constexpr char bpRisk[] = "where the board holds /WP low, the block-protect bits can no longer be "
-                          "changed in the circuit";
+constexpr char bpRisk[] = QT_TRANSLATE_NOOP(
+    "StatusBits", "where the board holds /WP low, the block-protect bits can no longer be "
+                  "changed in the circuit");
 
 Table makeMacronix()
 {
@@ -235,10 +251,13 @@ Table makeSst25()
         {"BP1", nullptr, 0, 3, RW, false, bp, nullptr},
         {"BP2", nullptr, 0, 4, RW, false, bp, nullptr},
         {"BP3", nullptr, 0, 5, RW, false, bp, nullptr},
-        {"AAI", nullptr, 0, 6, RO, false, "auto address increment programming is running", nullptr},
+        {"AAI", nullptr, 0, 6, RO, false,
+         QT_TRANSLATE_NOOP("StatusBits", "auto address increment programming is running"), nullptr},
     };
     QVector<Bit> bits = oneRegister(
-        middle, "BPL", "block-protection lock-down: with /WP low the BP bits become read-only",
+        middle, "BPL",
+        QT_TRANSLATE_NOOP("StatusBits",
+                          "block-protection lock-down: with /WP low the BP bits become read-only"),
         bpRisk);
     bits[0].name = "BUSY";
     bits[0].alias = "WIP";
@@ -261,16 +280,25 @@ Table makeSst26()
     const QVector<Bit> bits = {
         {"BUSY", nullptr, 0, 0, RO, false, busy, nullptr},
         {"WEL", nullptr, 0, 1, RO, false, wel, nullptr},
-        {"WSE", nullptr, 0, 2, RO, false, "an erase is suspended", nullptr},
-        {"WSP", nullptr, 0, 3, RO, false, "a program is suspended", nullptr},
-        {"WPLD", nullptr, 0, 4, RO, false, "write protection lock-down is on", nullptr},
-        {"SEC", nullptr, 0, 5, RO, false, "the security ID is locked", nullptr},
-        {"IOC", nullptr, 1, 1, RW, false, "I/O configuration: /WP and /HOLD off for quad I/O",
+        {"WSE", nullptr, 0, 2, RO, false, QT_TRANSLATE_NOOP("StatusBits", "an erase is suspended"),
+         nullptr},
+        {"WSP", nullptr, 0, 3, RO, false, QT_TRANSLATE_NOOP("StatusBits", "a program is suspended"),
+         nullptr},
+        {"WPLD", nullptr, 0, 4, RO, false,
+         QT_TRANSLATE_NOOP("StatusBits", "write protection lock-down is on"), nullptr},
+        {"SEC", nullptr, 0, 5, RO, false,
+         QT_TRANSLATE_NOOP("StatusBits", "the security ID is locked"), nullptr},
+        {"IOC", nullptr, 1, 1, RW, false,
+         QT_TRANSLATE_NOOP("StatusBits", "I/O configuration: /WP and /HOLD off for quad I/O"),
          nullptr},
         {"BPNV", nullptr, 1, 3, RO, false,
-         "block protection volatility: 0 when a block lock is permanent", nullptr},
+         QT_TRANSLATE_NOOP("StatusBits",
+                           "block protection volatility: 0 when a block lock is permanent"),
+         nullptr},
         {"WPEN", nullptr, 1, 7, RW, true,
-         "write protection enable: with /WP low the block-protection register cannot change",
+         QT_TRANSLATE_NOOP(
+             "StatusBits",
+             "write protection enable: with /WP low the block-protection register cannot change"),
          bpRisk},
     };
     return {
@@ -285,18 +313,27 @@ Table makeAtmelDf()
     // Adesto AT25DF321A datasheet 3686I-DFLASH-02/2019, Status Register format: protection is
     // per sector (36h/39h); only SPRL is written here.
     const QVector<Bit> middle = {
-        {"SWP0", nullptr, 0, 2, RO, false, "software protection status: some sectors protected",
+        {"SWP0", nullptr, 0, 2, RO, false,
+         QT_TRANSLATE_NOOP("StatusBits", "software protection status: some sectors protected"),
          nullptr},
-        {"SWP1", nullptr, 0, 3, RO, false, "software protection status: with SWP0, all sectors",
+        {"SWP1", nullptr, 0, 3, RO, false,
+         QT_TRANSLATE_NOOP("StatusBits", "software protection status: with SWP0, all sectors"),
          nullptr},
-        {"WPP", nullptr, 0, 4, RO, false, "the /WP pin: 0 when it is asserted", nullptr},
-        {"EPE", nullptr, 0, 5, RO, false, "the last erase or program failed", nullptr},
-        {"SPM", nullptr, 0, 6, RO, false, "sequential program mode is on", nullptr},
+        {"WPP", nullptr, 0, 4, RO, false,
+         QT_TRANSLATE_NOOP("StatusBits", "the /WP pin: 0 when it is asserted"), nullptr},
+        {"EPE", nullptr, 0, 5, RO, false,
+         QT_TRANSLATE_NOOP("StatusBits", "the last erase or program failed"), nullptr},
+        {"SPM", nullptr, 0, 6, RO, false,
+         QT_TRANSLATE_NOOP("StatusBits", "sequential program mode is on"), nullptr},
     };
-    QVector<Bit> bits =
-        oneRegister(middle, "SPRL",
-                    "sector protection registers locked: with /WP low no sector can be unprotected",
-                    "where the board holds /WP low, no sector can be unprotected in the circuit");
+    QVector<Bit> bits = oneRegister(
+        middle, "SPRL",
+        QT_TRANSLATE_NOOP(
+            "StatusBits",
+            "sector protection registers locked: with /WP low no sector can be unprotected"),
+        QT_TRANSLATE_NOOP(
+            "StatusBits",
+            "where the board holds /WP low, no sector can be unprotected in the circuit"));
     bits[0].name = "BSY";
     bits[0].alias = "RDY";
     return {Family::AtmelDf,
@@ -423,6 +460,11 @@ const Bit *Table::find(const QString &bitName) const
     return nullptr;
 }
 
+QString meaning(const Bit &bit)
+{
+    return translated(bit.meaning);
+}
+
 const Table &table(Family family)
 {
     static const QVector<Table> tables = {
@@ -515,10 +557,12 @@ Change apply(const Table &t, const QVector<uint8_t> &current, const QStringList 
 {
     Change change;
     if (current.size() != t.registers.size()) {
-        change.error = translated("%1 has %2 status registers, %3 values were given")
-                           .arg(QLatin1String(t.name))
-                           .arg(t.registers.size())
-                           .arg(current.size());
+        change.error =
+            translated(
+                QT_TRANSLATE_NOOP("StatusBits", "%1 has %2 status registers, %3 values were given"))
+                .arg(QLatin1String(t.name))
+                .arg(t.registers.size())
+                .arg(current.size());
         return change;
     }
     change.values = current;
@@ -529,7 +573,9 @@ Change apply(const Table &t, const QVector<uint8_t> &current, const QStringList 
         const QString value = parts.value(1).trimmed();
         if (parts.size() != 2 || name.isEmpty() ||
             (value != QLatin1String("0") && value != QLatin1String("1"))) {
-            change.error = translated("\"%1\": expected NAME=0 or NAME=1").arg(setting.trimmed());
+            change.error =
+                translated(QT_TRANSLATE_NOOP("StatusBits", "\"%1\": expected NAME=0 or NAME=1"))
+                    .arg(setting.trimmed());
             return change;
         }
         const Bit *b = t.find(name);
@@ -539,7 +585,8 @@ Change apply(const Table &t, const QVector<uint8_t> &current, const QStringList 
                 if (each.access != Access::ReadOnly)
                     writable << QLatin1String(each.name);
             }
-            change.error = translated("%1 has no status bit %2 (writable: %3)")
+            change.error = translated(QT_TRANSLATE_NOOP("StatusBits",
+                                                        "%1 has no status bit %2 (writable: %3)"))
                                .arg(QLatin1String(t.name), name,
                                     writable.isEmpty() ? QStringLiteral("-")
                                                        : writable.join(QLatin1String(", ")));
@@ -547,12 +594,13 @@ Change apply(const Table &t, const QVector<uint8_t> &current, const QStringList 
         }
         const QString bitName = QLatin1String(b->name);
         if (b->access == Access::ReadOnly) {
-            change.error =
-                translated("%1 is read-only: %2").arg(bitName, QLatin1String(b->meaning));
+            change.error = translated(QT_TRANSLATE_NOOP("StatusBits", "%1 is read-only: %2"))
+                               .arg(bitName, meaning(*b));
             return change;
         }
         if (named.contains(b)) {
-            change.error = translated("%1 is named twice").arg(bitName);
+            change.error =
+                translated(QT_TRANSLATE_NOOP("StatusBits", "%1 is named twice")).arg(bitName);
             return change;
         }
         named.append(b);
@@ -560,7 +608,9 @@ Change apply(const Table &t, const QVector<uint8_t> &current, const QStringList 
         const bool was = isSet(current, *b);
         if (b->access == Access::OneTime && was && !want) {
             change.error =
-                translated("%1 is one-time programmable and already set: it cannot be cleared")
+                translated(QT_TRANSLATE_NOOP(
+                               "StatusBits",
+                               "%1 is one-time programmable and already set: it cannot be cleared"))
                     .arg(bitName);
             return change;
         }
@@ -570,7 +620,7 @@ Change apply(const Table &t, const QVector<uint8_t> &current, const QStringList 
             change.values[b->reg] = uint8_t(change.values[b->reg] & ~(1u << b->bit));
         if (want && !was && b->consequence)
             change.confirmations.append(
-                {bitName + QStringLiteral("=1"), QLatin1String(b->consequence)});
+                {bitName + QStringLiteral("=1"), translated(b->consequence)});
     }
     change.ok = true;
     return change;

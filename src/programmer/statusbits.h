@@ -92,6 +92,9 @@ struct Table
     const Bit *find(const QString &bitName) const; // name or alias, case-insensitive
 };
 
+// The bit's meaning in the user's language.
+QString meaning(const Bit &bit);
+
 const Table &table(Family family);
 Family familyOf(uint8_t maker, uint8_t type);
 Family familyOf(const Part *part); // Unknown for nullptr
