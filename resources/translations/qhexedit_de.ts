@@ -1918,5 +1918,13 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
         <source>%1 is one-time programmable and already set: it cannot be cleared</source>
         <translation>%1 ist nur einmal programmierbar und schon gesetzt: es lässt sich nicht löschen</translation>
     </message>
+    <message>
+        <source>the chip takes 4-byte addresses now</source>
+        <translation>der Chip nimmt jetzt 4-Byte-Adressen</translation>
+    </message>
+    <message>
+        <source>the chip powers up taking 4-byte addresses</source>
+        <translation>der Chip startet mit 4-Byte-Adressen</translation>
+    </message>
 </context>
 </TS>

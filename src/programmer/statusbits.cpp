@@ -112,6 +112,37 @@ Table makeWinbondQ()
             "SEC"};
 }
 
+Table makeWinbondQ256()
+{
+    // Winbond W25Q256JV datasheet rev. B (2016-09-20), 7.1 Status Registers: BP3 in S5, TB in
+    // S6, no SEC; SR3 adds ADS (the current address mode) and ADP (4-byte mode at power-up).
+    // Its protection table counts 64 KiB blocks, unlike the smaller W25Q's.
+    QVector<Bit> bits = winbondSr1("SRP0", "SRP");
+    bits[5] = {"BP3", nullptr, 0, 5, RW, false, bp, nullptr};
+    bits[6] = {"TB", nullptr, 0, 6, RW, false, tb, nullptr};
+    bits += winbondSr2("SUS");
+    bits.append({"ADS", nullptr, 2, 0, RO, false,
+                 QT_TRANSLATE_NOOP("StatusBits", "the chip takes 4-byte addresses now"), nullptr});
+    bits.append({"ADP", nullptr, 2, 1, RW, false,
+                 QT_TRANSLATE_NOOP("StatusBits", "the chip powers up taking 4-byte addresses"),
+                 nullptr});
+    const Table q = makeWinbondQ();
+    for (const Bit &b : q.bits) {
+        if (b.reg == 2)
+            bits.append(b);
+    }
+    return {Family::WinbondQ256,
+            "Winbond W25Q256",
+            "Winbond W25Q256JV datasheet rev. B, 7.1 Status Registers",
+            0x06,
+            true,
+            q.registers,
+            bits,
+            false,
+            nullptr,
+            nullptr};
+}
+
 Table makeWinbondX()
 {
     // Winbond W25X16/W25X32/W25X64 datasheet rev. F (2007-03-21), 11.1 Status Register: one
@@ -468,9 +499,10 @@ QString meaning(const Bit &bit)
 const Table &table(Family family)
 {
     static const QVector<Table> tables = {
-        makeUnknown(),    makeWinbondQ(),   makeWinbondX(), makeGigaDevice(),  makeMacronix(),
-        makeMicronM25P(), makeMicronN25Q(), makeSst25(),    makeSst26(),       makeAtmelDf(),
-        makeAdestoSf(),   makeSpansionK(),  makeEon(),      makeWinbondLike(), makeIssi()};
+        makeUnknown(),    makeWinbondQ(), makeWinbondQ256(), makeWinbondX(),
+        makeGigaDevice(), makeMacronix(), makeMicronM25P(),  makeMicronN25Q(),
+        makeSst25(),      makeSst26(),    makeAtmelDf(),     makeAdestoSf(),
+        makeSpansionK(),  makeEon(),      makeWinbondLike(), makeIssi()};
     for (const Table &t : tables) {
         if (t.family == family)
             return t;
@@ -478,11 +510,13 @@ const Table &table(Family family)
     return tables.first();
 }
 
-Family familyOf(uint8_t maker, uint8_t type)
+Family familyOf(uint8_t maker, uint8_t type, uint8_t capacity)
 {
     switch (maker) {
     case 0xEF:
-        return type == 0x30 ? Family::WinbondX : Family::WinbondQ;
+        if (type == 0x30)
+            return Family::WinbondX;
+        return capacity >= 0x19 ? Family::WinbondQ256 : Family::WinbondQ;
     case 0xC8:
         return Family::GigaDevice;
     case 0xC2:
@@ -517,7 +551,7 @@ Family familyOf(uint8_t maker, uint8_t type)
 
 Family familyOf(const Part *part)
 {
-    return part ? familyOf(part->id[0], part->id[1]) : Family::Unknown;
+    return part ? familyOf(part->id[0], part->id[1], part->id[2]) : Family::Unknown;
 }
 
 const Table &tableFor(const Part *part)

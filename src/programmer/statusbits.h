@@ -31,6 +31,7 @@ enum class Family
 {
     Unknown,     // nothing known beyond BUSY and WEL
     WinbondQ,    // W25Q: SR1, SR2, SR3
+    WinbondQ256, // W25Q256: BP3 and TB where the smaller W25Q have TB and SEC; ADS, ADP
     WinbondX,    // W25X: SR1 only
     GigaDevice,  // GD25Q/GD25LQ: SR1, SR2
     Macronix,    // one status register; 0x35 enters QPI mode
@@ -96,7 +97,7 @@ struct Table
 QString meaning(const Bit &bit);
 
 const Table &table(Family family);
-Family familyOf(uint8_t maker, uint8_t type);
+Family familyOf(uint8_t maker, uint8_t type, uint8_t capacity);
 Family familyOf(const Part *part); // Unknown for nullptr
 const Table &tableFor(const Part *part);
 

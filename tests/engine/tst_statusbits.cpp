@@ -37,9 +37,10 @@ QVector<uint8_t> bytes(const QByteArray &b)
 }
 
 const QList<Family> families = {
-    Family::Unknown,    Family::WinbondQ,   Family::WinbondX, Family::GigaDevice,  Family::Macronix,
-    Family::MicronM25P, Family::MicronN25Q, Family::Sst25,    Family::Sst26,       Family::AtmelDf,
-    Family::AdestoSf,   Family::SpansionK,  Family::Eon,      Family::WinbondLike, Family::Issi};
+    Family::Unknown,    Family::WinbondQ, Family::WinbondQ256, Family::WinbondX,
+    Family::GigaDevice, Family::Macronix, Family::MicronM25P,  Family::MicronN25Q,
+    Family::Sst25,      Family::Sst26,    Family::AtmelDf,     Family::AdestoSf,
+    Family::SpansionK,  Family::Eon,      Family::WinbondLike, Family::Issi};
 
 } // namespace
 
@@ -56,6 +57,8 @@ void TestStatusBits::tablesFitTheParts()
         }
     }
     QCOMPARE(tableFor(nullptr).family, Family::Unknown);
+    QCOMPARE(tableFor(spi::findPart(QStringLiteral("W25Q256"))).family, Family::WinbondQ256);
+    QCOMPARE(tableFor(spi::findPart(QStringLiteral("W25Q128"))).family, Family::WinbondQ);
 
     for (const Family f : families) {
         const Table &t = table(f);
@@ -97,6 +100,11 @@ void TestStatusBits::describeNamesEveryBit_data()
         << QStringList{QStringLiteral("SR1=0x1C: BUSY=0 WEL=0 BP0=1 BP1=1 BP2=1 TB=0 SEC=0 SRP0=0"),
                        QStringLiteral("SR2=0x02: SRP1=0 QE=1 LB1=0 LB2=0 LB3=0 CMP=0 SUS=0"),
                        QStringLiteral("SR3=0x60: WPS=0 DRV0=1 DRV1=1")};
+    QTest::newRow("W25Q256: BP3 and TB, 4-byte addresses")
+        << Family::WinbondQ256 << QByteArray("\x60\x00\x03", 3)
+        << QStringList{QStringLiteral("SR1=0x60: BUSY=0 WEL=0 BP0=0 BP1=0 BP2=0 BP3=1 TB=1 SRP0=0"),
+                       QStringLiteral("SR2=0x00: SRP1=0 QE=0 LB1=0 LB2=0 LB3=0 CMP=0 SUS=0"),
+                       QStringLiteral("SR3=0x03: ADS=1 ADP=1 WPS=0 DRV0=0 DRV1=0")};
     QTest::newRow("Macronix: busy, SRWD")
         << Family::Macronix << QByteArray("\x81", 1)
         << QStringList{QStringLiteral("SR1=0x81: WIP=1 WEL=0 BP0=0 BP1=0 BP2=0 BP3=0 QE=0 SRWD=1")};
