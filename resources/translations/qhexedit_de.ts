@@ -1098,6 +1098,49 @@ Als %1 schreiben?</translation>
     </message>
 </context>
 <context>
+    <name>FlashRegions</name>
+    <message>
+        <source>area %1 (%2) lies beyond the image: left out</source>
+        <translation>Bereich %1 (%2) liegt jenseits des Abbilds: ausgelassen</translation>
+    </message>
+    <message>
+        <source>the flash descriptor&apos;s region table (at %1) is broken</source>
+        <translation>Die Regionstabelle des Flash-Deskriptors (bei %1) ist defekt</translation>
+    </message>
+    <message>
+        <source>region %1 (%2) lies beyond the image: left out</source>
+        <translation>Region %1 (%2) liegt jenseits des Abbilds: ausgelassen</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>expected &quot;start:end name&quot;</source>
+        <translation>„Anfang:Ende Name“ erwartet</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a hexadecimal address</source>
+        <translation>„%1“ ist keine hexadezimale Adresse</translation>
+    </message>
+    <message>
+        <source>region %1 ends (%2) before it starts (%3)</source>
+        <translation>Region %1 endet (%2), bevor sie beginnt (%3)</translation>
+    </message>
+    <message>
+        <source>region %1 (%2) lies beyond the chip (%3 bytes)</source>
+        <translation>Region %1 (%2) liegt jenseits des Chips (%3 Bytes)</translation>
+    </message>
+    <message>
+        <source>the name %1 is already used on line %2</source>
+        <translation>Der Name %1 ist schon in Zeile %2 vergeben</translation>
+    </message>
+    <message>
+        <source>region %1 overlaps %2 (line %3)</source>
+        <translation>Region %1 überschneidet sich mit %2 (Zeile %3)</translation>
+    </message>
+</context>
+<context>
     <name>ImageFileIo</name>
     <message>
         <source>Image files (*.bin *.rom *.eep *.hex *.ihex *.ihx *.srec *.s19 *.s28 *.s37 *.mot);;Raw images (*.bin *.rom *.eep);;Intel HEX (*.hex *.ihex *.ihx);;Motorola S-record (*.srec *.s19 *.s28 *.s37 *.mot);;All Files (*)</source>
@@ -1718,6 +1761,181 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
     <message>
         <source>The settings cannot be kept: %1 (%2).</source>
         <translation>Die Einstellungen können nicht gespeichert werden: %1 (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBits</name>
+    <message>
+        <source>an erase, program or status write is running</source>
+        <translation>ein Löschen, Programmieren oder Statusschreiben läuft</translation>
+    </message>
+    <message>
+        <source>write enable latch: set by 06h, cleared when a write ends</source>
+        <translation>Schreibfreigabe: durch 06h gesetzt, nach jedem Schreiben gelöscht</translation>
+    </message>
+    <message>
+        <source>block protect: with the other BP bits selects the protected part of the array</source>
+        <translation>Blockschutz: wählt mit den anderen BP-Bits den geschützten Teil des Speichers</translation>
+    </message>
+    <message>
+        <source>the block-protect bits count from the top (0) or the bottom (1) of the array</source>
+        <translation>die Blockschutz-Bits zählen vom oberen (0) oder unteren (1) Ende des Speichers</translation>
+    </message>
+    <message>
+        <source>the block-protect bits count 64 KiB blocks (0) or 4 KiB sectors (1)</source>
+        <translation>die Blockschutz-Bits zählen 64-KiB-Blöcke (0) oder 4-KiB-Sektoren (1)</translation>
+    </message>
+    <message>
+        <source>complement protect: protects the rest of the array instead</source>
+        <translation>Komplementschutz: schützt stattdessen den Rest des Speichers</translation>
+    </message>
+    <message>
+        <source>quad enable: /WP and /HOLD become IO2 and IO3</source>
+        <translation>Quad-Freigabe: /WP und /HOLD werden zu IO2 und IO3</translation>
+    </message>
+    <message>
+        <source>an erase or program is suspended</source>
+        <translation>ein Löschen oder Programmieren ist angehalten</translation>
+    </message>
+    <message>
+        <source>security register lock: the security register becomes read-only</source>
+        <translation>Sperre des Sicherheitsregisters: das Sicherheitsregister wird schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>status register protect: with /WP low the status registers cannot be written</source>
+        <translation>Statusregisterschutz: bei /WP auf Low sind die Statusregister nicht beschreibbar</translation>
+    </message>
+    <message>
+        <source>status register lock: locked until power-down (with SRP0=1, for ever)</source>
+        <translation>Statusregistersperre: gesperrt bis zum Abschalten (mit SRP0=1 für immer)</translation>
+    </message>
+    <message>
+        <source>status register write disable: with /WP low the register cannot be written</source>
+        <translation>Statusregister-Schreibsperre: bei /WP auf Low ist das Register nicht beschreibbar</translation>
+    </message>
+    <message>
+        <source>where the board holds /WP low, the status registers can no longer be written in the circuit</source>
+        <translation>wo die Platine /WP auf Low hält, lassen sich die Statusregister in der Schaltung nicht mehr beschreiben</translation>
+    </message>
+    <message>
+        <source>the status registers stay locked until the chip loses power; where SRP0 is 1 as well, parts that offer it lock them for ever</source>
+        <translation>die Statusregister bleiben gesperrt, bis der Chip die Spannung verliert; ist auch SRP0 gesetzt, sperren Bausteine, die das bieten, sie für immer</translation>
+    </message>
+    <message>
+        <source>the security register becomes read-only for ever</source>
+        <translation>das Sicherheitsregister wird für immer schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>write protect selection: individual block locks (1) instead of the BP bits (0)</source>
+        <translation>Schreibschutzwahl: einzelne Blocksperren (1) statt der BP-Bits (0)</translation>
+    </message>
+    <message>
+        <source>output driver strength, low bit</source>
+        <translation>Ausgangstreiberstärke, unteres Bit</translation>
+    </message>
+    <message>
+        <source>output driver strength, high bit</source>
+        <translation>Ausgangstreiberstärke, oberes Bit</translation>
+    </message>
+    <message>
+        <source>where the board holds /WP low, the block-protect bits can no longer be changed in the circuit</source>
+        <translation>wo die Platine /WP auf Low hält, lassen sich die Blockschutz-Bits in der Schaltung nicht mehr ändern</translation>
+    </message>
+    <message>
+        <source>auto address increment programming is running</source>
+        <translation>Programmieren mit automatischer Adresserhöhung läuft</translation>
+    </message>
+    <message>
+        <source>block-protection lock-down: with /WP low the BP bits become read-only</source>
+        <translation>Blockschutzsperre: bei /WP auf Low werden die BP-Bits schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>an erase is suspended</source>
+        <translation>ein Löschen ist angehalten</translation>
+    </message>
+    <message>
+        <source>a program is suspended</source>
+        <translation>ein Programmieren ist angehalten</translation>
+    </message>
+    <message>
+        <source>write protection lock-down is on</source>
+        <translation>die Schreibschutzsperre ist aktiv</translation>
+    </message>
+    <message>
+        <source>the security ID is locked</source>
+        <translation>die Sicherheits-ID ist gesperrt</translation>
+    </message>
+    <message>
+        <source>I/O configuration: /WP and /HOLD off for quad I/O</source>
+        <translation>E/A-Konfiguration: /WP und /HOLD aus für Quad-E/A</translation>
+    </message>
+    <message>
+        <source>block protection volatility: 0 when a block lock is permanent</source>
+        <translation>Flüchtigkeit des Blockschutzes: 0, wenn eine Blocksperre dauerhaft ist</translation>
+    </message>
+    <message>
+        <source>write protection enable: with /WP low the block-protection register cannot change</source>
+        <translation>Schreibschutzfreigabe: bei /WP auf Low kann sich das Blockschutzregister nicht ändern</translation>
+    </message>
+    <message>
+        <source>software protection status: some sectors protected</source>
+        <translation>Softwareschutzstatus: einige Sektoren geschützt</translation>
+    </message>
+    <message>
+        <source>software protection status: with SWP0, all sectors</source>
+        <translation>Softwareschutzstatus: mit SWP0 alle Sektoren</translation>
+    </message>
+    <message>
+        <source>the /WP pin: 0 when it is asserted</source>
+        <translation>der /WP-Anschluss: 0, wenn er aktiv ist</translation>
+    </message>
+    <message>
+        <source>the last erase or program failed</source>
+        <translation>das letzte Löschen oder Programmieren ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>sequential program mode is on</source>
+        <translation>der sequentielle Programmiermodus ist aktiv</translation>
+    </message>
+    <message>
+        <source>sector protection registers locked: with /WP low no sector can be unprotected</source>
+        <translation>Sektorschutzregister gesperrt: bei /WP auf Low lässt sich kein Sektor entsperren</translation>
+    </message>
+    <message>
+        <source>where the board holds /WP low, no sector can be unprotected in the circuit</source>
+        <translation>wo die Platine /WP auf Low hält, lässt sich in der Schaltung kein Sektor mehr entsperren</translation>
+    </message>
+    <message>
+        <source>%1 has %2 status registers, %3 values were given</source>
+        <translation>%1 hat %2 Statusregister, %3 Werte wurden angegeben</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: expected NAME=0 or NAME=1</source>
+        <translation>„%1“: NAME=0 oder NAME=1 erwartet</translation>
+    </message>
+    <message>
+        <source>%1 has no status bit %2 (writable: %3)</source>
+        <translation>%1 hat kein Statusbit %2 (beschreibbar: %3)</translation>
+    </message>
+    <message>
+        <source>%1 is read-only: %2</source>
+        <translation>%1 ist nur lesbar: %2</translation>
+    </message>
+    <message>
+        <source>%1 is named twice</source>
+        <translation>%1 ist zweimal genannt</translation>
+    </message>
+    <message>
+        <source>%1 is one-time programmable and already set: it cannot be cleared</source>
+        <translation>%1 ist nur einmal programmierbar und schon gesetzt: es lässt sich nicht löschen</translation>
+    </message>
+    <message>
+        <source>the chip takes 4-byte addresses now</source>
+        <translation>der Chip nimmt jetzt 4-Byte-Adressen</translation>
+    </message>
+    <message>
+        <source>the chip powers up taking 4-byte addresses</source>
+        <translation>der Chip startet mit 4-Byte-Adressen</translation>
     </message>
 </context>
 </TS>
