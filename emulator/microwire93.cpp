@@ -213,18 +213,16 @@ void Microwire93::execute(double now)
         fault(QStringLiteral("%1 while write-disabled: EWEN first").arg(opName()));
         return;
     }
+    if (m_type.programEnablePin && !m_programEnable)
+        return; // PE low: the chip takes no write, as wired
     const uint16_t mask = m_x16 ? 0xFFFF : 0xFF;
     const uint16_t data = uint16_t(m_bits & mask);
     double seconds = m_writeSeconds;
     switch (m_op) {
     case opWrite:
-        if (m_type.programEnablePin && !m_programEnable)
-            return; // PE low: the chip takes nothing, as wired
         setWord(m_address, data);
         break;
     case opErase:
-        if (m_type.programEnablePin && !m_programEnable)
-            return;
         setWord(m_address, mask);
         break;
     case opEral:

@@ -17,8 +17,8 @@
 //   next data bit, MSB first, x16 words high byte first; with CS held high it goes on with the
 //   next word (wrapping at the end) without another dummy bit.
 // - WRITE, ERASE, ERAL, WRAL run when CS falls after a complete instruction, each only after
-//   EWEN (the chip powers up write-disabled) and WRITE with the PE pin high (76/86 C parts;
-//   the adapter ties it high). ERAL and WRAL only at 4.5-5.5 V. The chip is then busy for the
+//   EWEN (the chip powers up write-disabled) and with the PE pin high (76/86 C parts; the
+//   adapter ties it high). ERAL and WRAL only at 4.5-5.5 V. The chip is then busy for the
 //   write cycle on the simulated clock; with CS high again DO is low while busy, high when
 //   ready, until the next start bit.
 // - Faults: a start bit clocked while CS is low (CS taken as active low), an instruction cut

@@ -42,6 +42,23 @@ void appendBits(QVector<bool> &bits, uint32_t value, int count)
 
 } // namespace
 
+int cycleMs(const Chip &chip, Op op)
+{
+    if (!chip.part)
+        return 0;
+    switch (op) {
+    case Op::Write:
+    case Op::Erase:
+        return chip.part->writeCycleMs;
+    case Op::Eral:
+        return chip.part->eralMs;
+    case Op::Wral:
+        return chip.part->wralMs;
+    default:
+        return 0;
+    }
+}
+
 QVector<bool> frame(const Chip &chip, Op op, uint32_t address, uint16_t data)
 {
     QVector<bool> bits;

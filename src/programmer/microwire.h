@@ -30,6 +30,10 @@ enum class Op : uint8_t
     Wral, // write all
 };
 
+// The worst-case cycle of an instruction in ms (0 for READ, EWEN, EWDS): the bound a busy poll
+// waits for before it calls the chip stuck.
+int cycleMs(const Chip &chip, Op op);
+
 // The bits of one instruction in the order they are clocked in: start bit, opcode, address or
 // the extended opcode's two bits and don't-care zeros, then the data word for WRITE and WRAL.
 QVector<bool> frame(const Chip &chip, Op op, uint32_t address = 0, uint16_t data = 0);

@@ -161,6 +161,11 @@ private slots:
         QVERIFY(microwire::findPart(QStringLiteral("93LC86C"))->programEnablePin);
         QVERIFY(!microwire::findPart(QStringLiteral("93LC86B"))->programEnablePin);
         QCOMPARE(int(microwire::findPart(QStringLiteral("93C66A"))->writeCycleMs), 2);
+        const microwire::Chip lc = chipOf("93LC46A", microwire::Org::X8);
+        QCOMPARE(microwire::cycleMs(lc, microwire::Op::Write), 6);
+        QCOMPARE(microwire::cycleMs(lc, microwire::Op::Eral), 6);
+        QCOMPARE(microwire::cycleMs(lc, microwire::Op::Wral), 15);
+        QCOMPARE(microwire::cycleMs(chipOf("M93C46", microwire::Org::X8), microwire::Op::Write), 5);
     }
 
     void resolvesTheOrganisation_data()

@@ -146,6 +146,21 @@ private slots:
         QVERIFY(chip.faults().at(0).contains(QLatin1String("busy")));
     }
 
+    void microwireProgramEnablePinBlocksWrites()
+    {
+        Microwire93 chip(type("93c86"));
+        chip.setX16(false);
+        chip.setProgramEnable(false);
+        Wire w{chip};
+        w.instruction(QStringLiteral("1 00 11000000000"));
+        w.instruction(QStringLiteral("1 01 00000000001 00110011"));
+        QCOMPARE(uint8_t(chip.bytes().at(1)), uint8_t(0xFF));
+        chip.setProgramEnable(true);
+        w.instruction(QStringLiteral("1 01 00000000001 00110011"));
+        QCOMPARE(uint8_t(chip.bytes().at(1)), uint8_t(0x33));
+        QCOMPARE(chip.faults(), QStringList());
+    }
+
     void microwireBulkOperationsNeedFiveVolts()
     {
         Microwire93 chip(type("93c56"));
