@@ -4,8 +4,8 @@
 
 namespace {
 
-// Sizes and pins from the makers' data sheets (the same rows the program's part table cites);
-// the ORG pin floats to x16 on these parts.
+// Sizes and pins from the makers' data sheets (the same rows the program's part table cites).
+// The ORG-pin types start as x16; setX16() sets the pin.
 const Microwire93::Type types[] = {
     {"93c46", 128, true, true, false},   {"93c56", 256, true, true, false},
     {"93c66", 512, true, true, false},   {"93c76", 1024, true, true, true},

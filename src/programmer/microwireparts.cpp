@@ -23,7 +23,8 @@ constexpr char st[] = "ST M93C86/M93C76/M93C66/M93C56/M93C46 data sheet (5 ms pr
                       "cycle, entire memory included)";
 constexpr char at466[] = "Atmel AT93C46/56/57/66 data sheet (tWP 10 ms max; ERAL/WRAL bounded "
                          "by it)";
-constexpr char at86[] = "Atmel AT93C86 data sheet (tWP 10 ms max; ERAL/WRAL bounded by it)";
+constexpr char at86[] = "Atmel AT93C86 / Microchip AT93C86A data sheets (write cycle within 10 ms; "
+                        "ERAL/WRAL bounded by it)";
 constexpr char at566b[] = "Microchip AT93C56B/AT93C66B data sheet (5 ms, 1.7-5.5 V)";
 constexpr char generic[] = "cautious class: the slowest write cycle and bulk timing of the rows "
                            "above, ORG pin, PE held high";
@@ -84,6 +85,7 @@ const Part table[] = {
     AT("AT93C56", "93c56", 256, 10, atV, at466),
     AT("AT93C66", "93c66", 512, 10, atV, at466),
     AT("AT93C86", "93c86", 2048, 10, atV, at86),
+    AT("AT93C86A", "93c86", 2048, 10, "1.8-5.5 V; 2.7-5.5 V", at86),
     AT("AT93C56B", "93c56", 256, 5, "1.7-5.5 V", at566b),
     AT("AT93C66B", "93c66", 512, 5, "1.7-5.5 V", at566b),
     GENERIC("93C46", 128),
