@@ -10,6 +10,9 @@ constexpr uint8_t uioStreamByte = 0xAB;
 constexpr uint8_t spiStreamByte = 0xA8;
 constexpr uint8_t uioEnd = 0x20;
 constexpr uint8_t csPin = 0x01; // D0
+constexpr uint8_t skPin = 0x08; // D3
+constexpr uint8_t diPin = 0x20; // D5
+constexpr uint8_t doPin = 0x80; // D7
 constexpr uint8_t endByte = 0x00;
 constexpr uint8_t startByte = 0x74;
 constexpr uint8_t stopByte = 0x75;
@@ -65,12 +68,26 @@ void Ch341aModel::setFlash(const SpiFlash::Type *type)
     m_flash.reset(type ? new SpiFlash(*type) : nullptr);
 }
 
+void Ch341aModel::setMicrowire(const Microwire93::Type *type)
+{
+    m_microwire.reset(type ? new Microwire93(*type) : nullptr);
+}
+
+void Ch341aModel::setSpiEeprom(const SpiEeprom25::Type *type)
+{
+    m_spiEeprom.reset(type ? new SpiEeprom25(*type) : nullptr);
+}
+
 void Ch341aModel::setSocketEmpty(bool empty)
 {
     if (empty != m_socketEmpty) {
         m_chip->powerCycle();
         if (m_flash)
             m_flash->powerCycle();
+        if (m_microwire)
+            m_microwire->powerCycle();
+        if (m_spiEeprom)
+            m_spiEeprom->powerCycle();
     }
     m_socketEmpty = empty;
 }
@@ -130,7 +147,9 @@ int Ch341aModel::speedKHz() const
 
 QStringList Ch341aModel::protocolFaults() const
 {
-    return m_faults + m_chip->faults() + (m_flash ? m_flash->faults() : QStringList());
+    return m_faults + m_chip->faults() + (m_flash ? m_flash->faults() : QStringList()) +
+           (m_microwire ? m_microwire->faults() : QStringList()) +
+           (m_spiEeprom ? m_spiEeprom->faults() : QStringList());
 }
 
 void Ch341aModel::clearRecords()
@@ -139,6 +158,10 @@ void Ch341aModel::clearRecords()
     m_chip->clearRecords();
     if (m_flash)
         m_flash->clearRecords();
+    if (m_microwire)
+        m_microwire->clearRecords();
+    if (m_spiEeprom)
+        m_spiEeprom->clearRecords();
 }
 
 void Ch341aModel::toNextFrame()
@@ -176,7 +199,9 @@ void Ch341aModel::uioPacket(const uint8_t *p, int n, int index, QByteArray &repl
             break;
         const bool wasLow = csLow();
         if (c == 0x00) {
-            reply.append(char((m_uioLevels & 0x3F) | 0x80)); // MISO idles high
+            // MISO idles high; a Microwire chip drives it with DO.
+            const bool dataOut = !m_microwire || m_socketEmpty || m_microwire->dataOut(m_seconds);
+            reply.append(char((m_uioLevels & 0x3F) | (dataOut ? doPin : 0)));
         } else if ((c & 0xC0) == 0x40) {
             m_uioDirection = c & 0x3F;
         } else if ((c & 0xC0) == 0x80) {
@@ -194,6 +219,16 @@ void Ch341aModel::uioPacket(const uint8_t *p, int n, int index, QByteArray &repl
             else
                 m_flash->deselect(m_seconds);
         }
+        if (m_spiEeprom && !m_socketEmpty && wasLow != csLow()) {
+            if (csLow())
+                m_spiEeprom->select(m_seconds);
+            else
+                m_spiEeprom->deselect(m_seconds);
+        }
+        if (m_microwire && !m_socketEmpty) {
+            const uint8_t driven = m_uioDirection & m_uioLevels;
+            m_microwire->setPins(driven & csPin, driven & skPin, driven & diPin, m_seconds);
+        }
     }
 }
 
@@ -207,7 +242,9 @@ void Ch341aModel::spiPacket(const uint8_t *p, int n, int index, QByteArray &repl
     for (int i = 1; i < n; ++i) {
         wait(8 / spiClockHz);
         uint8_t miso = 0xFF;
-        if (csLow && m_flash && !m_socketEmpty)
+        if (csLow && m_spiEeprom && !m_socketEmpty)
+            miso = m_spiEeprom->transfer(reverseBits(p[i]), m_seconds);
+        else if (csLow && m_flash && !m_socketEmpty)
             miso = m_flash->transfer(reverseBits(p[i]), m_seconds);
         reply.append(char(reverseBits(miso)));
     }

@@ -2,6 +2,8 @@
 #define CH341AMODEL_H
 
 #include "eeprom24.h"
+#include "microwire93.h"
+#include "spieeprom25.h"
 #include "spiflash.h"
 
 #include <QByteArray>
@@ -47,6 +49,10 @@
 // that waits for each reply pays a frame per round trip. IN and control transfers after SPI
 // traffic add nothing: their frame is the one the next OUT waits for.
 //
+// A 93Cxx Microwire EEPROM can sit in the 25xx socket through the 93xx adapter instead: the UIO
+// stream then drives its pins, D0 to CS (active high), D3 to SK, D5 to DI, and a UIO read shows
+// its DO on D7. A 25xx SPI EEPROM can take the SPI flash's place on the SPI pins.
+//
 // The socket can be empty: then nothing acknowledges and reads see the pull-ups (0xFF). That
 // is the user's doing, not the program's, so it records no protocol fault.
 class Ch341aModel
@@ -66,6 +72,12 @@ public:
     void setFlash(const SpiFlash::Type *type);
     SpiFlash *flash() { return m_flash.get(); }
     const SpiFlash *flash() const { return m_flash.get(); }
+    // A Microwire EEPROM on the UIO pins (nullptr: none).
+    void setMicrowire(const Microwire93::Type *type);
+    Microwire93 *microwire() { return m_microwire.get(); }
+    // An SPI EEPROM on the SPI pins instead of the flash (nullptr: none).
+    void setSpiEeprom(const SpiEeprom25::Type *type);
+    SpiEeprom25 *spiEeprom() { return m_spiEeprom.get(); }
     static constexpr double spiClockHz = 1.5e6;
     static constexpr double frameSeconds = 0.001;
     static constexpr int packetsPerFrame = 15;
@@ -127,6 +139,8 @@ private:
 
     std::unique_ptr<Eeprom24> m_chip;
     std::unique_ptr<SpiFlash> m_flash;
+    std::unique_ptr<Microwire93> m_microwire;
+    std::unique_ptr<SpiEeprom25> m_spiEeprom;
     uint8_t m_uioDirection = 0;
     uint8_t m_uioLevels = 0xFF;
     bool m_spiTraffic = false; // the last OUT transfer was UIO/SPI: frame charging
