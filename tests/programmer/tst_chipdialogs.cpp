@@ -137,7 +137,7 @@ void TestChipDialogs::clickChoosesChipAndKeepsDialogOpen()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
-    QSignalSpy chosen(&dialog, SIGNAL(on_listWidget_click(QString)));
+    QSignalSpy chosen(&dialog, SIGNAL(chipTypeChosen(QString)));
 
     clickItem(list, QStringLiteral("24c16"));
     clickItem(list, QStringLiteral("24c512"));
@@ -188,7 +188,7 @@ void TestChipDialogs::partSearchListsMatches()
     QVERIFY(!matches->geometry().intersects(list->geometry()));
     QVERIFY(dialog.rect().contains(matches->geometry()));
     QSignalSpy picked(&dialog, &EepromSize::partChosen);
-    QSignalSpy listed(&dialog, SIGNAL(on_listWidget_click(QString)));
+    QSignalSpy listed(&dialog, SIGNAL(chipTypeChosen(QString)));
 
     QTest::keyClicks(search, typed);
     if (first.isEmpty()) {
@@ -211,7 +211,7 @@ void TestChipDialogs::keyboardMovesDoNotChoose()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
-    QSignalSpy chosen(&dialog, SIGNAL(on_listWidget_click(QString)));
+    QSignalSpy chosen(&dialog, SIGNAL(chipTypeChosen(QString)));
 
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
