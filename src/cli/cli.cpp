@@ -83,8 +83,9 @@ int usageError(const QString &text)
 struct Options
 {
     QCommandLineOption chip{{QStringLiteral("c"), QStringLiteral("chip")},
-                            QStringLiteral("Chip type, e.g. 24c64 (see list), or the part "
-                                           "number printed on it, e.g. 24LC512."),
+                            QStringLiteral("Chip type, e.g. 24c64 or w25q64 (see list), the "
+                                           "part number printed on it, e.g. 24LC512, or auto "
+                                           "(as detect finds it)."),
                             QStringLiteral("type")};
     QCommandLineOption force{QStringLiteral("force"),
                              QStringLiteral("read, write, erase: go on when the chip does not "
