@@ -64,12 +64,15 @@ set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_SECTION electronics)
 # and without it Qt's slower code computes the same values.
 set(CPACK_DEBIAN_CHIPQUILL_PACKAGE_RECOMMENDS "qttranslations5-l10n, libssl3 | libssl3t64")
 set(CPACK_DEBIAN_CHIPQUILL_DESCRIPTION
-"read, edit and write 24Cxx I2C EEPROMs through a CH341A adapter
+"read, edit and write 24Cxx EEPROMs and SPI flash through a CH341A adapter
 Chipquill reads, shows, edits and writes 24Cxx I2C serial EEPROMs (24c01 to
-24c512) through a CH341A USB programmer, driven from user space with
-libusb-1.0. It reads the chip into a hex editor (overwrite or insert mode,
-undo and redo, find and replace in hex or UTF-8), writes the image back page
-by page, opens and saves raw images and exports readable hex dumps.
+24c1024, and by part number up to 2 Mbit) and 25-series SPI NOR flash through
+a CH341A USB programmer, driven from user space with libusb-1.0. It reads the
+chip into a hex editor (overwrite or insert mode, undo and redo, find and
+replace in hex or UTF-8), writes the image back (page by page for an EEPROM,
+erasing and programming only what differs on a flash), opens and saves raw,
+Intel HEX and S-record images and exports readable hex dumps. chipquill-cli
+does the same from the command line.
 .
 The package installs a udev rule that gives the logged-in user access to the
 adapter (USB id 1a86:5512) without root.")
@@ -83,7 +86,7 @@ set(CPACK_DEBIAN_CHIPQUILL-VIRTUAL_DESCRIPTION
 "run Chipquill against virtual CH341A adapters
 chipquill-virtual starts Chipquill, chipquill-cli or any other program against
 one or more virtual CH341A USB adapters (1a86:5512), each holding a 24Cxx
-EEPROM filled from an image or erased. The program's own libusb code runs
+EEPROM or a 25-series SPI flash, filled from an image or erased. The program's own libusb code runs
 unchanged: umockdev's preload library redirects its USB device nodes to a test
 bed whose requests the launcher answers.
 .

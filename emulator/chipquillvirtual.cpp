@@ -46,8 +46,9 @@ int usage(const char *self, FILE *to = stderr, int code = 2)
             "          [--interrupt-after N] [--interrupt-signal INT|TERM|HUP] [--unplug-after N]\n"
             "          [--empty-socket] [--write-protect] [--write-cycle-ms MS]\n"
             "          [--transfer-cost-ms MS] [--block-protect] [--stuck-busy]\n"
-            "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n",
-            self);
+            "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n"
+            "       %s --help | --version\n",
+            self, self);
     return code;
 }
 
@@ -85,6 +86,9 @@ int main(int argc, char **argv)
             break;
         } else if (a == "--help" || a == "-h") {
             return usage(argv[0], stdout, 0);
+        } else if (a == "--version") {
+            printf("chipquill-virtual %s\n", CHIPQUILL_VERSION);
+            return 0;
         } else if (a == "--chip" && hasValue) {
             if (current.chipGiven)
                 setups.emplace_back();

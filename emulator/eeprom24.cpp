@@ -106,6 +106,8 @@ void Eeprom24::powerCycle()
 
 void Eeprom24::start(double now)
 {
+    if (!m_present)
+        return;
     m_randomRead = m_state == State::Data && m_pending.isEmpty();
     endMessage(now, false);
     m_state = State::Select;
@@ -113,6 +115,8 @@ void Eeprom24::start(double now)
 
 void Eeprom24::stop(double now)
 {
+    if (!m_present)
+        return;
     endMessage(now, true);
     m_state = State::Idle;
 }
@@ -133,9 +137,7 @@ void Eeprom24::endMessage(double now, bool byStop)
         }
         break;
     case State::Address:
-        if (m_addressBytesSeen > 0)
-            fault(QStringLiteral("message ended inside the memory address"));
-        break;
+        break; // the pointer stays where it was
     case State::Data:
         if (m_pending.isEmpty())
             break;
@@ -174,6 +176,7 @@ void Eeprom24::endMessage(double now, bool byStop)
     m_refusedBytes.clear();
     m_lastReadAcked = false;
     m_addressBytesSeen = 0;
+    m_unanswered = false;
 }
 
 void Eeprom24::recordLost(const QString &reason)
@@ -195,6 +198,8 @@ void Eeprom24::recordLost(const QString &reason)
 
 bool Eeprom24::writeByte(uint8_t byte, double now)
 {
+    if (!m_present)
+        return false;
     switch (m_state) {
     case State::Idle:
         fault(QStringLiteral("byte %1 sent without START").arg(hex(byte)));
@@ -214,8 +219,7 @@ bool Eeprom24::writeByte(uint8_t byte, double now)
             m_refusedReason =
                 matches ? QStringLiteral("chip busy with its write cycle")
                         : QStringLiteral("no chip answers device select %1").arg(hex(byte));
-            if (!matches)
-                fault(m_refusedReason);
+            m_unanswered = !matches;
             return false;
         }
         const uint32_t pointerBlock = (m_pointer >> (8 * m_type.addressBytes)) & m_type.blockMask;
@@ -267,6 +271,9 @@ bool Eeprom24::writeByte(uint8_t byte, double now)
         fault(QStringLiteral("byte %1 sent while the chip expects a read").arg(hex(byte)));
         return false;
     case State::Ignored:
+        // A probe ends here; a message that goes on speaks to nobody.
+        if (m_unanswered)
+            fault(m_refusedReason);
         if (m_refusedWrite)
             m_refusedBytes.append(char(byte));
         return false;
@@ -276,6 +283,10 @@ bool Eeprom24::writeByte(uint8_t byte, double now)
 
 uint8_t Eeprom24::readByte(bool ack)
 {
+    if (!m_present)
+        return 0xFF;
+    if (m_state == State::Ignored && m_unanswered)
+        fault(m_refusedReason);
     if (m_state == State::Read && m_onIdPage) {
         const uint8_t value = uint8_t(m_idPage[int(m_idPointer)]);
         m_idPointer = (m_idPointer + 1) % uint32_t(m_idPage.size());

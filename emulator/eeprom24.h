@@ -15,11 +15,15 @@
 //   adapter's socket, so a select with such a bit set is NACKed. The 24xx1025 carries A16 in b3
 //   and answers with its A2 pin high, as its data sheet requires. We follow the makers whose
 //   parts compare those pins; parts that ignore them would answer any 1010 select instead.
+//   A select nobody answers is NACKed; that alone is how a program looks for chips (a probe:
+//   START, select, STOP or repeated START) and no fault. A byte sent or a read after it is.
 // - One memory-address byte up to 24c16, two (high byte first) above. Address bits above the
 //   array are ignored (a 24c32 treats 0x1F00 as 0x0F00).
 // - The address pointer changes only once the whole memory address has been received: a
 //   message that ends inside it (a 1-address-byte read sent to a 2-address-byte chip) leaves
-//   the pointer where it was, so the read that follows starts at the current address.
+//   the pointer where it was, so the read that follows starts at the current address. Nothing
+//   is stored or lost that way, so it is how a program tells one address byte from two, and
+//   no fault.
 // - Bytes after the address are data: a 2-address-byte write sent to a 1-address-byte chip
 //   stores its low address byte as data, and too many data bytes roll over within the page.
 // - Page writes are buffered until STOP and roll over within the physical page.
@@ -82,6 +86,10 @@ public:
     // Write messages the chip acknowledged but did not store because WP was high.
     int protectedWrites() const { return m_protectedWrites; }
     bool busyAt(double now) const { return now < m_busyUntil; }
+    // A socket without this chip (the adapter holds an SPI flash instead): nothing answers,
+    // reads see the pull-ups, and nothing is a fault.
+    bool present() const { return m_present; }
+    void setPresent(bool present) { m_present = present; }
     uint32_t addressPointer() const { return m_pointer; }
 
     QVector<LostWrite> lostWrites() const { return m_lost; }
@@ -121,6 +129,8 @@ private:
     uint32_t m_idPointer = 0;
     double m_writeCycle = defaultWriteCycle;
     bool m_writeProtected = false;
+    bool m_present = true;
+    bool m_unanswered = false; // the select of this message matched no chip address
     int m_protectedWrites = 0;
     double m_busyUntil = -1;
     uint32_t m_pointer = 0;

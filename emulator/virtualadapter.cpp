@@ -631,8 +631,8 @@ bool VirtualAdapter::available()
 VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugged, int port)
 {
     const SpiFlash::Type *flash = SpiFlash::findType(chip);
-    const Eeprom24::Type *type =
-        Eeprom24::findType(flash ? QStringLiteral("24c02") : chip); // the I2C side idles
+    // A flash's socket holds no EEPROM: the I2C side keeps a chip object that never answers.
+    const Eeprom24::Type *type = Eeprom24::findType(flash ? QStringLiteral("24c02") : chip);
     if (!type) {
         fprintf(stderr, "virtual adapter: unknown chip %s, using 24c02\n", qPrintable(chip));
         type = Eeprom24::findType(QStringLiteral("24c02"));
@@ -642,6 +642,7 @@ VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugg
     prctl(PR_SET_TIMERSLACK, 1UL);
     d.reset(new Handler(*type, release, port));
     d->model.setFlash(flash);
+    d->model.chip().setPresent(flash == nullptr);
     if (testbedUsers++ == 0)
         sharedTestbed = umockdev_testbed_new();
     d->tb = sharedTestbed;
@@ -757,6 +758,7 @@ void VirtualAdapter::setChip(const QString &chip)
     if (type)
         d->model.setChip(*type);
     d->model.setFlash(flash);
+    d->model.chip().setPresent(flash == nullptr);
 }
 
 SpiFlash *VirtualAdapter::flash()

@@ -12,10 +12,11 @@
 #include <functional>
 #include <memory>
 
-// A virtual CH341A (1a86:5512) holding one 24Cxx, seen by the REAL libusb-1.0 of this process
-// (or of a child, see chipquill-virtual) through umockdev: a fake sysfs entry and usbfs node
-// whose ioctls are answered by Ch341aModel. The adapter on port p sits at port path 1-p,
-// device number p + 1 and node /dev/bus/usb/001/00(p + 1); port 1 is 1-1, /dev/bus/usb/001/002.
+// A virtual CH341A (1a86:5512) holding one 24Cxx or one 25-series SPI flash, seen by the REAL
+// libusb-1.0 of this process (or of a child, see chipquill-virtual) through umockdev: a fake
+// sysfs entry and usbfs node whose ioctls are answered by Ch341aModel. The adapter on port p
+// sits at port path 1-p, device number p + 1 and node /dev/bus/usb/001/00(p + 1); port 1 is
+// 1-1, /dev/bus/usb/001/002.
 //
 // Use in a QtTest suite registered with chipquill_add_test(... UMOCKDEV), linking virtual_ch341a:
 //
@@ -78,8 +79,8 @@ public:
     static bool available();
 
     // chip: "24c01" … "24c1024", or an SPI flash ("w25q64", see SpiFlash::typeNames()) that
-    // then sits on the SPI pins while the I2C side holds an idle 24c02; release: bcdDevice of the
-    // device descriptor. port: 1 … 9, one adapter per port.
+    // then sits on the SPI pins while nothing answers on the I2C side (chip() is there but not
+    // present); release: bcdDevice of the device descriptor. port: 1 … 9, one adapter per port.
     explicit VirtualAdapter(const QString &chip = QStringLiteral("24c02"),
                             uint16_t release = 0x0304, bool plugged = true, int port = 1);
     ~VirtualAdapter();
@@ -95,7 +96,7 @@ public:
 
     Eeprom24 &chip();
     // Replaces the chip by an erased one of another type; earlier chip() references dangle.
-    // An EEPROM name takes the SPI flash out; a flash name keeps the EEPROM.
+    // An EEPROM name takes the SPI flash out; a flash name leaves the I2C side empty.
     void setChip(const QString &chip);
     // The SPI flash, nullptr when the adapter holds an EEPROM only. Same rules as chip().
     SpiFlash *flash();

@@ -12,8 +12,9 @@ namespace {
 constexpr char usageText[] =
     "Usage: chipquill [--help] [--version] [Qt options such as -platform or -style]\n"
     "\n"
-    "Opens the window: a hex editor that reads and writes 24Cxx I2C EEPROMs through a\n"
-    "CH341A USB adapter. chipquill-cli does the same from the command line.\n"
+    "Opens the window: a hex editor that reads and writes 24Cxx I2C EEPROMs and\n"
+    "25-series SPI NOR flash through a CH341A USB adapter. chipquill-cli does the same\n"
+    "from the command line.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n";

@@ -1017,6 +1017,10 @@ Als %1 schreiben?</translation>
         <translation>%1  %2, Seite %3  %4</translation>
     </message>
     <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
         <source>%1 KiB</source>
         <translation>%1 KiB</translation>
     </message>

@@ -17,8 +17,13 @@ namespace {
 constexpr int searchWidth = 300;
 constexpr int gap = 10;
 
+// Whether a match of the search is an SPI flash part (its data is the part's name).
+constexpr int flashRole = Qt::UserRole + 1;
+
 QString sizeText(uint32_t bytes)
 {
+    if (bytes >= (1u << 20))
+        return EepromSize::tr("%1 MiB").arg(bytes >> 20);
     return bytes >= 1024 ? EepromSize::tr("%1 KiB").arg(bytes / 1024)
                          : EepromSize::tr("%1 bytes").arg(bytes);
 }
@@ -55,7 +60,11 @@ EepromSize::EepromSize(QWidget *parent) : QDialog(parent), ui(new Ui::EepromSize
     resize(left + searchWidth + margin, height());
     connect(partSearch, &QLineEdit::textChanged, this, &EepromSize::showMatches);
     connect(partMatches, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        emit partChosen(item->data(Qt::UserRole).toString());
+        // A flash part becomes the chip type, as Detect makes it.
+        if (item->data(flashRole).toBool())
+            emit chipTypeChosen(item->data(Qt::UserRole).toString());
+        else
+            emit partChosen(item->data(Qt::UserRole).toString());
     });
 
     // SPI NOR flash parts, a second group to the right of the EEPROM types.
@@ -77,7 +86,7 @@ EepromSize::EepromSize(QWidget *parent) : QDialog(parent), ui(new Ui::EepromSize
                          detect->y() - 6 - ui->listWidget->y());
     resize(spiLeft + detect->width() + margin, height());
     connect(spiList, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { emit on_listWidget_click(item->text()); });
+            [this](QListWidgetItem *item) { emit chipTypeChosen(item->text()); });
     connect(detect, &QPushButton::clicked, this, &EepromSize::detectRequested);
 }
 
@@ -86,11 +95,13 @@ void EepromSize::showMatches(const QString &text)
     partMatches->clear();
     if (text.trimmed().isEmpty())
         return;
-    auto add = [this](const QString &number, const QString &maker, uint32_t size, int page) {
+    auto add = [this](const QString &number, const QString &maker, uint32_t size, int page,
+                      bool flash = false) {
         auto *item = new QListWidgetItem(
             tr("%1  %2, page %3  %4").arg(number, sizeText(size)).arg(page).arg(maker),
             partMatches);
         item->setData(Qt::UserRole, number);
+        item->setData(flashRole, flash);
     };
     // The generic types outside the list of ten, for whoever does not know the maker.
     for (const EEPROM &generic : {eepromlist[selectableChipCount], genericTwoMbit}) {
@@ -101,6 +112,11 @@ void EepromSize::showMatches(const QString &text)
     for (const EepromPart *part : searchEepromParts(text)) {
         add(QString::fromLatin1(part->number), QString::fromLatin1(part->maker), part->size,
             part->page);
+    }
+    for (const spi::Part &part : spi::parts()) {
+        const QString name = QLatin1String(part.name);
+        if (name.contains(text.trimmed(), Qt::CaseInsensitive))
+            add(name, spi::makerName(part.id[0]), part.size, part.page, true);
     }
 }
 
@@ -119,7 +135,7 @@ void EepromSize::on_listWidget_clicked()
     const QListWidgetItem *item = ui->listWidget->currentItem();
     if (item == nullptr)
         return;
-    emit on_listWidget_click(item->text());
+    emit chipTypeChosen(item->text());
 }
 
 void EepromSize::accept()

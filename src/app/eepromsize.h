@@ -12,7 +12,8 @@ class EepromSize;
 
 // Chip type selection: a click on a list item makes that chip current at once; OK and
 // Cancel only hide the dialog. Beside the list, a search over the part numbers printed on
-// chips (typing "24LC5" lists the matches with their size and page).
+// chips, EEPROMs and SPI flash (typing "24LC5" or "W25Q" lists the matches with their size
+// and page).
 class EepromSize : public QDialog
 {
     Q_OBJECT
@@ -25,8 +26,10 @@ public:
     void show();
 
 signals:
-    void on_listWidget_click(QString chiptext);
-    // A part number (or the 24c1024, the 24cm02) clicked in the search's matches.
+    // A type of the lists, or an SPI flash part found by the search: the window's chip type.
+    // (Not named on_…: setupUi would take it for a slot to connect by name.)
+    void chipTypeChosen(const QString &chiptext);
+    // An EEPROM part number (or the 24c1024, the 24cm02) clicked in the search's matches.
     void partChosen(const QString &number);
     // The Detect button: read the SPI flash's ID and choose its part.
     void detectRequested();

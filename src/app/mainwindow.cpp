@@ -225,7 +225,7 @@ EepromSize *MainWindow::chipChoice()
 {
     if (eepromSize == nullptr) {
         eepromSize = new EepromSize(this);
-        connect(eepromSize, SIGNAL(on_listWidget_click(QString)), this, SLOT(setChipType(QString)));
+        connect(eepromSize, &EepromSize::chipTypeChosen, this, &MainWindow::setChipType);
         connect(eepromSize, &EepromSize::partChosen, this, &MainWindow::setChipPart);
         connect(eepromSize, &EepromSize::detectRequested, this, &MainWindow::detectActBt);
     }

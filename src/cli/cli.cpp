@@ -83,8 +83,9 @@ int usageError(const QString &text)
 struct Options
 {
     QCommandLineOption chip{{QStringLiteral("c"), QStringLiteral("chip")},
-                            QStringLiteral("Chip type, e.g. 24c64 (see list), or the part "
-                                           "number printed on it, e.g. 24LC512."),
+                            QStringLiteral("Chip type, e.g. 24c64 or w25q64 (see list), the "
+                                           "part number printed on it, e.g. 24LC512, or auto "
+                                           "(as detect finds it)."),
                             QStringLiteral("type")};
     QCommandLineOption force{QStringLiteral("force"),
                              QStringLiteral("read, write, erase: go on when the chip does not "
@@ -153,7 +154,7 @@ QString helpEpilogue()
             "differs)\n"
             "  compare -c TYPE -i FILE|-     the same, reported as a comparison with the file,\n"
             "                                the first differences as address, chip, file byte\n"
-            "  erase -c TYPE                 fill the whole chip with 0xFF\n"
+            "  erase -c TYPE                 fill the chip (or --offset/--length) with 0xFF\n"
             "  blank -c TYPE                 check that every byte is 0xFF (exit code 7: not "
             "blank)\n"
             "  checksum -i FILE|-            CRC-32, SHA-256, MD5 and the 8/16/32-bit byte sums "
@@ -431,7 +432,8 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
     image = encodeImageFile(parser.value(o.format), target, image, range.offset);
     if (const int error = saveOutput(target, kind, image))
         return error;
-    if (!quiet && isatty(STDERR_FILENO)) {
+    // The summary goes to standard error whatever it is: only progress needs a terminal.
+    if (!quiet) {
         std::fprintf(stderr, "Read %u bytes (%s-%s) of the %s into %s.\n", range.length,
                      qPrintable(hex(range.offset)),
                      qPrintable(hex(range.offset + range.length - 1)), chip.name,
@@ -593,7 +595,7 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
     }
     if (!result.ok())
         return fail(result);
-    if (!quiet && isatty(STDERR_FILENO)) {
+    if (!quiet) {
         std::fprintf(stderr, "Wrote %u bytes (%s-%s) of the %s from %s; %s.\n", range.length,
                      qPrintable(hex(range.offset)),
                      qPrintable(hex(range.offset + range.length - 1)), chip.name, qPrintable(name),
@@ -667,19 +669,34 @@ int checksumChip(const QCommandLineParser &parser, const Options &o, const EEPRO
     return 0;
 }
 
-int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip)
+int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+              const Range &range)
 {
-    const ChipResult result = runOnChip(parser, o, QStringLiteral("erase"), chip,
-                                        [&](ChipSession &session) { return session.erase(chip); });
+    const bool whole = range.offset == 0 && range.length == chip.size;
+    const ChipResult result =
+        runOnChip(parser, o, QStringLiteral("erase"), chip, [&](ChipSession &session) {
+            if (whole)
+                return session.erase(chip);
+            // An EEPROM has no erase command: a range is written with 0xFF page by page and
+            // read back, as the whole chip is.
+            return session.write(chip, range.offset,
+                                 QByteArray(static_cast<int>(range.length), erasedByte));
+        });
     if (result.status == ChipStatus::Interrupted) {
         return stopped(result,
                        QStringLiteral("every page sent was erased whole, the adapter is closed"));
     }
     if (!result.ok())
         return fail(result);
-    if (!parser.isSet(o.quiet)) {
+    if (parser.isSet(o.quiet))
+        return 0;
+    if (whole) {
         std::printf("Erased the %s: %u bytes of 0xFF; %s.\n", chip.name, chip.size,
                     verifyNote(parser, o));
+    } else {
+        std::printf("Erased %u bytes (%s-%s) of the %s to 0xFF; %s.\n", range.length,
+                    qPrintable(hex(range.offset)), qPrintable(hex(range.offset + range.length - 1)),
+                    chip.name, verifyNote(parser, o));
     }
     return 0;
 }
@@ -726,7 +743,7 @@ std::optional<QStringList> optionsOf(const QString &command)
     if (command == QLatin1String("verify") || command == QLatin1String("compare"))
         return onChip + range + image;
     if (command == QLatin1String("erase"))
-        return onChip + writing + checked;
+        return onChip + range + writing + checked;
     if (command == QLatin1String("blank"))
         return onChip;
     return std::nullopt;
@@ -869,14 +886,28 @@ int runCli(const QStringList &arguments)
 
     if (command != QLatin1String("info") && !parser.isSet(o.chip))
         return usageError(QStringLiteral("%1 needs the chip type: -c TYPE").arg(command));
-    if (parser.isSet(o.chip) && isSpiChipName(parser.value(o.chip))) {
+    // -c auto: a flash answering its ID stays "auto" for the flash commands, which detect
+    // it again; otherwise the EEPROM the detection finds is the chip.
+    QString chipName = parser.value(o.chip);
+    if (chipName.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
+        ChipSettings settings;
+        settings.device = parser.value(o.device);
+        ChipEvents events;
+        events.cancelled = [] { return stopRequested(); };
+        chipWorking = 1;
+        const int code = resolveAutoChip(settings, events, parser.isSet(o.quiet), &chipName);
+        chipWorking = 0;
+        if (code != 0)
+            return code;
+    }
+    if (parser.isSet(o.chip) && isSpiChipName(chipName)) {
         if (command == QLatin1String("checksum")) {
             return usageError(QStringLiteral("checksum -c takes an EEPROM type; for a flash, "
                                              "read it with read -o FILE, then checksum -i FILE"));
         }
         SpiRequest rq;
         rq.command = command;
-        rq.chip = parser.value(o.chip);
+        rq.chip = chipName;
         rq.device = parser.value(o.device);
         rq.input = parser.value(o.input);
         rq.output = parser.value(o.output);
@@ -912,8 +943,7 @@ int runCli(const QStringList &arguments)
     }
     EEPROM chosen{};
     QString unknown;
-    if (parser.isSet(o.chip) &&
-        !chipFromName(parser.value(o.chip), quoted(parser.value(o.chip)), &chosen, &unknown))
+    if (parser.isSet(o.chip) && !chipFromName(chipName, quoted(chipName), &chosen, &unknown))
         return usageError(unknown);
     const EEPROM *chip = parser.isSet(o.chip) ? &chosen : nullptr;
     if (parser.isSet(o.fixedWait) && parser.isSet(o.noVerify)) {
@@ -922,14 +952,14 @@ int runCli(const QStringList &arguments)
     }
     if (command == QLatin1String("info"))
         return info(parser.value(o.device), parser.isSet(o.device), chip);
-    if (command == QLatin1String("erase"))
-        return eraseChip(parser, o, *chip);
     if (command == QLatin1String("blank"))
         return blankCheck(parser, o, *chip);
     int error = 0;
     const std::optional<Range> range = parseRange(parser, o, *chip, &error);
     if (!range)
         return error;
+    if (command == QLatin1String("erase"))
+        return eraseChip(parser, o, *chip, *range);
     if (command == QLatin1String("read"))
         return readChip(parser, o, *chip, *range);
     if (command == QLatin1String("checksum"))

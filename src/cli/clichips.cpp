@@ -1,12 +1,67 @@
 #include "cli/clichips.h"
 
+#include "cli/climessages.h"
 #include "programmer/chipdetect.h"
 #include "programmer/chipoperation.h"
 #include "programmer/eepromparts.h"
+#include "programmer/spiparts.h"
 
 #include <QStringList>
+#include <QVector>
 
+#include <algorithm>
 #include <cstdio>
+
+namespace {
+
+// Edits (insert, delete, replace) that turn a into b.
+int editDistance(const QString &a, const QString &b)
+{
+    QVector<int> row(b.size() + 1);
+    for (int j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int above = row[j];
+            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The names -c takes that lie closest to an unknown one, from every family: the EEPROM types,
+// the EEPROM part numbers and the SPI flash parts; closest first, table order among equals.
+QStringList closestNames(const QString &name, int count = 5)
+{
+    QStringList candidates;
+    for (int i = 0; i < chipTypeCount; ++i)
+        candidates << QString::fromLatin1(eepromlist[i].name);
+    candidates << QString::fromLatin1(genericTwoMbit.name);
+    for (int i = 0; i < eepromPartCount(); ++i)
+        candidates << QString::fromLatin1(eepromParts()[i].number);
+    for (const spi::Part &part : spi::parts())
+        candidates << QString::fromLatin1(part.name);
+    const QString wanted = name.trimmed().toUpper();
+    QVector<QPair<int, QString>> ranked;
+    for (const QString &candidate : candidates) {
+        if (std::none_of(ranked.cbegin(), ranked.cend(), [&](const QPair<int, QString> &r) {
+                return r.second.compare(candidate, Qt::CaseInsensitive) == 0;
+            }))
+            ranked.append({editDistance(wanted, candidate.toUpper()), candidate});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList names;
+    for (int i = 0; i < ranked.size() && names.size() < count; ++i)
+        names << ranked.at(i).second;
+    return names;
+}
+
+} // namespace
 
 bool chipFromName(const QString &name, const QString &shownName, EEPROM *chip, QString *message)
 {
@@ -14,8 +69,50 @@ bool chipFromName(const QString &name, const QString &shownName, EEPROM *chip, Q
         return true;
     *message = QStringLiteral("unknown chip type %1; the closest known: %2 (chipquill-cli list "
                               "shows the generic types)")
-                   .arg(shownName, closestChipNames(name).join(QStringLiteral(", ")));
+                   .arg(shownName, closestNames(name).join(QStringLiteral(", ")));
     return false;
+}
+
+int resolveAutoChip(const ChipSettings &settings, const ChipEvents &events, bool quiet,
+                    QString *name)
+{
+    SpiDetection flash;
+    ChipResult flashFound;
+    const ChipResult framed = runFlashOperation(settings, events, [&](SpiSession &session) {
+        flashFound = session.detect(&flash);
+        return ChipResult::success();
+    });
+    if (!framed.ok())
+        return fail(framed);
+    if (flashFound.status != ChipStatus::NoChip)
+        return 0; // a flash, known or not: its commands say what it is
+
+    ChipFinding finding;
+    const ChipResult eeprom = runChipOperation(
+        settings, events, [&finding](ChipSession &session) { return session.detect(&finding); });
+    if (eeprom.status == ChipStatus::NoChip) {
+        printErr(QStringLiteral("-c auto: %1; %2").arg(flashFound.message, eeprom.message));
+        return exitCode(eeprom.status);
+    }
+    if (!eeprom.ok())
+        return fail(eeprom);
+    if (finding.type.isEmpty()) {
+        const QString why =
+            finding.blank ? QStringLiteral("its size cannot be told from a blank chip (it may be "
+                                           "%1)")
+                                .arg(finding.candidates.join(QStringLiteral(", ")))
+                          : QStringLiteral("its type cannot be told (chipquill-cli detect says "
+                                           "why)");
+        return fail(ChipResult::failure(
+            ChipStatus::ChipMismatch,
+            QStringLiteral("-c auto: an EEPROM answers, but %1; nothing was written, choose its "
+                           "type with -c TYPE")
+                .arg(why)));
+    }
+    if (!quiet)
+        printErr(QStringLiteral("-c auto: the socket holds a %1 (EEPROM)").arg(finding.type));
+    *name = finding.type;
+    return 0;
 }
 
 int detectCommand(const ChipSettings &settings, const ChipEvents &events)

@@ -51,7 +51,8 @@ bool isSpiChipName(const QString &name)
 void listSpiParts()
 {
     std::printf("\nSPI NOR flash (25 series; -c auto detects):\n");
-    std::printf("%-12s %-8s %8s %5s %-9s %5s %s\n", "type", "ID", "size", "page", "erase", "volts",
+    // The erase column holds up to "4K/32K/64K".
+    std::printf("%-12s %-8s %8s %5s %-10s %5s %s\n", "type", "ID", "size", "page", "erase", "volts",
                 "notes");
     for (const spi::Part &p : spi::parts()) {
         QStringList notes;
@@ -61,9 +62,10 @@ void listSpiParts()
             notes << QStringLiteral("byte program (not written)");
         if (p.quirks & (spi::GlobalProtect | spi::ProtectedAtPowerUp))
             notes << QStringLiteral("protected at power-up");
-        std::printf("%-12s %02X%02X%02X   %8s %5u %-9s %5s %s\n", p.name, p.id[0], p.id[1], p.id[2],
-                    qPrintable(sizeText(p.size)), unsigned(p.page), qPrintable(eraseText(p.erase)),
-                    p.lowVoltage ? "1.8" : "3.3", qPrintable(notes.join(QStringLiteral(", "))));
+        std::printf("%-12s %02X%02X%02X   %8s %5u %-10s %5s %s\n", p.name, p.id[0], p.id[1],
+                    p.id[2], qPrintable(sizeText(p.size)), unsigned(p.page),
+                    qPrintable(eraseText(p.erase)), p.lowVoltage ? "1.8" : "3.3",
+                    qPrintable(notes.join(QStringLiteral(", "))));
     }
 }
 

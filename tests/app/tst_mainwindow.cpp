@@ -361,7 +361,7 @@ void TestMainWindow::editsAreNotLostWithoutAQuestion()
     } else {
         child<QAction>("selectAct")->trigger();
         auto *chooser = m_window->findChild<EepromSize *>();
-        QVERIFY(QMetaObject::invokeMethod(chooser, "on_listWidget_click", Q_ARG(QString, "24c04")));
+        QVERIFY(QMetaObject::invokeMethod(chooser, "chipTypeChosen", Q_ARG(QString, "24c04")));
     }
 
     QCOMPARE(answerer.boxes.isEmpty() || answerer.boxes.first().title == QLatin1String("Title"),
@@ -417,7 +417,7 @@ void TestMainWindow::chipDialogsAreWired()
     child<QAction>("selectAct")->trigger();
     auto *chooser = m_window->findChild<EepromSize *>();
     QVERIFY(chooser);
-    QVERIFY(QMetaObject::invokeMethod(chooser, "on_listWidget_click", Q_ARG(QString, "24c04")));
+    QVERIFY(QMetaObject::invokeMethod(chooser, "chipTypeChosen", Q_ARG(QString, "24c04")));
     QCOMPARE(child<QLabel>("lbChipType")->text(), QStringLiteral("24c04"));
     QCOMPARE(m_window->editor()->size(), 512);
 

@@ -111,6 +111,8 @@ private slots:
     void chipChecksExitCodes();
     void partsDetectAndMismatch_data();
     void partsDetectAndMismatch();
+    void bothFamilies_data();
+    void bothFamilies();
 
 private:
 };
@@ -140,7 +142,12 @@ void TestCli::roundTrip()
                          {QStringLiteral("write"), QStringLiteral("-c"), chip.toUpper(),
                           QStringLiteral("-i"), path(QStringLiteral("in.bin"))});
     QCOMPARE(w.exitCode, 0);
-    QVERIFY2(w.err.isEmpty(), w.err.constData()); // not a terminal: no progress, no summary
+    // Not a terminal: no progress, but the summary, as one line.
+    const QString last = QStringLiteral("0x%1").arg(size - 1, 4, 16, QLatin1Char('0'));
+    QCOMPARE(QString::fromUtf8(w.err), QStringLiteral("Wrote %1 bytes (0x0000-%2) of the %3 from "
+                                                      "%4; verify: all bytes match.\n")
+                                           .arg(size)
+                                           .arg(last, chip, path(QStringLiteral("in.bin"))));
     QCOMPARE(load(QStringLiteral("chip.bin")), image);
 
     const Run r = launch(
@@ -148,7 +155,10 @@ void TestCli::roundTrip()
         {QStringLiteral("read"), QStringLiteral("-c"), chip, QStringLiteral("-o"),
          path(QStringLiteral("out.bin"))});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("Read %1 bytes (0x0000-%2) of the %3 into "
+                                                      "%4.\n")
+                                           .arg(size)
+                                           .arg(last, chip, path(QStringLiteral("out.bin"))));
     QCOMPARE(load(QStringLiteral("out.bin")), image);
 }
 
@@ -608,6 +618,15 @@ void TestCli::listShowsEveryChip()
     const QList<QByteArray> lines = r.out.left(r.out.indexOf("\n\n")).trimmed().split('\n');
     QCOMPARE(lines.size(), 12);
     QCOMPARE(lines.last().simplified(), QByteArray("24c1024 131072 32 2"));
+    // In the flash table every row's voltage ends where the heading "volts" does, whatever
+    // the erase sizes before it.
+    const QList<QByteArray> flash = r.out.mid(r.out.indexOf("\n\n") + 2).trimmed().split('\n');
+    const int headingEnd = flash.at(1).indexOf(" volts") + 6;
+    QVERIFY(headingEnd > 6);
+    for (const QByteArray &row : flash.mid(2)) {
+        const int volts = std::max(row.indexOf(" 3.3"), row.indexOf(" 1.8"));
+        QVERIFY2(volts + 4 == headingEnd, row.constData());
+    }
 }
 
 // verify, compare, erase, blank, write and info -c against chips in known states: the exit
@@ -634,6 +653,18 @@ void TestCli::chipChecksExitCodes_data()
         << none << (QStringList{"compare"} + file) << other << 1 << data;
     QTest::newRow("blank: data") << none << QStringList{"blank"} << QByteArray() << 7 << data;
     QTest::newRow("erase") << none << QStringList{"erase"} << QByteArray() << 0 << erased;
+    QByteArray rangeErased = data;
+    rangeErased.replace(0x10, 0x30, QByteArray(0x30, char(0xFF)));
+    const QStringList range{"erase", "--offset", "0x10", "--length", "0x30"};
+    QTest::newRow("erase a range") << none << range << QByteArray() << 0 << rangeErased;
+    QTest::newRow("erase to the end")
+        << none << QStringList{"erase", "--offset", "0xF0"} << QByteArray() << 0
+        << (data.left(0xF0) + QByteArray(0x10, char(0xFF)));
+    QTest::newRow("erase a range, write-protected")
+        << QStringList{"--write-protect"} << range << QByteArray() << 6 << data;
+    QTest::newRow("erase a range past the end")
+        << none << QStringList{"erase", "--offset", "0xF0", "--length", "0x11"} << QByteArray() << 2
+        << data;
     QTest::newRow("erase, fast, 400 kHz")
         << none << QStringList{"erase", "--fast", "--speed", "400"} << QByteArray() << 0 << erased;
     QTest::newRow("write, fast, 750 kHz")
@@ -789,7 +820,9 @@ void TestCli::outputTargets()
         if (kind == QLatin1String("dir") || kind == QLatin1String("missing"))
             QVERIFY2(r.err.contains("nothing was read"), r.err.constData());
     } else {
-        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY2(r.err.startsWith("Read 8192 bytes (0x0000-0x1fff) of the 24c64 into "),
+                 r.err.constData());
     }
     QCOMPARE(read(at("neighbour")), old);
     const QStringList left = QDir(dir.path()).entryList({QStringLiteral("*.~tmp")});
@@ -1060,6 +1093,82 @@ void TestCli::partsDetectAndMismatch()
     const bool blank = after.count(char(0xFF)) == after.size();
     const int n = std::min(after.size(), chip.size());
     QCOMPARE(after.left(n) != chip.left(n) && !blank, chipChanged);
+}
+
+// -c auto, detect, the sockets and the names of unknown chips, across the two families. No
+// row writes a byte or makes the adapter see a protocol fault; "chip.bin" fills the socket
+// unless the row says --blank, and a read's out.bin then holds it.
+void TestCli::bothFamilies_data()
+{
+    QTest::addColumn<QStringList>("launcherArgs");
+    QTest::addColumn<QStringList>("cliArgs");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("says"); // on standard output or error
+
+    const QStringList read{"read", "-o", "out.bin"};
+    QTest::newRow("detect probes without faults")
+        << QStringList{"--chip", "24c64"} << QStringList{"detect"} << 0
+        << QByteArray("type: 24c64");
+    QTest::newRow("detect, 24xx1025") << QStringList{"--chip", "24lc1025"} << QStringList{"detect"}
+                                      << 0 << QByteArray("answers at: 0x50 0x54");
+    QTest::newRow("auto finds the EEPROM")
+        << QStringList{"--chip", "24c64"} << (read + QStringList{"-c", "auto"}) << 0
+        << QByteArray("-c auto: the socket holds a 24c64");
+    QTest::newRow("auto on a blank EEPROM")
+        << QStringList{"--chip", "24c64", "--blank"}
+        << QStringList{"write", "-c", "auto", "-i", "chip.bin", "--truncate"} << 9
+        << QByteArray("its size cannot be told from a blank chip");
+    QTest::newRow("auto on an empty socket")
+        << QStringList{"--chip", "24c64", "--empty-socket"} << (read + QStringList{"-c", "AUTO"})
+        << 5 << QByteArray("no SPI flash answered");
+    QTest::newRow("auto still takes a flash")
+        << QStringList{"--chip", "w25q32"} << QStringList{"blank", "-c", "auto"} << 0
+        << QByteArray("The W25Q32 is blank");
+    QTest::newRow("a flash's socket has no EEPROM")
+        << QStringList{"--chip", "w25q64"} << (read + QStringList{"-c", "24c64"}) << 5
+        << QByteArray("no EEPROM answered at address 0x50");
+    QTest::newRow("detect on a flash") << QStringList{"--chip", "w25q64"} << QStringList{"detect"}
+                                       << 0 << QByteArray("Part:       W25Q64");
+    QTest::newRow("flash name mistyped")
+        << QStringList{"--chip", "24c64"} << (read + QStringList{"-c", "w25q65"}) << 2
+        << QByteArray("closest known: W25Q64,");
+    QTest::newRow("EEPROM part mistyped")
+        << QStringList{"--chip", "24c64"} << (read + QStringList{"-c", "24LC65"}) << 2
+        << QByteArray("closest known: 24LC64,");
+}
+
+void TestCli::bothFamilies()
+{
+    QFETCH(QStringList, launcherArgs);
+    QFETCH(QStringList, cliArgs);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, says);
+    const bool flash = launcherArgs.at(1).startsWith(QLatin1Char('w'));
+    const QByteArray chip = TestSupport::randomBytes(8192, 50);
+    save(QStringLiteral("chip.bin"), chip);
+    QFile::remove(path(QStringLiteral("out.bin")));
+    const bool blank = launcherArgs.removeOne(QStringLiteral("--blank"));
+    if (!blank && !flash)
+        launcherArgs << QStringLiteral("--image") << path(QStringLiteral("chip.bin"));
+    launcherArgs << QStringLiteral("--save-image") << path(QStringLiteral("after.bin"));
+    cliArgs.replaceInStrings(QStringLiteral("chip.bin"), path(QStringLiteral("chip.bin")));
+    cliArgs.replaceInStrings(QStringLiteral("out.bin"), path(QStringLiteral("out.bin")));
+
+    const Run r = launch(launcherArgs, cliArgs);
+    QVERIFY2(r.exitCode == exitCode, r.err.constData());
+    QVERIFY2((r.out + r.err).contains(says), (r.out + r.err).constData());
+    QVERIFY2(!r.err.contains("protocol fault"), r.err.constData());
+    const QByteArray after = load(QStringLiteral("after.bin"));
+    if (flash || blank) {
+        QCOMPARE(after.count(char(0xFF)), after.size());
+    } else {
+        const int n = std::min(after.size(), chip.size());
+        QVERIFY(after.left(n) == chip.left(n));
+    }
+    if (exitCode == 0 && cliArgs.first() == QLatin1String("read"))
+        QVERIFY(load(QStringLiteral("out.bin")) == after);
+    else if (exitCode != 0)
+        QVERIFY(!QFile::exists(path(QStringLiteral("out.bin"))));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -45,6 +45,7 @@ private slots:
     void initTestCase();
 
     void chipListOffersTheTenSelectableChips();
+    void buildsWithoutWarnings();
     void textsFitTheirControls_data();
     void textsFitTheirControls();
     void clickChoosesChipAndKeepsDialogOpen();
@@ -68,6 +69,27 @@ void TestChipDialogs::initTestCase()
     Q_INIT_RESOURCE(qhexedit);
     QVERIFY2(!QImage(adapterPicture).isNull(), "adapter picture missing from resources");
     QVERIFY2(!QImage(notFoundPicture).isNull(), "not-found picture missing from resources");
+}
+
+// setupUi connects slots by their names: a method named like on_listWidget_click that matches
+// no signal costs a warning at every start.
+namespace {
+QStringList warnings;
+} // namespace
+
+void TestChipDialogs::buildsWithoutWarnings()
+{
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                warnings << text;
+        });
+    {
+        EepromSize dialog(nullptr);
+    }
+    qInstallMessageHandler(previous);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 void TestChipDialogs::chipListOffersTheTenSelectableChips()
@@ -137,7 +159,7 @@ void TestChipDialogs::clickChoosesChipAndKeepsDialogOpen()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
-    QSignalSpy chosen(&dialog, SIGNAL(on_listWidget_click(QString)));
+    QSignalSpy chosen(&dialog, SIGNAL(chipTypeChosen(QString)));
 
     clickItem(list, QStringLiteral("24c16"));
     clickItem(list, QStringLiteral("24c512"));
@@ -155,22 +177,29 @@ void TestChipDialogs::partSearchListsMatches_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("first");  // first match's line, "" for none
     QTest::addColumn<QString>("chosen"); // what a click on it chooses
+    QTest::addColumn<bool>("flash");     // chosen as the chip type, as Detect does
 
     QTest::newRow("24LC5") << "24LC5"
                            << "24LC512  64 KiB, page 128  Microchip"
-                           << "24LC512";
+                           << "24LC512" << false;
     QTest::newRow("case ignored") << "at24cm0"
                                   << "AT24CM01  128 KiB, page 256  Microchip"
-                                  << "AT24CM01";
+                                  << "AT24CM01" << false;
     QTest::newRow("the 24c1024") << "24c1024"
                                  << "24c1024  128 KiB, page 32  any maker"
-                                 << "24c1024";
+                                 << "24c1024" << false;
     QTest::newRow("small part") << "M24C02"
                                 << "M24C02  256 bytes, page 16  ST"
-                                << "M24C02";
+                                << "M24C02" << false;
+    QTest::newRow("flash part") << "W25Q64"
+                                << "W25Q64  8 MiB, page 256  Winbond"
+                                << "W25Q64" << true;
+    QTest::newRow("flash part, case ignored") << "is25lp1"
+                                              << "IS25LP128  16 MiB, page 256  ISSI"
+                                              << "IS25LP128" << true;
     QTest::newRow("nothing") << "xyz"
                              << ""
-                             << "";
+                             << "" << false;
 }
 
 void TestChipDialogs::partSearchListsMatches()
@@ -178,6 +207,7 @@ void TestChipDialogs::partSearchListsMatches()
     QFETCH(QString, typed);
     QFETCH(QString, first);
     QFETCH(QString, chosen);
+    QFETCH(bool, flash);
     EepromSize dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -188,7 +218,7 @@ void TestChipDialogs::partSearchListsMatches()
     QVERIFY(!matches->geometry().intersects(list->geometry()));
     QVERIFY(dialog.rect().contains(matches->geometry()));
     QSignalSpy picked(&dialog, &EepromSize::partChosen);
-    QSignalSpy listed(&dialog, SIGNAL(on_listWidget_click(QString)));
+    QSignalSpy listed(&dialog, SIGNAL(chipTypeChosen(QString)));
 
     QTest::keyClicks(search, typed);
     if (first.isEmpty()) {
@@ -199,9 +229,10 @@ void TestChipDialogs::partSearchListsMatches()
     for (int i = 0; i < matches->count(); ++i)
         QVERIFY(matches->item(i)->text().contains(typed, Qt::CaseInsensitive));
     clickItem(matches, first);
-    QCOMPARE(picked.count(), 1);
-    QCOMPARE(picked.at(0).at(0).toString(), chosen);
-    QCOMPARE(listed.count(), 0);
+    QSignalSpy &went = flash ? listed : picked;
+    QCOMPARE(went.count(), 1);
+    QCOMPARE(went.at(0).at(0).toString(), chosen);
+    QCOMPARE((flash ? picked : listed).count(), 0);
     QCOMPARE(list->count(), selectableChipCount);
 }
 
@@ -211,7 +242,7 @@ void TestChipDialogs::keyboardMovesDoNotChoose()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
-    QSignalSpy chosen(&dialog, SIGNAL(on_listWidget_click(QString)));
+    QSignalSpy chosen(&dialog, SIGNAL(chipTypeChosen(QString)));
 
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);

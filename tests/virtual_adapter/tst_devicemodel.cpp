@@ -435,31 +435,26 @@ void TestDeviceModel::acknowledgeStatus_data()
     QTest::newRow("the example: AA 74 80 A0 75 00")
         << "24c02"
         << "" << bytes({0xAA, 0x74, 0x80, 0xA0, 0x75, 0x00}) << bytes({0x00}) << "";
-    QTest::newRow("address pin tied low")
-        << "24c02"
-        << "" << probe(0xA2) << bytes({0x80}) << "no chip answers device select 0xA2";
-    QTest::newRow("not an EEPROM address")
-        << "24c02"
-        << "" << probe(0xD0) << bytes({0x80}) << "no chip answers device select 0xD0";
+    QTest::newRow("address pin tied low") << "24c02"
+                                          << "" << probe(0xA2) << bytes({0x80}) << "";
+    QTest::newRow("not an EEPROM address") << "24c02"
+                                           << "" << probe(0xD0) << bytes({0x80}) << "";
     QTest::newRow("24c16 block 7") << "24c16"
                                    << "" << probe(0xAE) << bytes({0x00}) << "";
     QTest::newRow("24c1024 block 1") << "24c1024"
                                      << "" << probe(0xA2) << bytes({0x00}) << "";
     QTest::newRow("24xx1025 upper half at 0x54") << "24lc1025"
                                                  << "" << probe(0xA8) << bytes({0x00}) << "";
-    QTest::newRow("24xx1025 not at 0x51")
-        << "24lc1025"
-        << "" << probe(0xA2) << bytes({0x80}) << "no chip answers device select 0xA2";
-    QTest::newRow("AT24CM01 not at 0x54")
-        << "at24cm01"
-        << "" << probe(0xA8) << bytes({0x80}) << "no chip answers device select 0xA8";
+    QTest::newRow("24xx1025 not at 0x51") << "24lc1025"
+                                          << "" << probe(0xA2) << bytes({0x80}) << "";
+    QTest::newRow("AT24CM01 not at 0x54") << "at24cm01"
+                                          << "" << probe(0xA8) << bytes({0x80}) << "";
     QTest::newRow("2 Mbit block 3") << "24cm02"
                                     << "" << probe(0xA6) << bytes({0x00}) << "";
     QTest::newRow("ID page at 0x58") << "m24c64-d"
                                      << "" << probe(0xB0) << bytes({0x00}) << "";
     QTest::newRow("no ID page") << "24c64"
-                                << "" << probe(0xB0) << bytes({0x80})
-                                << "no chip answers device select 0xB0";
+                                << "" << probe(0xB0) << bytes({0x80}) << "";
     QTest::newRow("empty socket") << "24c02"
                                   << "empty" << probe(0xA0) << bytes({0x80}) << "";
     QTest::newRow("busy: write select") << "24c02"
@@ -831,7 +826,7 @@ void TestDeviceModel::wrongPairing_data()
     const Bytes p64 = pattern(type("24c64")), p02 = pattern(type("24c02"));
     QTest::newRow("24c02 read on a 24c64")
         << "24c64" << (readMessage(type("24c64"), 0x345, 1) + readMessage(type("24c02"), 0x10, 5))
-        << p64.mid(0x345, 6) << p64 << "message ended inside the memory address";
+        << p64.mid(0x345, 6) << p64 << "";
     // The low address byte is a data byte, cut off by the repeated START; the pointer has
     // moved past it.
     QTest::newRow("24c64 read on a 24c02") << "24c02" << readMessage(type("24c64"), 0x0120, 5)

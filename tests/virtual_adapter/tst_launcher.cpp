@@ -195,6 +195,8 @@ void TestLauncher::exitCodes_data()
 
     const QString chip = QStringLiteral("--chip");
     QTest::newRow("no program") << QStringList{chip, QStringLiteral("24c02")} << 2;
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0;
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0;
     QTest::newRow("unknown chip") << QStringList{chip, QStringLiteral("24c03"),
                                                  QStringLiteral("--"), QStringLiteral("true")}
                                   << 2;
@@ -214,7 +216,16 @@ void TestLauncher::exitCodes()
 {
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
-    QCOMPARE(launch(args).exitCode, exitCode);
+    const Run r = launch(args);
+    QCOMPARE(r.exitCode, exitCode);
+    // What was asked for goes to standard output.
+    if (args == QStringList{QStringLiteral("--version")})
+        QVERIFY2(QRegularExpression(QStringLiteral("^chipquill-virtual \\d+\\.\\d+\\S*\n$"))
+                     .match(QString::fromUtf8(r.out))
+                     .hasMatch(),
+                 r.out.constData());
+    if (args == QStringList{QStringLiteral("--help")})
+        QVERIFY2(r.out.contains("--chip") && r.out.contains("--version"), r.out.constData());
 }
 
 // Ctrl+C in a terminal goes to the whole foreground process group, the launcher and its

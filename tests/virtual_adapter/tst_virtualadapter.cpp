@@ -138,6 +138,8 @@ private slots:
     void inTransferTimesOut();
     void inTransferTooSmallOverflows();
     void bulkWithoutClaimIsAFault();
+    void presenceProbes_data();
+    void presenceProbes();
 };
 
 void TestVirtualAdapter::initTestCase()
@@ -345,6 +347,37 @@ void TestVirtualAdapter::bulkWithoutClaimIsAFault()
     QCOMPARE(adapter.claimedInterfaces(), 1);
     QCOMPARE(adapter.protocolFaults(),
              QStringList{QStringLiteral("bulk transfer on interface 0 without claiming it")});
+}
+
+// A presence probe (START, select with its acknowledge status, STOP) is how a program looks
+// for chips: a NACK is its answer, not a fault. A flash's socket holds no EEPROM.
+void TestVirtualAdapter::presenceProbes_data()
+{
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<int>("select");
+    QTest::addColumn<int>("status"); // bit 7 set: not acknowledged
+
+    QTest::newRow("24c02 at 0x50") << "24c02" << 0xA0 << 0x00;
+    QTest::newRow("24c02 not at 0x51") << "24c02" << 0xA2 << 0x80;
+    QTest::newRow("24c02 has no ID page") << "24c02" << 0xB0 << 0x80;
+    QTest::newRow("24c16 block 7") << "24c16" << 0xAE << 0x00;
+    QTest::newRow("flash: no EEPROM at 0x50") << "w25q64" << 0xA0 << 0x80;
+    QTest::newRow("flash: nor a read select") << "w25q64" << 0xA1 << 0x80;
+}
+
+void TestVirtualAdapter::presenceProbes()
+{
+    QFETCH(QString, chip);
+    QFETCH(int, select);
+    QFETCH(int, status);
+    VirtualAdapter adapter(chip);
+    Connection c;
+    QCOMPARE(c.prepare(), 0);
+    QByteArray in;
+    const Async a = c.command(bytes({0xAA, 0x74, 0x80, select, 0x75, 0x00}), in);
+    QCOMPARE(a.status, int(LIBUSB_TRANSFER_COMPLETED));
+    QCOMPARE(in, bytes({status}));
+    QCOMPARE(adapter.protocolFaults(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestVirtualAdapter)
