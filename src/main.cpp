@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -10,10 +11,11 @@
 
 namespace {
 constexpr char usageText[] =
-    "Usage: chipquill [--help] [--version] [Qt options such as -platform or -style]\n"
+    "Usage: chipquill [--help] [--version] [Qt options such as -platform or -style] [FILE]\n"
     "\n"
     "Opens the window: a hex editor that reads and writes 24Cxx I2C EEPROMs through a\n"
     "CH341A USB adapter. chipquill-cli does the same from the command line.\n"
+    "FILE, a raw, Intel HEX or S-record image, is opened as File > Open would.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n";
@@ -46,7 +48,14 @@ int main(int argc, char *argv[])
     QTranslator translator;
     prepareApplication(app, translator, QLocale::system().name());
 
+    const StartArguments arguments = startArguments(QCoreApplication::arguments().mid(1));
+    for (const QString &ignored : arguments.ignored)
+        std::fprintf(stderr, "chipquill: ignored: %s\n", qPrintable(ignored));
+
     auto *window = new MainWindow;
     window->show();
+    // Once the window is up, so a refusal appears over it.
+    if (!arguments.file.isEmpty())
+        QTimer::singleShot(0, window, [window, file = arguments.file] { window->openFile(file); });
     return app.exec();
 }
