@@ -28,9 +28,9 @@ qint64 number(QStringView digits, int base)
         const int d = digitValue(c, base);
         if (d < 0)
             return -1;
-        value = value * base + d;
-        if (value >= Limit)
+        if (value > (Limit - 1 - d) / base)
             return -2;
+        value = value * base + d;
     }
     return value;
 }

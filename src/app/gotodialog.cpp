@@ -79,7 +79,8 @@ void GoToDialog::explain()
         text = tr("The number is too large for an address.");
         break;
     case Error::BeforeStart:
-        text = tr("That is %1 bytes before the start of the document.").arg(-target.address);
+        text = tr("That is before the start of the document: the cursor is at %1.")
+                   .arg(hex(m_hexEdit->cursorPosition() / 2));
         break;
     case Error::PastEnd:
         text = tr("%1 is past the end of the document: the last address is %2.")

@@ -92,8 +92,9 @@ qint64 Bookmarks::previous(qint64 address, qint64 size) const
 }
 
 void Bookmarks::paint(QPainter &painter, const HexGeometry &geometry, qint64 first, qint64 count,
-                      int xOffset, const QColor &color) const
+                      int xOffset) const
 {
+    const QColor color = QColor::fromRgba(Color);
     auto it = m_marks.lower_bound(first);
     if (it == m_marks.end() || it->first >= first + count)
         return;

@@ -1,6 +1,7 @@
 #ifndef BOOKMARKS_H
 #define BOOKMARKS_H
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -22,6 +23,8 @@ public:
     // Enough for any chip's layout; a menu longer than this would be of no use.
     static constexpr int MaxCount = 256;
     static constexpr int MaxNameLength = 100;
+    // Orange: apart from the selection, change and difference colours.
+    static constexpr QRgb Color = 0xffe06c00;
 
     struct Mark
     {
@@ -60,7 +63,7 @@ public:
     // the byte's hex and character cells and a tab at the left of the address column. Costs
     // one lookup and one small drawing per bookmark in view, whatever the document's size.
     void paint(QPainter &painter, const HexGeometry &geometry, qint64 first, qint64 count,
-               int xOffset, const QColor &color) const;
+               int xOffset) const;
 
 signals:
     void changed();

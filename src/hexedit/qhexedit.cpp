@@ -30,7 +30,6 @@ namespace {
 constexpr int WheelLines = 3;
 constexpr int MaxBarValue = INT_MAX / 2;
 const QColor DefaultHighlighting(0xff, 0xff, 0x99);
-const QColor BookmarkColor(0xe0, 0x6c, 0x00);
 
 enum CellState : uchar
 {
@@ -866,7 +865,7 @@ void QHexEdit::paintEvent(QPaintEvent *)
         paintRow(painter, row, m_topLine + row, m_rowBytes.data() + offset,
                  m_rowState.data() + offset, n, xOffset);
     }
-    m_bookmarks->paint(painter, m_geometry, first, count, xOffset, BookmarkColor);
+    m_bookmarks->paint(painter, m_geometry, first, count, xOffset);
     paintCursor(painter, xOffset);
     emit currentSizeChanged(size);
 }
