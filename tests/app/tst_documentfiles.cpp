@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/recentfiles.h"
 #include "app/settingsvalues.h"
+#include "app/startup.h"
 #include "bookmarks.h"
 #include "qhexedit.h"
 
@@ -53,6 +54,8 @@ private slots:
     void chipReadKeepsNoBookmarksUntilSaved();
     void recentFilesFollowOpenAndSave();
     void openFileAsksAndRefusesLikeOpen();
+    void startArgumentsNameTheFile_data();
+    void startArgumentsNameTheFile();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -576,6 +579,34 @@ void TestDocumentFiles::openFileAsksAndRefusesLikeOpen()
             {"a.bin has unsaved changes.\nDo you want to save them?",
              QStringLiteral("Cannot read file %1:\nNo such file or directory.").arg(missing)}));
     QCOMPARE(answerer.boxes.at(1).title, QStringLiteral("QHexEdit"));
+}
+
+void TestDocumentFiles::startArgumentsNameTheFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("ignored");
+
+    QTest::newRow("none") << QStringList() << QString() << QStringList();
+    QTest::newRow("one file") << QStringList{"image.bin"} << "image.bin" << QStringList();
+    QTest::newRow("two files") << QStringList{"a.bin", "b.bin"} << "a.bin" << QStringList{"b.bin"};
+    QTest::newRow("unknown option first")
+        << QStringList{"--bogus", "a.bin"} << "a.bin" << QStringList{"--bogus"};
+    QTest::newRow("file named like an option")
+        << QStringList{"--", "-x.bin"} << "-x.bin" << QStringList();
+    QTest::newRow("a second --") << QStringList{"--", "--"} << "--" << QStringList();
+    QTest::newRow("a lone dash is a name") << QStringList{"-"} << "-" << QStringList();
+    QTest::newRow("empty argument") << QStringList{"", "a.bin"} << "a.bin" << QStringList{""};
+}
+
+void TestDocumentFiles::startArgumentsNameTheFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QStringList, ignored);
+    const StartArguments parsed = startArguments(arguments);
+    QCOMPARE(parsed.file, file);
+    QCOMPARE(parsed.ignored, ignored);
 }
 
 #include "tst_documentfiles.moc"
