@@ -194,10 +194,10 @@ void BookmarkActions::clearAll()
     Bookmarks *bookmarks = m_hexEdit->bookmarks();
     if (bookmarks->isEmpty())
         return;
-    const auto answer = QMessageBox::question(
-        m_window, tr("Clear Bookmarks"),
-        tr("Remove all %n bookmark(s) of the document?", nullptr, bookmarks->count()),
-        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    const auto answer =
+        QMessageBox::question(m_window, tr("Clear Bookmarks"),
+                              tr("Remove the document's bookmarks (%1)?").arg(bookmarks->count()),
+                              QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes)
         bookmarks->clear();
 }

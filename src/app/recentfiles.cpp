@@ -12,7 +12,7 @@
 
 RecentFiles::RecentFiles(QMenu *menu, QAction *before, QObject *parent) : QObject(parent)
 {
-    m_menu = new QMenu(tr("Open &Recent"), menu);
+    m_menu = new QMenu(tr("Open Rece&nt"), menu);
     m_menu->setObjectName(QStringLiteral("recentFilesMenu"));
     m_menu->setToolTipsVisible(true);
     m_menu->menuAction()->setObjectName(QStringLiteral("recentFilesMenuAct"));
