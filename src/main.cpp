@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
 
     const StartArguments arguments = startArguments(QCoreApplication::arguments().mid(1));
     for (const QString &ignored : arguments.ignored)
-        std::fprintf(stderr, "chipquill: ignored: %s\n", qPrintable(ignored));
+        std::fprintf(stderr, "chipquill: argument ignored: %s\n", qPrintable(ignored));
 
     auto *window = new MainWindow;
     window->show();

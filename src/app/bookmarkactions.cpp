@@ -218,8 +218,6 @@ void BookmarkActions::fillMenu()
     }
     for (const Bookmarks::Mark &mark : bookmarks->marks()) {
         auto *entry = new QAction(entryText(mark.address, mark.name), m_menu);
-        entry->setCheckable(true);
-        entry->setChecked(mark.address == at);
         // A bookmark past the end (the document shrank) stays, but leads nowhere.
         entry->setEnabled(mark.address < size);
         const qint64 address = mark.address;

@@ -38,6 +38,10 @@ GoToDialog::GoToDialog(QHexEdit *hexEdit, QWidget *parent) : QDialog(parent), m_
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("lbMessage"));
     m_message->setWordWrap(true);
+    // Room for the longest message from the start: the dialog does not grow while typing,
+    // and a wrapped message must not squeeze the hint.
+    m_message->setMinimumHeight(2 * m_message->fontMetrics().lineSpacing());
+    hint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(m_message);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("&Go"));
