@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -10,11 +11,12 @@
 
 namespace {
 constexpr char usageText[] =
-    "Usage: chipquill [--help] [--version] [Qt options such as -platform or -style]\n"
+    "Usage: chipquill [--help] [--version] [Qt options such as -platform or -style] [FILE]\n"
     "\n"
     "Opens the window: a hex editor that reads and writes 24Cxx I2C EEPROMs and\n"
     "25-series SPI NOR flash through a CH341A USB adapter. chipquill-cli does the same\n"
     "from the command line.\n"
+    "FILE, a raw, Intel HEX or S-record image, is opened as File > Open would.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n";
@@ -47,7 +49,14 @@ int main(int argc, char *argv[])
     QTranslator translator;
     prepareApplication(app, translator, QLocale::system().name());
 
+    const StartArguments arguments = startArguments(QCoreApplication::arguments().mid(1));
+    for (const QString &ignored : arguments.ignored)
+        std::fprintf(stderr, "chipquill: argument ignored: %s\n", qPrintable(ignored));
+
     auto *window = new MainWindow;
     window->show();
+    // Once the window is up, so a refusal appears over it.
+    if (!arguments.file.isEmpty())
+        QTimer::singleShot(0, window, [window, file = arguments.file] { window->openFile(file); });
     return app.exec();
 }

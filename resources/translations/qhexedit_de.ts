@@ -2,6 +2,113 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>BookmarkActions</name>
+    <message>
+        <source>&amp;Bookmarks</source>
+        <translation>&amp;Lesezeichen</translation>
+    </message>
+    <message>
+        <source>&amp;Toggle Bookmark</source>
+        <translation>Lesezeichen &amp;umschalten</translation>
+    </message>
+    <message>
+        <source>Set a bookmark at the cursor, or remove the one there</source>
+        <translation>Ein Lesezeichen am Cursor setzen oder das dortige entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Name Bookmark...</source>
+        <translation>Lesezeichen &amp;benennen...</translation>
+    </message>
+    <message>
+        <source>Name the bookmark at the cursor, setting one if there is none</source>
+        <translation>Das Lesezeichen am Cursor benennen (und setzen, falls dort keines ist)</translation>
+    </message>
+    <message>
+        <source>Ne&amp;xt Bookmark</source>
+        <translation>&amp;Nächstes Lesezeichen</translation>
+    </message>
+    <message>
+        <source>Move the cursor to the next bookmark</source>
+        <translation>Den Cursor zum nächsten Lesezeichen bewegen</translation>
+    </message>
+    <message>
+        <source>Pre&amp;vious Bookmark</source>
+        <translation>&amp;Vorheriges Lesezeichen</translation>
+    </message>
+    <message>
+        <source>Move the cursor to the previous bookmark</source>
+        <translation>Den Cursor zum vorherigen Lesezeichen bewegen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove Bookmark</source>
+        <translation>Lesezeichen &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the bookmark at the cursor</source>
+        <translation>Das Lesezeichen am Cursor entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Clear Bookmarks...</source>
+        <translation>&amp;Alle Lesezeichen entfernen...</translation>
+    </message>
+    <message>
+        <source>Remove every bookmark of the document</source>
+        <translation>Alle Lesezeichen des Dokuments entfernen</translation>
+    </message>
+    <message>
+        <source>A bookmark needs a byte: the cursor is past the end</source>
+        <translation>Ein Lesezeichen braucht ein Byte: der Cursor steht hinter dem Ende</translation>
+    </message>
+    <message>
+        <source>Bookmark at %1 removed</source>
+        <translation>Lesezeichen bei %1 entfernt</translation>
+    </message>
+    <message>
+        <source>Bookmark set at %1</source>
+        <translation>Lesezeichen bei %1 gesetzt</translation>
+    </message>
+    <message>
+        <source>No bookmark set: a document holds at most %1</source>
+        <translation>Kein Lesezeichen gesetzt: ein Dokument hat höchstens %1</translation>
+    </message>
+    <message>
+        <source>The document has no bookmarks</source>
+        <translation>Das Dokument hat keine Lesezeichen</translation>
+    </message>
+    <message>
+        <source>Bookmark at %1</source>
+        <translation>Lesezeichen bei %1</translation>
+    </message>
+    <message>
+        <source>Bookmark at %1: %2</source>
+        <translation>Lesezeichen bei %1: %2</translation>
+    </message>
+    <message>
+        <source>Name Bookmark</source>
+        <translation>Lesezeichen benennen</translation>
+    </message>
+    <message>
+        <source>Name of the bookmark at %1:</source>
+        <translation>Name des Lesezeichens bei %1:</translation>
+    </message>
+    <message>
+        <source>No bookmark at the cursor</source>
+        <translation>Kein Lesezeichen am Cursor</translation>
+    </message>
+    <message>
+        <source>Clear Bookmarks</source>
+        <translation>Alle Lesezeichen entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the document&apos;s bookmarks (%1)?</source>
+        <translation>Die Lesezeichen des Dokuments (%1) entfernen?</translation>
+    </message>
+    <message>
+        <source>No bookmarks</source>
+        <translation>Keine Lesezeichen</translation>
+    </message>
+</context>
+<context>
     <name>ChecksumDialog</name>
     <message>
         <source>%1-%2 (%3 bytes)</source>
@@ -1145,6 +1252,57 @@ Als %1 schreiben?</translation>
     </message>
 </context>
 <context>
+    <name>GoToDialog</name>
+    <message>
+        <source>Go to Address</source>
+        <translation>Gehe zu Adresse</translation>
+    </message>
+    <message>
+        <source>Hex as the address column shows it: 1F0, 0x1F0 or 1F0h.
+Decimal with a leading #: #496.
+From the cursor: +10, -0x10 or +#16.</source>
+        <translation>Hex wie in der Adressspalte: 1F0, 0x1F0 oder 1F0h.
+Dezimal mit vorangestelltem #: #496.
+Vom Cursor aus: +10, -0x10 oder +#16.</translation>
+    </message>
+    <message>
+        <source>&amp;Go</source>
+        <translation>&amp;Springen</translation>
+    </message>
+    <message>
+        <source>Goes to %1 (%2).</source>
+        <translation>Springt zu %1 (%2).</translation>
+    </message>
+    <message>
+        <source>The cursor is at %1; the last address is %2.</source>
+        <translation>Der Cursor steht bei %1; die letzte Adresse ist %2.</translation>
+    </message>
+    <message>
+        <source>Not an address: type hex digits (1F0, 0x1F0, 1F0h) or # and decimal digits (#496).</source>
+        <translation>Keine Adresse: Hex-Ziffern (1F0, 0x1F0, 1F0h) oder # und Dezimalziffern (#496) eingeben.</translation>
+    </message>
+    <message>
+        <source>The number is too large for an address.</source>
+        <translation>Die Zahl ist zu groß für eine Adresse.</translation>
+    </message>
+    <message>
+        <source>That is before the start of the document: the cursor is at %1.</source>
+        <translation>Das liegt vor dem Anfang des Dokuments: der Cursor steht bei %1.</translation>
+    </message>
+    <message>
+        <source>%1 is past the end of the document: the last address is %2.</source>
+        <translation>%1 liegt hinter dem Ende des Dokuments: die letzte Adresse ist %2.</translation>
+    </message>
+    <message>
+        <source>The document is empty.</source>
+        <translation>Das Dokument ist leer.</translation>
+    </message>
+    <message>
+        <source>Type an address first.</source>
+        <translation>Bitte zuerst eine Adresse eingeben.</translation>
+    </message>
+</context>
+<context>
     <name>ImageFileIo</name>
     <message>
         <source>Image files (*.bin *.rom *.eep *.hex *.ihex *.ihx *.srec *.s19 *.s28 *.s37 *.mot);;Raw images (*.bin *.rom *.eep);;Intel HEX (*.hex *.ihex *.ihx);;Motorola S-record (*.srec *.s19 *.s28 *.s37 *.mot);;All Files (*)</source>
@@ -1572,6 +1730,14 @@ Reloading the file loses them.</source>
         <translation>%1 hat ungespeicherte Änderungen.
 Beim erneuten Laden der Datei gehen sie verloren.</translation>
     </message>
+    <message>
+        <source>&amp;Go to Address...</source>
+        <translation>&amp;Gehe zu Adresse...</translation>
+    </message>
+    <message>
+        <source>Move the cursor to an address</source>
+        <translation>Den Cursor zu einer Adresse bewegen</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>
@@ -1687,6 +1853,21 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
 %2.</source>
         <translation>Datei %1 kann nicht geschrieben werden:
 %2.</translation>
+    </message>
+</context>
+<context>
+    <name>RecentFiles</name>
+    <message>
+        <source>Open Rece&amp;nt</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>&amp;Clear List</source>
+        <translation>Liste &amp;leeren</translation>
+    </message>
+    <message>
+        <source>Forget the files opened and saved recently</source>
+        <translation>Die zuletzt geöffneten und gespeicherten Dateien vergessen</translation>
     </message>
 </context>
 <context>

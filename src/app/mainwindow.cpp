@@ -1,14 +1,17 @@
 #include "mainwindow.h"
 
+#include "app/bookmarkactions.h"
 #include "app/checksumdialog.h"
 #include "app/chipactions.h"
 #include "app/counter.h"
 #include "app/differenceactions.h"
 #include "app/eepromsize.h"
+#include "app/gotodialog.h"
 #include "app/imagefileio.h"
 #include "app/optionsdialog.h"
 #include "app/pictures.h"
 #include "app/programmer.h"
+#include "app/recentfiles.h"
 #include "app/searchdialog.h"
 #include "app/settingsvalues.h"
 #include "app/startup.h"
@@ -169,6 +172,13 @@ void MainWindow::showSearchDialog()
     search()->present();
 }
 
+void MainWindow::showGoToDialog()
+{
+    if (goToDialog == nullptr)
+        goToDialog = new GoToDialog(hexEdit, this);
+    goToDialog->present();
+}
+
 // ---- assembly -------------------------------------------------------------------------
 
 void MainWindow::init()
@@ -310,9 +320,17 @@ void MainWindow::createActions()
     connect(findAct, SIGNAL(triggered()), this, SLOT(showSearchDialog()));
 
     findNextAct = makeAction(this, "findNextAct", QString(), tr("Find &next"));
-    findNextAct->setShortcuts(QKeySequence::FindNext);
+    // Ctrl+G, one of the usual Find Next keys, is Go to Address here.
+    QList<QKeySequence> findNextKeys = QKeySequence::keyBindings(QKeySequence::FindNext);
+    findNextKeys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_G));
+    findNextAct->setShortcuts(findNextKeys);
     findNextAct->setStatusTip(tr("Find next occurrence of the searched pattern"));
     connect(findNextAct, SIGNAL(triggered()), this, SLOT(findNext()));
+
+    goToAct = makeAction(this, "goToAct", QString(), tr("&Go to Address..."));
+    goToAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    goToAct->setStatusTip(tr("Move the cursor to an address"));
+    connect(goToAct, &QAction::triggered, this, &MainWindow::showGoToDialog);
 
     optionsAct = makeAction(this, "optionsAct", QString(), tr("&Options"));
     optionsAct->setStatusTip(tr("Show the Dialog to select applications options"));
@@ -353,6 +371,8 @@ void MainWindow::createMenus()
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     fileMenu->addAction(openAct);
     fileMenu->addAction(saveAct);
+    recentFiles = new RecentFiles(fileMenu, saveAct, this);
+    connect(recentFiles, &RecentFiles::openRequested, this, &MainWindow::openFile);
     fileMenu->addAction(saveAsAct);
     fileMenu->addAction(saveReadable);
     fileMenu->addSeparator();
@@ -370,6 +390,8 @@ void MainWindow::createMenus()
     editMenu->addSeparator();
     editMenu->addAction(findAct);
     editMenu->addAction(findNextAct);
+    editMenu->addAction(goToAct);
+    bookmarkActions = new BookmarkActions(this, hexEdit, editMenu);
     editMenu->addAction(ChecksumDialog::makeAction(this, hexEdit));
     editMenu->addSeparator();
     DifferenceActions::install(this, hexEdit, editMenu);

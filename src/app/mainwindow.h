@@ -24,6 +24,9 @@ class SearchDialog;
 class EepromSize;
 class Counter;
 class ChipActions;
+class BookmarkActions;
+class GoToDialog;
+class RecentFiles;
 
 // State shared by the window and the chip code, as the application keeps it.
 extern QByteArray buf;    // the EEPROM image; 65,536 bytes of 0xFF at start
@@ -54,6 +57,7 @@ private slots:
     void setOverwriteMode(bool mode);
     void showOptionsDialog();
     void showSearchDialog();
+    void showGoToDialog();
 
     // Document files and readable dumps
     void open();
@@ -89,6 +93,9 @@ public:
     // status label also carries its member name as object name.
     QHexEdit *editor() const { return hexEdit; }
     void loadFile(const QString &fileName);
+    // As File > Open does once a file is chosen: asks about unsaved edits first, and a file
+    // that cannot be opened is refused with the same warning.
+    void openFile(const QString &fileName);
     bool saveFile(const QString &fileName);
     // Writes the readable dump of the whole document or of the selection.
     bool saveReadableFile(const QString &fileName, bool selectionOnly);
@@ -164,6 +171,10 @@ private:
     QAction *detectAct = nullptr;
     QMenu *chipMenu = nullptr;
     QAction *reloadAct = nullptr;
+    QAction *goToAct = nullptr;
+    GoToDialog *goToDialog = nullptr;
+    BookmarkActions *bookmarkActions = nullptr;
+    RecentFiles *recentFiles = nullptr;
 
     // Shown without a modal box when the loaded file changes underneath.
     QDockWidget *sourceChangedBar = nullptr;

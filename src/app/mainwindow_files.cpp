@@ -1,8 +1,10 @@
 // The main window's documents: probing a file before it is opened, loading, saving through a
 // temporary file, the readable dumps, the question before edits are lost, and the reaction to
 // the document's file being changed by another program.
+#include "app/bookmarkactions.h"
 #include "app/imagefileio.h"
 #include "app/mainwindow.h"
+#include "app/recentfiles.h"
 
 #include "files/safesave.h"
 #include "programmer/eeprom.h"
@@ -86,6 +88,12 @@ void MainWindow::open()
         loadFile(fileName);
 }
 
+void MainWindow::openFile(const QString &fileName)
+{
+    if (maybeSave())
+        loadFile(fileName);
+}
+
 bool MainWindow::save()
 {
     if (isUntitled)
@@ -120,6 +128,8 @@ void MainWindow::loadFile(const QString &fileName)
     }
     sourceChangedBar->hide();
     setCurrentFile(fileName);
+    bookmarkActions->fileOpened(curFile);
+    recentFiles->add(curFile);
     statusBar()->showMessage(note.isEmpty() ? tr("File loaded") : note, statusTimeout);
 
     const qint64 fileSize = hexEdit->size();
@@ -182,6 +192,8 @@ bool MainWindow::saveFile(const QString &fileName)
     // The file now holds this state: undoing away from it is a change again.
     hexEdit->setModified(false);
     setCurrentFile(fileName);
+    bookmarkActions->fileSaved(curFile);
+    recentFiles->add(curFile);
     statusBar()->showMessage(tr("File saved"), statusTimeout);
     return true;
 }

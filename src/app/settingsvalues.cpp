@@ -3,6 +3,7 @@
 #include "qhexedit.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QSettings>
 
 #include <algorithm>
@@ -187,4 +188,140 @@ QRect storedWindowGeometry(const QSettings &settings, const QList<QRect> &screen
     if (s.width() <= 0 || s.height() <= 0)
         s = fallbackSize;
     return fitToScreens(p, s, screens, fallbackPos);
+}
+
+namespace {
+
+const QString recentFilesKey = QStringLiteral("RecentFiles");
+const QString bookmarksKey = QStringLiteral("Bookmarks");
+const QString bookmarkFileKey = QStringLiteral("file");
+const QString bookmarkMarksKey = QStringLiteral("marks");
+constexpr int maxPathLength = 4096;
+
+bool isStorablePath(const QString &path)
+{
+    return !path.isEmpty() && path.size() <= maxPathLength && QDir::isAbsolutePath(path) &&
+           !path.contains(QChar(0));
+}
+
+// A stored list: a string list, or a single string (how the store reads a list of one).
+QStringList storedList(const QVariant &stored)
+{
+    if (stored.userType() == QMetaType::QStringList)
+        return stored.toStringList();
+    if (stored.userType() == QMetaType::QString)
+        return {stored.toString()};
+    return {};
+}
+
+// "1f0 MAC address": the hex address, then the name after one space.
+QString markText(const Bookmarks::Mark &mark)
+{
+    const QString address = QString::number(mark.address, 16);
+    return mark.name.isEmpty() ? address : address + QLatin1Char(' ') + mark.name;
+}
+
+bool parseMark(const QString &text, Bookmarks::Mark *mark)
+{
+    const int space = text.indexOf(QLatin1Char(' '));
+    const QString address = space < 0 ? text : text.left(space);
+    bool ok = false;
+    const qlonglong value = address.size() <= 15 ? address.toLongLong(&ok, 16) : -1;
+    if (!ok || value < 0 || address.startsWith(QLatin1Char('-')) ||
+        address.startsWith(QLatin1Char('+')))
+        return false;
+    mark->address = value;
+    mark->name = space < 0 ? QString() : text.mid(space + 1).left(Bookmarks::MaxNameLength);
+    return true;
+}
+
+struct BookmarkedFile
+{
+    QString path;
+    QStringList marks;
+};
+
+QVector<BookmarkedFile> readBookmarkedFiles(QSettings &settings)
+{
+    QVector<BookmarkedFile> files;
+    const int size = settings.beginReadArray(bookmarksKey);
+    for (int i = 0; i < std::min(size, maxBookmarkedFiles); ++i) {
+        settings.setArrayIndex(i);
+        const QVariant path = settings.value(bookmarkFileKey);
+        const QStringList marks = storedList(settings.value(bookmarkMarksKey));
+        if (path.userType() != QMetaType::QString || !isStorablePath(path.toString()) ||
+            marks.isEmpty())
+            continue;
+        files.append({path.toString(), marks.mid(0, Bookmarks::MaxCount)});
+    }
+    settings.endArray();
+    return files;
+}
+
+} // namespace
+
+QStringList readRecentFiles(const QSettings &settings)
+{
+    QStringList files;
+    for (const QString &path : storedList(settings.value(recentFilesKey))) {
+        if (files.size() < maxRecentFiles && isStorablePath(path) && !files.contains(path))
+            files.append(path);
+    }
+    return files;
+}
+
+void writeRecentFiles(QSettings &settings, const QStringList &files)
+{
+    if (files.isEmpty())
+        settings.remove(recentFilesKey);
+    else
+        settings.setValue(recentFilesKey, QStringList(files.mid(0, maxRecentFiles)));
+}
+
+QStringList withRecentFile(QStringList files, const QString &path)
+{
+    files.removeAll(path);
+    files.prepend(path);
+    return files.mid(0, maxRecentFiles);
+}
+
+QVector<Bookmarks::Mark> readBookmarks(QSettings &settings, const QString &path)
+{
+    QVector<Bookmarks::Mark> marks;
+    for (const BookmarkedFile &file : readBookmarkedFiles(settings)) {
+        if (file.path != path)
+            continue;
+        for (const QString &text : file.marks) {
+            Bookmarks::Mark mark;
+            if (parseMark(text, &mark))
+                marks.append(mark);
+        }
+        break;
+    }
+    return marks;
+}
+
+void writeBookmarks(QSettings &settings, const QString &path, const QVector<Bookmarks::Mark> &marks)
+{
+    QVector<BookmarkedFile> files = readBookmarkedFiles(settings);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const BookmarkedFile &f) { return f.path == path; }),
+                files.end());
+    if (!marks.isEmpty() && isStorablePath(path)) {
+        BookmarkedFile file{path, {}};
+        for (const Bookmarks::Mark &mark : marks.mid(0, Bookmarks::MaxCount))
+            file.marks.append(markText(mark));
+        files.prepend(file);
+    }
+    files.resize(std::min(files.size(), maxBookmarkedFiles));
+    settings.remove(bookmarksKey);
+    if (files.isEmpty())
+        return;
+    settings.beginWriteArray(bookmarksKey, files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(bookmarkFileKey, files.at(i).path);
+        settings.setValue(bookmarkMarksKey, files.at(i).marks);
+    }
+    settings.endArray();
 }

@@ -10,6 +10,9 @@
 #include <QSize>
 #include <QString>
 #include <QVariant>
+#include <QVector>
+
+#include "bookmarks.h"
 
 #include <array>
 
@@ -64,5 +67,23 @@ QVariant readEditorSetting(const QSettings &settings, const EditorSetting &setti
 QRect storedWindowGeometry(const QSettings &settings, const QList<QRect> &screens,
                            const QPoint &fallbackPos, const QSize &fallbackSize);
 QRect fitToScreens(QPoint pos, QSize size, const QList<QRect> &screens, const QPoint &fallbackPos);
+
+// File > Open Recent: the files last opened or saved, newest first, under "RecentFiles".
+// What is read is checked like any other value: only absolute paths, each once, at most
+// maxRecentFiles of them.
+constexpr int maxRecentFiles = 10;
+QStringList readRecentFiles(const QSettings &settings);
+void writeRecentFiles(QSettings &settings, const QStringList &files);
+// files with path put first (its older place dropped), cut to maxRecentFiles.
+QStringList withRecentFile(QStringList files, const QString &path);
+
+// The bookmarks of each file, under "Bookmarks" keyed by the file's canonical path: for the
+// maxBookmarkedFiles files whose bookmarks changed last, each with at most
+// Bookmarks::MaxCount of them. Damaged entries are left out when read.
+constexpr int maxBookmarkedFiles = 50;
+QVector<Bookmarks::Mark> readBookmarks(QSettings &settings, const QString &path);
+// Stores marks as path's (none: forgets the file), as the newest entry.
+void writeBookmarks(QSettings &settings, const QString &path,
+                    const QVector<Bookmarks::Mark> &marks);
 
 #endif // SETTINGSVALUES_H

@@ -164,3 +164,22 @@ void seedEditorSettings()
     if (written)
         settings.sync();
 }
+
+StartArguments startArguments(const QStringList &arguments)
+{
+    StartArguments result;
+    bool optionsEnded = false;
+    for (const QString &argument : arguments) {
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        const bool option =
+            !optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1;
+        if (option || !result.file.isEmpty() || argument.isEmpty())
+            result.ignored << argument;
+        else
+            result.file = argument;
+    }
+    return result;
+}

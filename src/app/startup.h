@@ -43,4 +43,14 @@ QPalette dialogPalette();
 // that holds them all is not written.
 void seedEditorSettings();
 
+// The program's arguments (without the program's name, after Qt took its own options): the
+// file to open, the first argument that is no option or any argument after "--". Further
+// files and unknown options go to ignored, to be named on the standard error stream.
+struct StartArguments
+{
+    QString file;
+    QStringList ignored;
+};
+StartArguments startArguments(const QStringList &arguments);
+
 #endif // STARTUP_H

@@ -1,5 +1,6 @@
 #include "qhexedit.h"
 
+#include "bookmarks.h"
 #include "bytediff.h"
 #include "bytesearch.h"
 #include "bytestore.h"
@@ -60,8 +61,9 @@ struct QHexEdit::Hit : HexGeometry::Hit
 QHexEdit::QHexEdit(QWidget *parent)
     : QAbstractScrollArea(parent), m_parts(new Parts), m_document(new HexDocument(this)),
       m_store(m_document->store()), m_history(m_document->history()), m_cursor(m_parts->cursor),
-      m_geometry(m_parts->geometry)
+      m_geometry(m_parts->geometry), m_bookmarks(new Bookmarks(this))
 {
+    connect(m_bookmarks, &Bookmarks::changed, viewport(), qOverload<>(&QWidget::update));
     connect(m_document, &HexDocument::sourceFileChanged, this, &QHexEdit::sourceFileChanged);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -111,6 +113,9 @@ void QHexEdit::resetDocument()
     updateLayout();
     viewport()->update();
     emit documentReplaced();
+    // After the listeners learnt of the new document, so none takes this for an edit of the
+    // old one's bookmarks.
+    m_bookmarks->clear();
     emit currentAddressChanged(0);
     emit dataChanged();
 }
@@ -860,6 +865,7 @@ void QHexEdit::paintEvent(QPaintEvent *)
         paintRow(painter, row, m_topLine + row, m_rowBytes.data() + offset,
                  m_rowState.data() + offset, n, xOffset);
     }
+    m_bookmarks->paint(painter, m_geometry, first, count, xOffset);
     paintCursor(painter, xOffset);
     emit currentSizeChanged(size);
 }

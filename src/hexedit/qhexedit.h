@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class Bookmarks;
 class ByteStore;
 class EditHistory;
 class HexCursor;
@@ -119,6 +120,10 @@ public:
     QColor differenceColor() const;
     void setDifferenceColor(const QColor &color);
 
+    // The document's bookmarks, drawn in the view; emptied when setData() replaces the
+    // document (right after documentReplaced()).
+    Bookmarks *bookmarks() const { return m_bookmarks; }
+
     // Cursor (nibbles) and selection (bytes, end exclusive)
     qint64 cursorPosition() const;
     void setCursorPosition(qint64 nibblePos);
@@ -176,7 +181,8 @@ signals:
     void currentAddressChanged(qint64 address);
     void currentSizeChanged(qint64 size);
     void dataChanged();
-    // setData() put a new document in place (emitted before its dataChanged()).
+    // setData() put a new document in place (emitted before its dataChanged() and before
+    // its bookmarks are emptied).
     void documentReplaced();
     void overwriteModeChanged(bool state);
     void sourceFileChanged();
@@ -254,6 +260,7 @@ private:
     bool m_dragging = false;
     struct Differences;
     std::unique_ptr<Differences> m_differences;
+    Bookmarks *m_bookmarks;
     qint64 m_dragAnchor = 0;
 
     std::vector<char> m_rowBytes; // one read for all visible rows

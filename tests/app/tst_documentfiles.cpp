@@ -3,8 +3,16 @@
 #include "modalanswerer.h"
 #include "testsupport.h"
 
+#include "app/bookmarkactions.h"
 #include "app/mainwindow.h"
+#include "app/recentfiles.h"
+#include "app/settingsvalues.h"
+#include "app/startup.h"
+#include "bookmarks.h"
 #include "qhexedit.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +49,13 @@ private slots:
     void failedSaveKeepsOldFile();
     void saveUntitledAsksForName();
     void cancelledSaveAsChangesNothing();
+
+    void bookmarksComeBackWithTheirFile();
+    void chipReadKeepsNoBookmarksUntilSaved();
+    void recentFilesFollowOpenAndSave();
+    void openFileAsksAndRefusesLikeOpen();
+    void startArgumentsNameTheFile_data();
+    void startArgumentsNameTheFile();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -423,4 +438,175 @@ void TestDocumentFiles::cancelledSaveAsChangesNothing()
 }
 
 CHIPQUILL_TEST_MAIN(TestDocumentFiles)
+
+static QString canonical(const QString &fileName)
+{
+    return QFileInfo(fileName).canonicalFilePath();
+}
+
+void TestDocumentFiles::bookmarksComeBackWithTheirFile()
+{
+    const QString fileA = writeFile("a.bin", pattern(256));
+    const QString fileB = writeFile("b.bin", pattern(256));
+    ModalCloser closer;
+    Bookmarks *bookmarks = m_window->editor()->bookmarks();
+    m_window->loadFile(fileA);
+    bookmarks->set(0x10, QStringLiteral("MAC, port 1"));
+    bookmarks->set(0xf0);
+
+    m_window->loadFile(fileB);
+    QVERIFY(bookmarks->isEmpty());
+    bookmarks->set(0x20, QStringLiteral("serial"));
+
+    // Another start of the program, from the settings file.
+    delete m_window;
+    m_window = new MainWindow;
+    bookmarks = m_window->editor()->bookmarks();
+    m_window->loadFile(fileA);
+    QCOMPARE(bookmarks->marks(),
+             (QVector<Bookmarks::Mark>{{0x10, "MAC, port 1"}, {0xf0, QString()}}));
+    // Removing the last one forgets the file.
+    bookmarks->clear();
+    QSettings settings;
+    QVERIFY(readBookmarks(settings, canonical(fileA)).isEmpty());
+    QCOMPARE(readBookmarks(settings, canonical(fileB)),
+             (QVector<Bookmarks::Mark>{{0x20, "serial"}}));
+
+    // Reloading the changed file brings its bookmarks back too.
+    m_window->loadFile(fileB);
+    QCOMPARE(bookmarks->count(), 1);
+}
+
+void TestDocumentFiles::chipReadKeepsNoBookmarksUntilSaved()
+{
+    const QString fileA = writeFile("a.bin", pattern(256));
+    ModalCloser closer;
+    m_window->loadFile(fileA);
+    Bookmarks *bookmarks = m_window->editor()->bookmarks();
+    bookmarks->set(0x10);
+
+    // A chip read is a new document: the file's bookmarks stay stored, none are shown.
+    m_window->editor()->setData(pattern(512));
+    QVERIFY(bookmarks->isEmpty());
+    bookmarks->set(0x1f0, QStringLiteral("MAC"));
+    QSettings settings;
+    QCOMPARE(readBookmarks(settings, canonical(fileA)), (QVector<Bookmarks::Mark>{{0x10, ""}}));
+    QCOMPARE(settings.beginReadArray("Bookmarks"), 1);
+    settings.endArray();
+
+    const QString read = path("read.bin");
+    QVERIFY(m_window->saveFile(read));
+    QCOMPARE(readBookmarks(settings, canonical(read)), (QVector<Bookmarks::Mark>{{0x1f0, "MAC"}}));
+    m_window->loadFile(fileA);
+    m_window->loadFile(read);
+    QCOMPARE(bookmarks->name(0x1f0), QStringLiteral("MAC"));
+}
+
+void TestDocumentFiles::recentFilesFollowOpenAndSave()
+{
+    const QString fileA = writeFile("a.bin", pattern(256));
+    const QString fileB = writeFile("b.bin", pattern(128));
+    auto *menu = TestSupport::child<QMenu>(m_window, "recentFilesMenu");
+    auto shown = [menu] {
+        emit menu->aboutToShow();
+        QStringList entries;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                entries << action->text() + (action->isEnabled() ? "" : " (grey)");
+        }
+        return entries;
+    };
+    QVERIFY(!menu->menuAction()->isEnabled());
+
+    ModalCloser closer;
+    m_window->loadFile(fileA);
+    m_window->loadFile(fileB);
+    m_window->loadFile(fileA);
+    QVERIFY(m_window->saveFile(path("c.bin")));
+    QVERIFY(menu->menuAction()->isEnabled());
+    QCOMPARE(shown(), QStringList({"&1 c.bin", "&2 a.bin", "&3 b.bin", "&Clear List"}));
+    QCOMPARE(readRecentFiles(QSettings()),
+             QStringList({canonical(path("c.bin")), canonical(fileA), canonical(fileB)}));
+
+    // A file that is gone is greyed; a failed load adds nothing.
+    QFile::remove(fileB);
+    m_window->loadFile(fileB);
+    QCOMPARE(shown(), QStringList({"&1 c.bin", "&2 a.bin", "&3 b.bin (grey)", "&Clear List"}));
+
+    // An entry opens its file.
+    menu->actions().at(1)->trigger();
+    QCOMPARE(titleShown(), QStringLiteral("a.bin - QHexEdit"));
+    QCOMPARE(shown().first(), QStringLiteral("&1 a.bin"));
+
+    // Ten at most, the oldest dropping out.
+    for (int i = 0; i < 12; ++i)
+        m_window->loadFile(writeFile(QStringLiteral("n%1.bin").arg(i), pattern(128)));
+    QStringList entries = shown();
+    QCOMPARE(entries.size(), maxRecentFiles + 1);
+    QCOMPARE(entries.first(), QStringLiteral("&1 n11.bin"));
+    QCOMPARE(entries.at(9), QStringLiteral("&0 n2.bin"));
+
+    menu->findChild<QAction *>("clearRecentFilesAct")->trigger();
+    QVERIFY(!menu->menuAction()->isEnabled());
+    QVERIFY(!QSettings().contains("RecentFiles"));
+}
+
+void TestDocumentFiles::openFileAsksAndRefusesLikeOpen()
+{
+    const QString fileA = writeFile("a.bin", pattern(256));
+    {
+        ModalCloser closer;
+        m_window->loadFile(fileA);
+    }
+    m_window->editor()->replace(0, 1, "Z");
+    // Unsaved edits: Cancel keeps them and opens nothing.
+    {
+        ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Cancel)});
+        m_window->openFile(writeFile("b.bin", pattern(128)));
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.at(0).text,
+                 QStringLiteral("a.bin has unsaved changes.\nDo you want to save them?"));
+        QVERIFY(m_window->isWindowModified());
+        QCOMPARE(m_window->editor()->data().left(1), QByteArray("Z"));
+    }
+    // Discarded, a file that cannot be read is refused with Open's warning.
+    const QString missing = path("missing.bin");
+    ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Discard)}, ModalAnswerer::confirm());
+    m_window->openFile(missing);
+    QCOMPARE(
+        answerer.texts(),
+        QStringList(
+            {"a.bin has unsaved changes.\nDo you want to save them?",
+             QStringLiteral("Cannot read file %1:\nNo such file or directory.").arg(missing)}));
+    QCOMPARE(answerer.boxes.at(1).title, QStringLiteral("QHexEdit"));
+}
+
+void TestDocumentFiles::startArgumentsNameTheFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("ignored");
+
+    QTest::newRow("none") << QStringList() << QString() << QStringList();
+    QTest::newRow("one file") << QStringList{"image.bin"} << "image.bin" << QStringList();
+    QTest::newRow("two files") << QStringList{"a.bin", "b.bin"} << "a.bin" << QStringList{"b.bin"};
+    QTest::newRow("unknown option first")
+        << QStringList{"--bogus", "a.bin"} << "a.bin" << QStringList{"--bogus"};
+    QTest::newRow("file named like an option")
+        << QStringList{"--", "-x.bin"} << "-x.bin" << QStringList();
+    QTest::newRow("a second --") << QStringList{"--", "--"} << "--" << QStringList();
+    QTest::newRow("a lone dash is a name") << QStringList{"-"} << "-" << QStringList();
+    QTest::newRow("empty argument") << QStringList{"", "a.bin"} << "a.bin" << QStringList{""};
+}
+
+void TestDocumentFiles::startArgumentsNameTheFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QStringList, ignored);
+    const StartArguments parsed = startArguments(arguments);
+    QCOMPARE(parsed.file, file);
+    QCOMPARE(parsed.ignored, ignored);
+}
+
 #include "tst_documentfiles.moc"

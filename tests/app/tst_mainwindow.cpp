@@ -161,9 +161,10 @@ void TestMainWindow::actionsCarryTheirTexts()
     auto *action = child<QAction>(QTest::currentDataTag());
     QCOMPARE(action->text(), text);
     QCOMPARE(action->statusTip(), statusTip);
-    const QList<QKeySequence> keys =
-        shortcut < 0 ? QList<QKeySequence>()
-                     : QKeySequence::keyBindings(QKeySequence::StandardKey(shortcut));
+    QList<QKeySequence> keys = shortcut < 0
+                                   ? QList<QKeySequence>()
+                                   : QKeySequence::keyBindings(QKeySequence::StandardKey(shortcut));
+    keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_G)); // Go to Address has it
     QCOMPARE(action->shortcuts(), keys);
     QCOMPARE(!action->icon().isNull(), hasIcon);
     if (hasIcon) // the picture is really in the resources, not only named
@@ -189,13 +190,14 @@ void TestMainWindow::menusAndToolBarsInOrder()
         menuEntries << entries(menuAction->menu()->actions());
     }
     QCOMPARE(menuTitles, QStringList({"&File", "&Edit", "&Chip", "&Help"}));
-    QCOMPARE(menuEntries.at(0), QStringList({"openAct", "saveAct", "saveAsAct", "saveReadable", "|",
-                                             "selectAct", "readAct", "writeAct", "|", "exitAct"}));
-    QCOMPARE(
-        menuEntries.at(1),
-        QStringList({"undoAct", "redoAct", "saveSelectionReadable", "|", "findAct", "findNextAct",
-                     "checksumAct", "|", "compareDocumentAct", "nextDifferenceAct",
-                     "previousDifferenceAct", "|", "optionsAct", "programmerAct"}));
+    QCOMPARE(menuEntries.at(0),
+             QStringList({"openAct", "recentFilesMenuAct", "saveAct", "saveAsAct", "saveReadable",
+                          "|", "selectAct", "readAct", "writeAct", "|", "exitAct"}));
+    QCOMPARE(menuEntries.at(1),
+             QStringList({"undoAct", "redoAct", "saveSelectionReadable", "|", "findAct",
+                          "findNextAct", "goToAct", "bookmarksMenuAct", "checksumAct", "|",
+                          "compareDocumentAct", "nextDifferenceAct", "previousDifferenceAct", "|",
+                          "optionsAct", "programmerAct"}));
     QCOMPARE(menuEntries.at(2),
              QStringList({"verifyAct", "compareAct", "|", "eraseAct", "blankAct", "detectAct"}));
     QCOMPARE(menuEntries.at(3), QStringList({"aboutAct", "aboutQtAct"}));

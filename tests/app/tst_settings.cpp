@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
@@ -49,6 +50,10 @@ private slots:
     void extremeGeometryFits();
     void strangeStoreIsLeftAlone_data();
     void strangeStoreIsLeftAlone();
+    void damagedRecentFilesAreTamed_data();
+    void damagedRecentFilesAreTamed();
+    void editedBookmarksAreCheckedWhenRead();
+    void bookmarkStoreKeepsNewestFiles();
 
 private:
     QPointer<MainWindow> m_window;
@@ -453,6 +458,96 @@ void TestSettings::strangeStoreIsLeftAlone()
     QSettings settings;
     settings.sync();
     QCOMPARE(settings.fileName(), store);
+}
+
+void TestSettings::damagedRecentFilesAreTamed_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QStringList>("read");
+
+    QStringList eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven << QStringLiteral("/f%1.bin").arg(i);
+    QTest::newRow("fine") << QVariant(QStringList{"/a.bin", "/b.bin"})
+                          << QStringList{"/a.bin", "/b.bin"};
+    QTest::newRow("one, read as a string") << QVariant("/a.bin") << QStringList{"/a.bin"};
+    QTest::newRow("eleven") << QVariant(eleven) << QStringList(eleven.mid(0, 10));
+    QTest::newRow("twice") << QVariant(QStringList{"/a.bin", "/a.bin", "/b.bin"})
+                           << QStringList{"/a.bin", "/b.bin"};
+    QTest::newRow("relative, empty, too long")
+        << QVariant(QStringList{"a.bin", "", "/" + QString(5000, 'x'), "/b.bin"})
+        << QStringList{"/b.bin"};
+    QTest::newRow("a number") << QVariant(42) << QStringList();
+    QTest::newRow("a point") << QVariant(QPoint(1, 2)) << QStringList();
+}
+
+void TestSettings::damagedRecentFilesAreTamed()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QStringList, read);
+    {
+        QSettings settings;
+        settings.setValue("RecentFiles", stored);
+    }
+    QSettings settings;
+    settings.sync();
+    QCOMPARE(readRecentFiles(settings), read);
+    // The menu shows what was read.
+    m_window = new MainWindow;
+    auto *menu = TestSupport::child<QMenu>(m_window, "recentFilesMenu");
+    QCOMPARE(menu->menuAction()->isEnabled(), !read.isEmpty());
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), read.size() + 2); // the files, a separator, Clear List
+}
+
+// The store is a text file anyone may edit: what does not make a bookmark is left out.
+void TestSettings::editedBookmarksAreCheckedWhenRead()
+{
+    const QString fileName = QSettings().fileName();
+    QSettings().sync();
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Bookmarks]\n"
+               "1\\file=/x/a.bin\n"
+               "1\\marks=1f0 MAC, zz bad, -5, +7 plus, 200, 10 two words, "
+               "7fffffffffffffff huge, \"  spaced, with comma\"\n"
+               "2\\file=relative.bin\n"
+               "2\\marks=10\n"
+               "3\\file=/x/b.bin\n"
+               "3\\marks=40\n"
+               "size=99999999\n");
+    file.close();
+    QSettings settings;
+    settings.sync();
+    using Mark = Bookmarks::Mark;
+    QCOMPARE(readBookmarks(settings, "/x/a.bin"),
+             (QVector<Mark>{{0x1f0, "MAC"}, {0x200, ""}, {0x10, "two words"}}));
+    QVERIFY(readBookmarks(settings, "relative.bin").isEmpty());
+    QCOMPARE(readBookmarks(settings, "/x/b.bin"), (QVector<Mark>{{0x40, ""}}));
+}
+
+void TestSettings::bookmarkStoreKeepsNewestFiles()
+{
+    using Mark = Bookmarks::Mark;
+    const QVector<Mark> named{{0x10, "MAC, port \"1\""}, {0x20, " spaced  "}, {0x30, "&x=1;"}};
+    {
+        QSettings settings;
+        for (int i = 0; i < maxBookmarkedFiles + 10; ++i)
+            writeBookmarks(settings, QStringLiteral("/f%1.bin").arg(i), {{qint64(i), ""}});
+        writeBookmarks(settings, "/f15.bin", named); // an older one becomes the newest
+        writeBookmarks(settings, "/f59.bin", {});    // none: forgotten
+    }
+    // Read back from the file, as the next start does.
+    QSettings settings(QSettings().fileName(), QSettings::IniFormat);
+    QCOMPARE(readBookmarks(settings, "/f15.bin"), named);
+    QCOMPARE(settings.beginReadArray("Bookmarks"), maxBookmarkedFiles - 1);
+    settings.setArrayIndex(0);
+    QCOMPARE(settings.value("file").toString(), QStringLiteral("/f15.bin"));
+    settings.endArray();
+    QVERIFY(readBookmarks(settings, "/f59.bin").isEmpty());
+    QCOMPARE(readBookmarks(settings, "/f58.bin"), (QVector<Mark>{{58, ""}}));
+    QCOMPARE(readBookmarks(settings, "/f10.bin"), (QVector<Mark>{{10, ""}}));
+    QVERIFY(readBookmarks(settings, "/f9.bin").isEmpty()); // the oldest went
 }
 
 CHIPQUILL_TEST_MAIN(TestSettings)
