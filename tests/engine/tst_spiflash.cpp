@@ -209,8 +209,10 @@ private slots:
         QTest::addColumn<uint>("offset");
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("fourByte");
-        QTest::newRow("w25q32, unaligned") << "w25q32" << 0x10000u + 100 << 70000 << false;
-        QTest::newRow("w25q256 above 16 MiB") << "w25q256" << (16u << 20) + 0x3000 << 20000 << true;
+        // Every byte moved through the virtual adapter costs time under a sanitizer: a few
+        // sectors show the unaligned ends as well as many.
+        QTest::newRow("w25q32, unaligned") << "w25q32" << 0x10000u + 100 << 9000 << false;
+        QTest::newRow("w25q256 above 16 MiB") << "w25q256" << (16u << 20) + 0x3000 << 6000 << true;
     }
     void writeReadVerifyRange()
     {
@@ -247,7 +249,7 @@ private slots:
         // Sector 0x21000 holds 0xFF in one page, so 0 bits can be added there without erasing.
         chipBytes.replace(0x21100, 256, QByteArray(256, char(0xFF)));
         adapter.flash()->setBytes(chipBytes);
-        QByteArray image = chipBytes.mid(0x20000, 0x10000);
+        QByteArray image = chipBytes.mid(0x20000, 0x6000);
         image[0x1100 + 7] = 0x12; // only clears bits: program one page
         image[0x5000 + 300] = char(~uint8_t(image.at(0x5000 + 300))); // sets bits: erase
         SpiSession session;
@@ -282,15 +284,14 @@ private slots:
         QCOMPARE(adapter.flash()->bytes().mid(0xF000, 0x12000), QByteArray(0x12000, char(0xFF)));
         QCOMPARE(adapter.flash()->bytes().left(0xF000), old.left(0xF000));
         QCOMPARE(adapter.flash()->bytes().mid(0x21000, 0x1000), old.mid(0x21000, 0x1000));
-        // The first 256 KiB stand for the chip in the blank check: reading all 4 MiB through
+        // The first sector stands for the chip in the blank check: reading all 4 MiB through
         // the virtual adapter takes minutes under a sanitizer.
         spi::Geometry head = g;
-        head.size = 0x40000;
+        head.size = 0x1000;
         const ChipResult notBlank = session.blankCheck(head);
         QCOMPARE(notBlank.status, ChipStatus::NotBlank);
         QCOMPARE(notBlank.firstDifference, qint64(0));
-        QCOMPARE(notBlank.differences,
-                 uint32_t(0x40000 - adapter.flash()->bytes().left(0x40000).count(char(0xFF))));
+        QCOMPARE(notBlank.differences, uint32_t(0x1000 - old.left(0x1000).count(char(0xFF))));
         // The blank check after a chip erase would read 4 MiB; the range erase ran it already.
         session.setVerifyAfterWrite(false);
         const ChipResult whole = session.erase(g, 0, g.size);
