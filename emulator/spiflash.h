@@ -97,7 +97,7 @@ private:
     uint32_t address() const;
     void fault(const QString &text) { m_faults << text; }
     bool protectedArray() const { return anyBit(m_bpr) || (m_status1 & 0x3C) != 0; }
-    static bool anyBit(const QByteArray &a) { return a.count(char(0)) != a.size(); }
+    static bool anyBit(const QByteArray &bytes) { return bytes.count(char(0)) != bytes.size(); }
     void startBusy(double now, double seconds);
     static double wallNow();
 

@@ -963,8 +963,8 @@ Als %1 schreiben?</translation>
         <translation>das Löschen ist fertig (%1); die Leerprüfung danach wurde angehalten</translation>
     </message>
     <message>
-        <source>stopped while reading the chip to find what differs, before anything was written; the chip is unchanged</source>
-        <translation>beim Lesen des Chips zum Finden der Unterschiede angehalten, bevor etwas geschrieben wurde; der Chip ist unverändert</translation>
+        <source>%1 to find what differs; nothing was written, the chip is unchanged</source>
+        <translation>%1, um die Unterschiede zu finden; nichts wurde geschrieben, der Chip ist unverändert</translation>
     </message>
     <message>
         <source>the adapter was disconnected before anything was written; the chip is unchanged, plug the adapter in again and write again</source>

@@ -879,9 +879,10 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
         line(QCoreApplication::translate("ChipEngine", "to find what differs"));
         ChipResult r = readQuietly(g, first, end - first, &current, 0, 2 * (end - first));
         if (r.status == ChipStatus::Interrupted)
-            r.message = QCoreApplication::translate(
-                "ChipEngine", "stopped while reading the chip to find what differs, before "
-                              "anything was written; the chip is unchanged");
+            r.message = QCoreApplication::translate("ChipEngine", "%1 to find what differs; "
+                                                                  "nothing was written, the chip "
+                                                                  "is unchanged")
+                            .arg(r.message);
         else if (r.status == ChipStatus::IoFailure && m_transferFailed)
             r.message =
                 m_adapterGone
