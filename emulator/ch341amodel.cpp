@@ -166,7 +166,7 @@ void Ch341aModel::clearRecords()
 
 void Ch341aModel::toNextFrame()
 {
-    const double boundary = std::ceil(m_seconds / frameSeconds - 1e-9) * frameSeconds;
+    const double boundary = std::ceil(m_seconds / m_frameSeconds - 1e-9) * m_frameSeconds;
     if (boundary > m_seconds) {
         m_transferSeconds += boundary - m_seconds;
         m_seconds = boundary;
@@ -175,13 +175,13 @@ void Ch341aModel::toNextFrame()
 
 void Ch341aModel::countPacket()
 {
-    const qint64 frame = qint64(std::floor(m_seconds / frameSeconds + 1e-9));
+    const qint64 frame = qint64(std::floor(m_seconds / m_frameSeconds + 1e-9));
     if (frame != m_frame) {
         m_frame = frame;
         m_framePackets = 0;
     }
     if (m_framePackets >= packetsPerFrame) {
-        const double boundary = double(frame + 1) * frameSeconds;
+        const double boundary = double(frame + 1) * m_frameSeconds;
         m_transferSeconds += boundary - m_seconds;
         m_seconds = boundary;
         m_frame = frame + 1;

@@ -80,6 +80,9 @@ public:
     SpiEeprom25 *spiEeprom() { return m_spiEeprom.get(); }
     static constexpr double spiClockHz = 1.5e6;
     static constexpr double frameSeconds = 0.001;
+    // The frame period SPI transfers complete on: 1 ms at full speed; shorter stands for a link
+    // whose round trips are faster than a frame (a high-speed hub's 125 µs microframes).
+    void setFrameSeconds(double seconds) { m_frameSeconds = seconds; }
     static constexpr int packetsPerFrame = 15;
 
     // Taking the chip out or putting it back powers it down: bus logic and a running write
@@ -152,6 +155,7 @@ private:
     double m_busSeconds = 0;
     double m_transferSeconds = 0;
     double m_transferCost = defaultTransferCost;
+    double m_frameSeconds = frameSeconds;
     qint64 m_transfers = 0;
     QVector<Trigger> m_triggers;
     QStringList m_faults;

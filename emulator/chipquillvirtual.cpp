@@ -163,6 +163,8 @@ int main(int argc, char **argv)
             if (setup.blockProtect)
                 adapter.flash()->setStatus1(0x1C);
             adapter.flash()->setStuckBusy(setup.stuckBusy);
+            // The program bounds its busy waits by the real clock: the chip keeps real time.
+            adapter.flash()->setRealTime(true);
         }
         adapter.setSocketEmpty(setup.emptySocket);
         adapter.setWriteProtected(setup.writeProtect);

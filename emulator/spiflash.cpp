@@ -1,6 +1,7 @@
 #include "spiflash.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -24,7 +25,18 @@ constexpr uint8_t opWriteStatus = 0x01, opProgram = 0x02, opRead = 0x03, opWrite
                   opStatus2 = 0x35, opErase32k = 0x52, opErase32k4 = 0x5C, opSfdp = 0x5A,
                   opChipErase2 = 0x60, opResetEnable = 0x66, opReset = 0x99, opJedecId = 0x9F,
                   opRelease = 0xAB, opEnter4 = 0xB7, opChipErase = 0xC7, opErase64k = 0xD8,
-                  opErase64k4 = 0xDC, opExit4 = 0xE9, opGlobalUnlock = 0x98;
+                  opErase64k4 = 0xDC, opExit4 = 0xE9, opGlobalUnlock = 0x98, opReadBpr = 0x72,
+                  opWriteBpr = 0x42;
+
+// SST26 power-up: the eight 8 KiB blocks at either end have a read-lock and a write-lock bit
+// each (the first two bytes, write-lock bits set), every other block one write-lock bit.
+QByteArray lockedBpr(uint32_t size)
+{
+    QByteArray bpr(int((size / 65536 + 16) / 8), char(0xFF));
+    bpr[0] = 0x55;
+    bpr[1] = 0x55;
+    return bpr;
+}
 
 QString hexByte(uint8_t b)
 {
@@ -89,9 +101,10 @@ QStringList SpiFlash::typeNames()
     return names;
 }
 
-SpiFlash::SpiFlash(const Type &type)
-    : m_type(type), m_mem(int(type.size), char(0xFF)), m_globalLock(type.globalLock)
+SpiFlash::SpiFlash(const Type &type) : m_type(type), m_mem(int(type.size), char(0xFF))
 {
+    if (type.globalLock)
+        m_bpr = lockedBpr(type.size);
     if (type.sfdp)
         m_sfdp = buildSfdp(type.size);
 }
@@ -109,6 +122,8 @@ void SpiFlash::powerCycle()
     m_fourByte = false;
     m_busyUntil = 0;
     m_resetEnabled = false;
+    if (m_type.globalLock)
+        m_bpr = lockedBpr(m_type.size);
 }
 
 void SpiFlash::clearRecords()
@@ -116,6 +131,18 @@ void SpiFlash::clearRecords()
     m_faults.clear();
     m_pagesProgrammed = 0;
     m_erases = 0;
+}
+
+double SpiFlash::wallNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SpiFlash::startBusy(double now, double seconds)
+{
+    m_busyUntil = now + seconds;
+    m_busyUntilWall = wallNow() + seconds;
 }
 
 uint8_t SpiFlash::status1(double now) const
@@ -169,11 +196,11 @@ void SpiFlash::begin(double now)
     if (op == opStatus2 && !m_type.winbondStatus2)
         fault(QStringLiteral("0x35 sent to a part that takes it as entering QPI mode"));
     static const uint8_t known[] = {
-        opWriteStatus, opProgram,   opRead,        opWriteDisable, opStatus1,    opWriteEnable,
-        opFastRead,    opFastRead4, opProgram4,    opRead4,        opErase4k,    opErase4k4,
-        opStatus2,     opErase32k,  opErase32k4,   opSfdp,         opChipErase2, opResetEnable,
-        opReset,       opJedecId,   opRelease,     opEnter4,       opChipErase,  opErase64k,
-        opErase64k4,   opExit4,     opGlobalUnlock};
+        opWriteStatus, opProgram,   opRead,         opWriteDisable, opStatus1,    opWriteEnable,
+        opFastRead,    opFastRead4, opProgram4,     opRead4,        opErase4k,    opErase4k4,
+        opStatus2,     opErase32k,  opErase32k4,    opSfdp,         opChipErase2, opResetEnable,
+        opReset,       opJedecId,   opRelease,      opEnter4,       opChipErase,  opErase64k,
+        opErase64k4,   opExit4,     opGlobalUnlock, opReadBpr,      opWriteBpr};
     if (std::find(std::begin(known), std::end(known), op) == std::end(known))
         fault(QStringLiteral("unknown command %1").arg(hexByte(op)));
     if (op != opReset)
@@ -199,6 +226,10 @@ uint8_t SpiFlash::transfer(uint8_t mosi, double now)
         return status1(now);
     case opStatus2:
         return m_type.winbondStatus2 ? m_status2 : 0xFF;
+    case opReadBpr:
+        if (!m_type.globalLock)
+            return 0xFF;
+        return n - 2 < m_bpr.size() ? uint8_t(m_bpr.at(n - 2)) : 0xFF;
     case opJedecId:
         return n <= 4 ? m_type.id[n - 2] : 0x00;
     case opSfdp: {
@@ -248,7 +279,7 @@ void SpiFlash::finish(double now)
         if (!needAddress() || !needWel(QStringLiteral("erase")))
             return;
         m_status1 &= ~0x02;
-        m_busyUntil = now + seconds;
+        startBusy(now, seconds);
         m_stuckBusy = m_stuckBusy || m_hangOnWrite;
         if (protectedArray())
             return;
@@ -271,7 +302,23 @@ void SpiFlash::finish(double now)
         if (!needWel(QStringLiteral("global block unlock")))
             break;
         m_status1 &= ~0x02;
-        m_globalLock = false;
+        m_bpr.fill(char(0));
+        break;
+    case opWriteBpr:
+        if (!m_type.globalLock) {
+            fault(QStringLiteral("block-protection register written on a part without it"));
+            break;
+        }
+        if (!needWel(QStringLiteral("block-protection register write")))
+            break;
+        m_status1 &= ~0x02;
+        if (m_cmd.size() != 1 + m_bpr.size()) {
+            fault(QStringLiteral("block-protection register write of %1 bytes, not %2")
+                      .arg(m_cmd.size() - 1)
+                      .arg(m_bpr.size()));
+            break;
+        }
+        m_bpr = m_cmd.mid(1);
         break;
     case opWriteStatus:
         if (m_cmd.size() < 2 || !needWel(QStringLiteral("status write")))
@@ -279,7 +326,7 @@ void SpiFlash::finish(double now)
         m_status1 = uint8_t(m_cmd.at(1)) & 0xFC;
         if (m_cmd.size() >= 3 && m_type.winbondStatus2)
             m_status2 = uint8_t(m_cmd.at(2));
-        m_busyUntil = now + statusWriteSeconds;
+        startBusy(now, statusWriteSeconds);
         break;
     case opProgram:
     case opProgram4: {
@@ -291,7 +338,7 @@ void SpiFlash::finish(double now)
             fault(QStringLiteral("page program without data"));
             break;
         }
-        m_busyUntil = now + pageProgramSeconds;
+        startBusy(now, pageProgramSeconds);
         m_stuckBusy = m_stuckBusy || m_hangOnWrite;
         if (protectedArray())
             break;
@@ -323,7 +370,7 @@ void SpiFlash::finish(double now)
         if (!needWel(QStringLiteral("chip erase")))
             break;
         m_status1 &= ~0x02;
-        m_busyUntil = now + chipEraseSeconds(m_type.size);
+        startBusy(now, chipEraseSeconds(m_type.size));
         m_stuckBusy = m_stuckBusy || m_hangOnWrite;
         if (!protectedArray()) {
             m_mem.fill(char(0xFF));

@@ -20,6 +20,8 @@
 //   bits; 0x20 / 0x52 / 0xD8 (0x21 / 0x5C / 0xDC) erase 4 / 32 / 64 KiB; 0xC7 / 0x60 chip erase.
 //   Each needs WEL, clears it, and keeps the chip busy for its typical time on the simulated
 //   clock. A busy chip ignores everything but the status read.
+// - SST26: 0x72 reads the block-protection register, 0x42 writes it (needs WEL), 0x98 clears
+//   it (needs WEL); it comes up with every block write-locked. Any bit set locks the array.
 // - Any block-protect bit protects the whole array here (the strictest reading of every
 //   maker's table): program and erase then change nothing, as on a real chip.
 // - 0xB7 / 0xE9 enter / leave 4-byte addressing (parts above 16 MiB); 0xAB release from deep
@@ -67,8 +69,16 @@ public:
     uint8_t status1(double now) const;
     void setStatus1(uint8_t value) { m_status1 = value & 0xFC; }
     bool fourByteMode() const { return m_fourByte; }
-    bool globallyLocked() const { return m_globalLock; }
-    bool busy(double now) const { return m_stuckBusy || now < m_busyUntil; }
+    bool globallyLocked() const { return anyBit(m_bpr); }
+    QByteArray blockProtection() const { return m_bpr; }
+    // Busy times also end once as much real time has passed since the command: a chip in real
+    // time, for a program whose bounds run on the real clock (the launcher), whatever the
+    // simulated clock says.
+    void setRealTime(bool on) { m_realTime = on; }
+    bool busy(double now) const
+    {
+        return m_stuckBusy || (now < m_busyUntil && (!m_realTime || wallNow() < m_busyUntilWall));
+    }
     void setStuckBusy(bool stuck) { m_stuckBusy = stuck; }
     // The next program or erase never ends: the chip stays busy from then on.
     void setHangOnNextWrite(bool hang) { m_hangOnWrite = hang; }
@@ -86,7 +96,10 @@ private:
     int addressBytes() const;
     uint32_t address() const;
     void fault(const QString &text) { m_faults << text; }
-    bool protectedArray() const { return m_globalLock || (m_status1 & 0x3C) != 0; }
+    bool protectedArray() const { return anyBit(m_bpr) || (m_status1 & 0x3C) != 0; }
+    static bool anyBit(const QByteArray &bytes) { return bytes.count(char(0)) != bytes.size(); }
+    void startBusy(double now, double seconds);
+    static double wallNow();
 
     Type m_type;
     QByteArray m_mem;
@@ -97,7 +110,9 @@ private:
     uint8_t m_status1 = 0;
     uint8_t m_status2 = 0;
     bool m_fourByte = false;
-    bool m_globalLock = false;
+    QByteArray m_bpr; // SST26 block-protection register, empty on other parts
+    bool m_realTime = false;
+    double m_busyUntilWall = 0;
     bool m_resetEnabled = false;
     bool m_stuckBusy = false;
     bool m_hangOnWrite = false;

@@ -917,6 +917,12 @@ void VirtualAdapter::setTransferCost(double seconds)
     d->model.setTransferCost(seconds);
 }
 
+void VirtualAdapter::setFrameSeconds(double seconds)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->model.setFrameSeconds(seconds);
+}
+
 double VirtualAdapter::busSeconds() const
 {
     std::lock_guard<std::mutex> lock(d->mu);

@@ -138,6 +138,8 @@ public:
     // Simulated cost of each USB transfer (1 ms by default, about a full-speed frame), and the
     // split of simulatedSeconds() into bus time (with waits) and transfer charges.
     void setTransferCost(double seconds);
+    // The frame period SPI transfers complete on (1 ms by default).
+    void setFrameSeconds(double seconds);
     double busSeconds() const;
     double transferSeconds() const;
 

@@ -973,20 +973,8 @@ Als %1 schreiben?</translation>
         <translation>in den %1 ab %2</translation>
     </message>
     <message>
-        <source>%1 sectors erased, %2 pages programmed</source>
-        <translation>%1 Sektoren gelöscht, %2 Seiten programmiert</translation>
-    </message>
-    <message>
         <source>Write stopped</source>
         <translation>Schreiben angehalten</translation>
-    </message>
-    <message>
-        <source>stopped after a whole page or sector: %1; the chip holds part of the new image</source>
-        <translation>nach einer ganzen Seite oder einem ganzen Sektor angehalten: %1; der Chip enthält einen Teil des neuen Abbilds</translation>
-    </message>
-    <message>
-        <source>%1 sectors erased,</source>
-        <translation>%1 Sektoren gelöscht,</translation>
     </message>
     <message>
         <source>%1 pages programmed</source>
@@ -1035,6 +1023,126 @@ Als %1 schreiben?</translation>
     <message>
         <source>%1 bytes are not 0xFF, the first at %2</source>
         <translation>%1 Bytes sind nicht 0xFF, das erste bei %2</translation>
+    </message>
+    <message>
+        <source>1 sector erased</source>
+        <translation>1 Sektor gelöscht</translation>
+    </message>
+    <message>
+        <source>%1 sectors erased</source>
+        <translation>%1 Sektoren gelöscht</translation>
+    </message>
+    <message>
+        <source>1 page programmed</source>
+        <translation>1 Seite programmiert</translation>
+    </message>
+    <message>
+        <source>The chip is write-protected (block-protection register %1)</source>
+        <translation>Der Chip ist schreibgeschützt (Blockschutzregister %1)</translation>
+    </message>
+    <message>
+        <source>the chip is write-protected (block-protection register = %1); run again with --unprotect to clear its block protection</source>
+        <translation>der Chip ist schreibgeschützt (Blockschutzregister = %1); erneut mit --unprotect ausführen, um seinen Blockschutz aufzuheben</translation>
+    </message>
+    <message>
+        <source>putting the block protection back</source>
+        <translation>dem Wiederherstellen des Blockschutzes</translation>
+    </message>
+    <message>
+        <source>The block protection did not come back</source>
+        <translation>Der Blockschutz kam nicht zurück</translation>
+    </message>
+    <message>
+        <source>the chip&apos;s block protection did not come back (%1, was %2); the chip is left unprotected</source>
+        <translation>der Blockschutz des Chips kam nicht zurück (%1, war %2); der Chip bleibt ungeschützt</translation>
+    </message>
+    <message>
+        <source>Block protection put back</source>
+        <translation>Blockschutz wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>Chip erase not started</source>
+        <translation>Chiplöschung nicht begonnen</translation>
+    </message>
+    <message>
+        <source>stopped before the chip erase began; the chip is unchanged</source>
+        <translation>vor Beginn der Chiplöschung angehalten; der Chip ist unverändert</translation>
+    </message>
+    <message>
+        <source>Stopped after the chip erase</source>
+        <translation>Nach der Chiplöschung angehalten</translation>
+    </message>
+    <message>
+        <source>the chip erase finished (it cannot be stopped once begun); stopped before checking that it is blank</source>
+        <translation>die Chiplöschung ist fertig (einmal begonnen, lässt sie sich nicht anhalten); vor der Leerprüfung angehalten</translation>
+    </message>
+    <message>
+        <source>the erase finished (%1); the blank check after it was stopped</source>
+        <translation>das Löschen ist fertig (%1); die Leerprüfung danach wurde angehalten</translation>
+    </message>
+    <message>
+        <source>%1 to find what differs; nothing was written, the chip is unchanged</source>
+        <translation>%1, um die Unterschiede zu finden; nichts wurde geschrieben, der Chip ist unverändert</translation>
+    </message>
+    <message>
+        <source>the adapter was disconnected before anything was written; the chip is unchanged, plug the adapter in again and write again</source>
+        <translation>der Adapter wurde getrennt, bevor etwas geschrieben wurde; der Chip ist unverändert, den Adapter wieder anstecken und erneut schreiben</translation>
+    </message>
+    <message>
+        <source>a USB transfer failed before anything was written; the chip is unchanged, check the USB cable and the clip, then write again</source>
+        <translation>eine USB-Übertragung schlug fehl, bevor etwas geschrieben wurde; der Chip ist unverändert, USB-Kabel und Klemme prüfen, dann erneut schreiben</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Write failed in the sector at %1</source>
+        <translation>Schreiben im Sektor bei %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>the adapter was disconnected while the sector at %1 was written: the range before it holds the new image, this sector may be %2; plug the adapter in again and write again</source>
+        <translation>der Adapter wurde getrennt, während der Sektor bei %1 geschrieben wurde: der Bereich davor enthält das neue Abbild, dieser Sektor ist womöglich %2; den Adapter wieder anstecken und erneut schreiben</translation>
+    </message>
+    <message>
+        <source>a USB transfer failed while the sector at %1 was written: the range before it holds the new image, this sector may be %2; check the USB cable and the clip, then write again</source>
+        <translation>eine USB-Übertragung schlug fehl, während der Sektor bei %1 geschrieben wurde: der Bereich davor enthält das neue Abbild, dieser Sektor ist womöglich %2; USB-Kabel und Klemme prüfen, dann erneut schreiben</translation>
+    </message>
+    <message>
+        <source>stopped before anything was written; the chip is unchanged</source>
+        <translation>angehalten, bevor etwas geschrieben wurde; der Chip ist unverändert</translation>
+    </message>
+    <message>
+        <source>stopped after writing the sector at %1: the chip holds the new image up to %2 and its old bytes from the sector at %3 on; %4</source>
+        <translation>nach dem Schreiben des Sektors bei %1 angehalten: der Chip enthält das neue Abbild bis %2 und seine alten Bytes ab dem Sektor bei %3; %4</translation>
+    </message>
+    <message>
+        <source>erased, partly erased or still unchanged</source>
+        <translation>gelöscht, teilweise gelöscht oder noch unverändert</translation>
+    </message>
+    <message>
+        <source>erased and partly programmed</source>
+        <translation>gelöscht und teilweise programmiert</translation>
+    </message>
+    <message>
+        <source>partly programmed</source>
+        <translation>teilweise programmiert</translation>
+    </message>
+    <message>
+        <source>Verify stopped</source>
+        <translation>Verifizieren angehalten</translation>
+    </message>
+    <message>
+        <source>the write finished (%1); the verify after it was stopped, so it was not read back</source>
+        <translation>das Schreiben ist fertig (%1); das Verifizieren danach wurde angehalten, es wurde also nicht zurückgelesen</translation>
+    </message>
+    <message>
+        <source>the write finished (%1), but the adapter was disconnected while it was read back; plug it in again and verify</source>
+        <translation>das Schreiben ist fertig (%1), aber der Adapter wurde beim Zurücklesen getrennt; wieder anstecken und verifizieren</translation>
+    </message>
+    <message>
+        <source>the write finished (%1), but a USB transfer failed while it was read back; check the USB cable and the clip, then verify</source>
+        <translation>das Schreiben ist fertig (%1), aber beim Zurücklesen schlug eine USB-Übertragung fehl; USB-Kabel und Klemme prüfen, dann verifizieren</translation>
     </message>
 </context>
 <context>

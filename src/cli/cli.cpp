@@ -41,6 +41,8 @@ volatile sig_atomic_t stopRequests = 0;
 // progress bar occupies the terminal's line.
 volatile sig_atomic_t chipWorking = 0;
 volatile sig_atomic_t progressLine = 0;
+// Set while a flash chip erase runs: nothing can stop it once sent.
+volatile sig_atomic_t chipEraseRunning = 0;
 
 void onStopSignal(int sig)
 {
@@ -51,9 +53,13 @@ void onStopSignal(int sig)
     if (chipWorking) {
         static const char first[] = "chipquill-cli: stopping after the current block or page\n";
         static const char again[] = "chipquill-cli: still finishing the current block or page\n";
+        static const char erasing[] =
+            "chipquill-cli: a chip erase cannot be stopped; stopping once it has finished\n";
         if (progressLine)
             (void)!write(STDERR_FILENO, "\n", 1);
-        if (stopRequests == 0)
+        if (chipEraseRunning)
+            (void)!write(STDERR_FILENO, erasing, sizeof erasing - 1);
+        else if (stopRequests == 0)
             (void)!write(STDERR_FILENO, first, sizeof first - 1);
         else
             (void)!write(STDERR_FILENO, again, sizeof again - 1);
@@ -135,6 +141,9 @@ struct Options
     QCommandLineOption unprotect{QStringLiteral("unprotect"),
                                  QStringLiteral("SPI flash, write and erase: clear the chip's "
                                                 "block protection first.")};
+    QCommandLineOption keepUnprotected{QStringLiteral("keep-unprotected"),
+                                       QStringLiteral("SPI flash, with --unprotect: leave the "
+                                                      "block protection cleared afterwards.")};
     QCommandLineOption allow1v8{QStringLiteral("allow-1v8"),
                                 QStringLiteral("SPI flash: work on a 1.8 V part (only through a "
                                                "1.8 V adapter).")};
@@ -726,7 +735,8 @@ std::optional<QStringList> optionsOf(const QString &command)
     const QStringList image{QStringLiteral("input"), QStringLiteral("pad"),
                             QStringLiteral("truncate"), QStringLiteral("format")};
     const QStringList writing{QStringLiteral("no-verify"), QStringLiteral("fast"),
-                              QStringLiteral("fixed-wait"), QStringLiteral("unprotect")};
+                              QStringLiteral("fixed-wait"), QStringLiteral("unprotect"),
+                              QStringLiteral("keep-unprotected")};
     if (command == QLatin1String("list"))
         return QStringList();
     if (command == QLatin1String("info"))
@@ -802,7 +812,7 @@ int runCli(const QStringList &arguments)
     const Options o;
     parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
                        o.quiet, o.noVerify, o.fast, o.fixedWait, o.speed, o.force, o.unprotect,
-                       o.allow1v8, o.format});
+                       o.keepUnprotected, o.allow1v8, o.format});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -918,6 +928,8 @@ int runCli(const QStringList &arguments)
         rq.pad = parser.isSet(o.pad);
         rq.truncate = parser.isSet(o.truncate);
         rq.unprotect = parser.isSet(o.unprotect);
+        rq.keepUnprotected = parser.isSet(o.keepUnprotected);
+        rq.unstoppable = [](bool running) { chipEraseRunning = running ? 1 : 0; };
         rq.allowLowVoltage = parser.isSet(o.allow1v8);
         rq.cancelled = [] { return stopRequested(); };
         rq.loadInput = [](const QString &source, QByteArray *image) {

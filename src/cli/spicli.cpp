@@ -78,10 +78,14 @@ QString spiHelp()
         "  -c w25q64 | -c auto           every chip command above works on an SPI part; auto\n"
         "                                detects the part first\n"
         "  --unprotect                   write, erase: clear the chip's block protection first\n"
+        "                                and put it back afterwards (exit code 10 without it)\n"
+        "  --keep-unprotected            with --unprotect: leave the protection cleared\n"
         "  --allow-1v8                   run on a 1.8 V part: only with a 1.8 V adapter, since a\n"
         "                                3.3 V adapter can destroy or misread it\n"
         "A write reads the chip first and erases and programs only the sectors and pages that\n"
-        "differ, then verifies them. A write-protected chip is refused until --unprotect.\n");
+        "differ, then verifies them. A write-protected chip is refused until --unprotect.\n"
+        "A stop during a write waits until the sector being rewritten holds its new bytes;\n"
+        "a chip erase cannot be stopped once it has begun.\n");
 }
 
 int detectSpi(const QString &device, QString *noChip)
@@ -120,9 +124,9 @@ int detectSpi(const QString &device, QString *noChip)
                                         ? "1.8 V - needs a 1.8 V adapter; a 3.3 V one can "
                                           "destroy or misread it (--allow-1v8 to work on it)"
                                         : "3.3 V");
-    std::printf("Protection: %s (status register 1 = 0x%02X)\n",
+    std::printf("Protection: %s (%s)\n",
                 found.protectedBlocks() ? "blocks protected (--unprotect clears it)" : "none",
-                found.status1);
+                qPrintable(found.protectionText()));
     std::printf("%s\n", qPrintable(found.sfdp.summary()));
     return 0;
 }
@@ -182,6 +186,9 @@ int runSpi(const SpiRequest &rq)
     uint32_t from = 0, count = 0;
     SpiWriteStats stats;
     const ChipResult result = runFlashOperation(settings, events, [&](SpiSession &session) {
+        session.setKeepUnprotected(rq.keepUnprotected);
+        if (rq.unstoppable)
+            session.setUnstoppableNotice(rq.unstoppable);
         ChipResult done = session.prepareChip(chosen, &g);
         if (!done.ok())
             return done;
@@ -233,9 +240,13 @@ int runSpi(const SpiRequest &rq)
         return done;
     });
     progress.finish();
-    if (result.status == ChipStatus::Interrupted)
+    if (result.status == ChipStatus::Interrupted) {
+        // A write's and an erase's own words say what the chip holds.
+        if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase"))
+            return rq.stopped(result, QStringLiteral("the adapter is closed"));
         return rq.stopped(result, QStringLiteral("no page or sector was left half done, the "
                                                  "adapter is closed"));
+    }
     if (!result.ok())
         return fail(result);
 
@@ -245,14 +256,16 @@ int runSpi(const SpiRequest &rq)
     }
     if (rq.quiet)
         return 0;
+    // The summary goes to standard error whether or not it is a terminal: a log wants it too.
     if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase"))
-        std::fprintf(stderr, "%d sectors erased, %d pages programmed\n", stats.sectorsErased,
-                     stats.pagesProgrammed);
+        std::fprintf(stderr, "%d %s erased, %d %s programmed\n", stats.sectorsErased,
+                     stats.sectorsErased == 1 ? "sector" : "sectors", stats.pagesProgrammed,
+                     stats.pagesProgrammed == 1 ? "page" : "pages");
     const QString range = QStringLiteral("%1-%2").arg(hex(from, 6), hex(from + count - 1, 6));
-    if (rq.command == QLatin1String("read") && terminal)
+    if (rq.command == QLatin1String("read"))
         std::fprintf(stderr, "Read %u bytes (%s) of the %s.\n", count, qPrintable(range),
                      qPrintable(g.name));
-    else if (rq.command == QLatin1String("write") && terminal)
+    else if (rq.command == QLatin1String("write"))
         std::fprintf(stderr, "Wrote %u bytes (%s) of the %s.\n", count, qPrintable(range),
                      qPrintable(g.name));
     else if (rq.command == QLatin1String("verify") || rq.command == QLatin1String("compare"))

@@ -25,8 +25,11 @@ struct SpiRequest
     bool pad = false;
     bool truncate = false;
     bool unprotect = false;
+    bool keepUnprotected = false; // with unprotect: do not put the protection back
     bool allowLowVoltage = false;
     std::function<bool()> cancelled;
+    // Told true while a chip erase runs, which a stop cannot end, and false after it.
+    std::function<void(bool running)> unstoppable;
     // The command line's own file handling, so that pipes, FIFOs, devices, links, full disks
     // and stops are treated alike for both families. Each returns 0, or the exit code after
     // its message.

@@ -13,6 +13,7 @@ const ExitCodeInfo exitCodeTable[] = {
     {ChipStatus::NotBlank, "the chip is not blank (blank)"},
     {ChipStatus::FileError, "the image file cannot be read or written"},
     {ChipStatus::ChipMismatch, "the chip does not match the chosen type"},
+    {ChipStatus::Protected, "the chip is write-protected (SPI flash: --unprotect clears it)"},
     {ChipStatus::Interrupted, "interrupted (Ctrl+C) after a whole block or page"},
 };
 const int exitCodeCount = sizeof exitCodeTable / sizeof exitCodeTable[0];

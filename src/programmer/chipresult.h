@@ -18,6 +18,7 @@ enum class ChipStatus : int
     NotBlank = 7,             // blank check: a byte is not 0xFF
     FileError = 8,            // an image file cannot be read or written (command line only)
     ChipMismatch = 9,         // the chip in the socket does not match the chosen type
+    Protected = 10,           // the chip is write-protected and was not asked to clear it
     Interrupted = 130,        // stopped on request after a whole block or page
 };
 

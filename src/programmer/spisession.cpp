@@ -10,6 +10,7 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -19,7 +20,8 @@ namespace {
 constexpr uint8_t opWriteStatus = 0x01, opProgram = 0x02, opRead = 0x03, opStatus1 = 0x05,
                   opWriteEnable = 0x06, opChipErase = 0xC7, opErase64k = 0xD8, opErase32k = 0x52,
                   opSfdp = 0x5A, opJedecId = 0x9F, opRelease = 0xAB, opEnter4 = 0xB7,
-                  opExit4 = 0xE9, opGlobalUnlock = 0x98;
+                  opExit4 = 0xE9, opGlobalUnlock = 0x98, opReadBlockProtection = 0x72,
+                  opWriteBlockProtection = 0x42;
 constexpr uint8_t busyBit = 0x01;
 constexpr uint32_t block64k = 64 * 1024;
 constexpr uint32_t readBlock = 64 * 1024; // bytes per read command: the cancel granularity
@@ -37,8 +39,6 @@ constexpr double max64kErase = 2.0;
 constexpr double maxStatusWrite = 0.015;
 constexpr double maxChipErasePer8MiB = 100.0;
 constexpr double margin = 1.5;
-// Each status poll is a USB round trip, which takes at least one 1 ms frame.
-constexpr double pollSeconds = 0.001;
 constexpr char erased = char(0xFF);
 
 QString hex(qint64 v, int width = 6)
@@ -71,6 +71,45 @@ void LIBUSB_CALL onDone(libusb_transfer *t)
     --urb->pending->outstanding;
 }
 
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// SST26: two bits for each of the eight 8 KiB blocks at either end, one for every other block.
+int blockProtectionBytes(uint32_t size)
+{
+    return int((size / 65536 + 16) / 8);
+}
+
+QString registerText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+bool anyBitSet(const QByteArray &bytes)
+{
+    for (const char b : bytes) {
+        if (b != 0)
+            return true;
+    }
+    return false;
+}
+
+QString sectorsErasedText(int n)
+{
+    return n == 1 ? QCoreApplication::translate("ChipEngine", "1 sector erased")
+                  : QCoreApplication::translate("ChipEngine", "%1 sectors erased").arg(n);
+}
+
+QString pagesProgrammedText(int n)
+{
+    return n == 1 ? QCoreApplication::translate("ChipEngine", "1 page programmed")
+                  : QCoreApplication::translate("ChipEngine", "%1 pages programmed").arg(n);
+}
+
 bool allFF(const QByteArray &a, int from, int n)
 {
     for (int i = from; i < from + n; ++i) {
@@ -82,6 +121,19 @@ bool allFF(const QByteArray &a, int from, int n)
 
 } // namespace
 
+bool SpiDetection::protectedBlocks() const
+{
+    return (status1 & blockProtectBits) != 0 || anyBitSet(blockProtection);
+}
+
+QString SpiDetection::protectionText() const
+{
+    if (!blockProtection.isEmpty())
+        return QStringLiteral("block-protection register = %1").arg(registerText(blockProtection));
+    return QStringLiteral("status register 1 = 0x%1")
+        .arg(QString::number(status1, 16).rightJustified(2, QLatin1Char('0')).toUpper());
+}
+
 QString SpiDetection::idText() const
 {
     return QStringLiteral("%1 %2 %3")
@@ -91,7 +143,12 @@ QString SpiDetection::idText() const
         .toUpper();
 }
 
-SpiSession::SpiSession(ChipEvents events) : m_events(std::move(events)) {}
+SpiSession::SpiSession(ChipEvents events) : m_events(std::move(events)), m_clock(steadyNs) {}
+
+void SpiSession::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(steadyNs);
+}
 
 SpiSession::~SpiSession()
 {
@@ -103,6 +160,8 @@ ChipResult SpiSession::open()
 {
     m_fourByte = false;
     m_knownBlank = false;
+    m_restorePending = false;
+    m_adapterGone = false;
     m_open = true; // a failed set-up may still hold a handle: close() ends it
     return m_connection.connect(m_device, m_events.line);
 }
@@ -133,11 +192,14 @@ ChipResult SpiSession::run(const spi::Batch &batch, QVector<QByteArray> *in)
                                    QCoreApplication::translate("ChipEngine", "not connected"));
     const QVector<spi::Batch::Transfer> transfers = batch.transfers();
     in->clear();
+    m_adapterGone = false;
+    m_transferFailed = false;
     for (int first = 0; first < transfers.size(); first += transfersInFlight) {
         const int last = std::min(transfers.size(), first + transfersInFlight);
         const auto pending = std::make_shared<Pending>();
         std::vector<std::unique_ptr<Urb>> urbs;
         bool submitFailed = false;
+        int submitError = 0;
         auto submit = [&](unsigned char endpoint, const QByteArray &data, int length) {
             auto urb = std::make_unique<Urb>();
             urb->pending = pending;
@@ -146,7 +208,8 @@ ChipResult SpiSession::run(const spi::Batch &batch, QVector<QByteArray> *in)
             libusb_fill_bulk_transfer(urb->t, m_connection.handle(), endpoint,
                                       reinterpret_cast<unsigned char *>(urb->buffer.data()),
                                       urb->buffer.size(), onDone, urb.get(), urbTimeoutMs);
-            if (libusb_submit_transfer(urb->t) == 0) {
+            submitError = libusb_submit_transfer(urb->t);
+            if (submitError == 0) {
                 ++pending->outstanding;
             } else {
                 submitFailed = true;
@@ -193,6 +256,9 @@ ChipResult SpiSession::run(const spi::Batch &batch, QVector<QByteArray> *in)
                 u.release(); // still owned by libusb: leaked rather than freed under it
         }
         if (failed) {
+            m_transferFailed = true;
+            m_adapterGone = submitError == LIBUSB_ERROR_NO_DEVICE ||
+                            pending->failedStatus == LIBUSB_TRANSFER_NO_DEVICE;
             line(QCoreApplication::translate("ChipEngine", "USB transfer failed"));
             return ChipResult::failure(
                 ChipStatus::IoFailure,
@@ -214,6 +280,20 @@ ChipResult SpiSession::command(const QByteArray &bytes, QByteArray *reply)
     return r;
 }
 
+ChipResult SpiSession::readBlockProtection(const spi::Geometry &g, QByteArray *bpr)
+{
+    bpr->clear();
+    if (!(g.quirks & spi::GlobalProtect))
+        return ChipResult::success();
+    QByteArray reply;
+    const ChipResult r = command(QByteArray(1, char(opReadBlockProtection)) +
+                                     QByteArray(blockProtectionBytes(g.size), char(0)),
+                                 &reply);
+    if (r.ok())
+        *bpr = reply.mid(1);
+    return r;
+}
+
 ChipResult SpiSession::readStatus(uint8_t *status)
 {
     QByteArray reply;
@@ -225,17 +305,19 @@ ChipResult SpiSession::readStatus(uint8_t *status)
 
 ChipResult SpiSession::waitReady(double maxSeconds, const QString &what)
 {
-    constexpr qint64 wallClockSlackMs = 5000;
+    // The chip keeps real time, so the bound is time, never a count of polls: a fast link
+    // polls more often, a loaded machine less.
     const double bound = maxSeconds * margin;
+    const qint64 boundNs = qint64(bound * 1e9);
     // Long operations are polled less often: the adapter waits between status reads, so a
     // chip erase costs a few hundred round trips instead of one per frame.
     const int intervalUs = int(std::min(20000.0, maxSeconds / 100 * 1e6));
-    const qint64 maxPolls = qint64(std::ceil(bound / (pollSeconds + intervalUs * 1e-6))) + 1;
-    QElapsedTimer clock;
-    clock.start();
-    for (qint64 polls = 0;; ++polls) {
+    const qint64 start = m_clock();
+    for (bool first = true;; first = false) {
+        // Taken before the poll: a chip busy in a poll sent after the bound has outlasted it.
+        const bool overdue = m_clock() - start > boundNs;
         spi::Batch batch;
-        if (polls > 0)
+        if (!first)
             batch.wait(intervalUs);
         const int index = batch.command(QByteArray(1, char(opStatus1)) + char(0));
         QVector<QByteArray> in;
@@ -244,9 +326,7 @@ ChipResult SpiSession::waitReady(double maxSeconds, const QString &what)
             return r;
         if (!(uint8_t(spi::Batch::reply(batch, in, index).at(1)) & busyBit))
             return ChipResult::success();
-        // The poll count is the bound; the clock is only a safety net, with room for a
-        // loaded machine where one round trip takes far longer than a USB frame.
-        if (polls >= maxPolls || clock.elapsed() > qint64(bound * 1000) + wallClockSlackMs) {
+        if (overdue) {
             line(QCoreApplication::translate("ChipEngine", "Chip still busy after %1").arg(what));
             return ChipResult::failure(
                 ChipStatus::IoFailure,
@@ -332,6 +412,9 @@ ChipResult SpiSession::detect(SpiDetection *found)
     found->part = spi::findPart(found->id[0], found->id[1], found->id[2]);
     if (found->part) {
         found->geometry = spi::Geometry::fromPart(*found->part);
+        r = readBlockProtection(found->geometry, &found->blockProtection);
+        if (!r.ok())
+            return r;
     } else if (found->sfdp.valid) {
         spi::Geometry g;
         g.name = QStringLiteral("SFDP %1").arg(found->idText());
@@ -477,17 +560,35 @@ ChipResult SpiSession::guardWrite(const spi::Geometry &g)
 {
     uint8_t status = 0;
     ChipResult r = readStatus(&status);
+    QByteArray bpr;
+    if (r.ok())
+        r = readBlockProtection(g, &bpr);
     if (!r.ok())
         return r;
+    const bool globalLock = (g.quirks & spi::GlobalProtect) != 0;
     const bool locked = (status & SpiDetection::blockProtectBits) ||
-                        (g.quirks & (spi::GlobalProtect | spi::ProtectedAtPowerUp));
+                        (globalLock ? anyBitSet(bpr) : (g.quirks & spi::ProtectedAtPowerUp) != 0);
     if (!locked)
         return ChipResult::success();
     if (!m_unprotect) {
+        // Parts that lock blocks in their own register keep status register 1 at 0.
+        const bool inRegister = globalLock && !(status & SpiDetection::blockProtectBits);
+        if (inRegister) {
+            line(QCoreApplication::translate("ChipEngine",
+                                             "The chip is write-protected (block-protection "
+                                             "register %1)")
+                     .arg(registerText(bpr)));
+            return ChipResult::failure(
+                ChipStatus::Protected,
+                QCoreApplication::translate(
+                    "ChipEngine", "the chip is write-protected (block-protection register = %1); "
+                                  "run again with --unprotect to clear its block protection")
+                    .arg(registerText(bpr)));
+        }
         line(QCoreApplication::translate("ChipEngine", "The chip is write-protected (status %1)")
                  .arg(hex(status, 2)));
         return ChipResult::failure(
-            ChipStatus::Usage,
+            ChipStatus::Protected,
             QCoreApplication::translate(
                 "ChipEngine", "the chip is write-protected (status register 1 = %1); run again "
                               "with --unprotect to clear its block protection")
@@ -500,9 +601,14 @@ ChipResult SpiSession::unprotect(const spi::Geometry &g)
 {
     uint8_t status = 0;
     ChipResult r = readStatus(&status);
+    QByteArray bpr;
+    if (r.ok())
+        r = readBlockProtection(g, &bpr);
     if (!r.ok())
         return r;
     if (g.quirks & spi::GlobalProtect) {
+        if (!anyBitSet(bpr))
+            return ChipResult::success();
         r = command(QByteArray(1, char(opWriteEnable)));
         if (r.ok())
             r = command(QByteArray(1, char(opGlobalUnlock)));
@@ -511,12 +617,16 @@ ChipResult SpiSession::unprotect(const spi::Geometry &g)
                           QCoreApplication::translate("ChipEngine", "unlocking the blocks"));
         if (!r.ok())
             return r;
+        m_restorePending = true;
+        m_savedStatus = status;
+        m_savedBlockProtection = bpr;
         line(QCoreApplication::translate("ChipEngine", "Block protection cleared"));
         return ChipResult::success();
     }
     const bool powerUpLock = g.quirks & spi::ProtectedAtPowerUp;
     if (!(status & SpiDetection::blockProtectBits) && !powerUpLock)
         return ChipResult::success(); // nothing to change: the register is left alone
+    const uint8_t saved = status;
     const uint8_t wanted = uint8_t(status & ~SpiDetection::blockProtectBits & ~0x03);
     r = command(QByteArray(1, char(opWriteEnable)));
     if (r.ok())
@@ -537,8 +647,63 @@ ChipResult SpiSession::unprotect(const spi::Geometry &g)
                               "be held low, or the status register is locked")
                 .arg(hex(status, 2)));
     }
+    if (saved & SpiDetection::blockProtectBits) {
+        m_restorePending = true;
+        m_savedStatus = saved;
+        m_savedBlockProtection.clear();
+    }
     line(QCoreApplication::translate("ChipEngine", "Block protection cleared"));
     return ChipResult::success();
+}
+
+ChipResult SpiSession::restoreProtection(const spi::Geometry &g)
+{
+    if (!m_restorePending)
+        return ChipResult::success();
+    m_restorePending = false;
+    const bool inRegister = (g.quirks & spi::GlobalProtect) && !m_savedBlockProtection.isEmpty();
+    const uint8_t wantedStatus = uint8_t(m_savedStatus & ~0x03);
+    ChipResult r = command(QByteArray(1, char(opWriteEnable)));
+    if (r.ok())
+        r = command(inRegister ? char(opWriteBlockProtection) + m_savedBlockProtection
+                               : QByteArray(1, char(opWriteStatus)) + char(wantedStatus));
+    if (r.ok())
+        r = waitReady(maxStatusWrite, QCoreApplication::translate(
+                                          "ChipEngine", "putting the block protection back"));
+    uint8_t status = 0;
+    QByteArray bpr;
+    if (r.ok())
+        r = inRegister ? readBlockProtection(g, &bpr) : readStatus(&status);
+    if (!r.ok())
+        return r;
+    const bool back = inRegister ? bpr == m_savedBlockProtection
+                                 : (status & SpiDetection::blockProtectBits) ==
+                                       (m_savedStatus & SpiDetection::blockProtectBits);
+    if (!back) {
+        line(QCoreApplication::translate("ChipEngine", "The block protection did not come back"));
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QCoreApplication::translate("ChipEngine",
+                                        "the chip's block protection did not come back (%1, was "
+                                        "%2); the chip is left unprotected")
+                .arg(inRegister ? registerText(bpr) : hex(status, 2),
+                     inRegister ? registerText(m_savedBlockProtection) : hex(m_savedStatus, 2)));
+    }
+    line(QCoreApplication::translate("ChipEngine", "Block protection put back"));
+    return ChipResult::success();
+}
+
+ChipResult SpiSession::withProtectionBack(const spi::Geometry &g, ChipResult result)
+{
+    if (!m_restorePending || m_keepUnprotected)
+        return result;
+    if (m_adapterGone || !m_connection.isOpen()) {
+        m_restorePending = false;
+        return result;
+    }
+    // A stop asked for now must not keep the protection off: the restore is one short write.
+    const ChipResult restored = restoreProtection(g);
+    return result.ok() ? restored : result;
 }
 
 ChipResult SpiSession::eraseUnit(const spi::Geometry &g, uint8_t opcode, uint32_t at,
@@ -589,18 +754,39 @@ ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t l
         r = guardWrite(g);
     if (r.ok())
         r = enterAddressing(g);
-    if (!r.ok())
-        return r;
+    if (r.ok())
+        r = eraseRange(g, offset, length);
+    return withProtectionBack(g, r);
+}
+
+ChipResult SpiSession::eraseRange(const spi::Geometry &g, uint32_t offset, uint32_t length)
+{
+    ChipResult r;
     m_stats = SpiWriteStats();
+    bool stoppedAfterWhole = false;
     if (offset == 0 && length == g.size) {
+        // Once sent, a chip erase runs to its end: a stop asked before it must keep it from
+        // starting at all.
+        if (cancelled()) {
+            line(QCoreApplication::translate("ChipEngine", "Chip erase not started"));
+            return ChipResult::failure(
+                ChipStatus::Interrupted,
+                QCoreApplication::translate("ChipEngine", "stopped before the chip erase began; "
+                                                          "the chip is unchanged"));
+        }
         line(QCoreApplication::translate("ChipEngine", "Erasing the whole %1").arg(g.name));
         if (m_events.progress)
             m_events.progress(0, g.size);
+        if (m_unstoppable)
+            m_unstoppable(true);
         r = eraseUnit(g, opChipErase, 0, maxChipErasePer8MiB * std::max(1.0, g.size / 8388608.0));
+        if (m_unstoppable)
+            m_unstoppable(false);
         if (!r.ok())
             return r;
         m_stats.sectorsErased = int(g.size / g.sector());
         m_knownBlank = true;
+        stoppedAfterWhole = cancelled();
     } else {
         const uint32_t sector = g.sector();
         const uint32_t first = offset / sector * sector;
@@ -636,12 +822,26 @@ ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t l
         }
     }
     line(QCoreApplication::translate("ChipEngine", "Erased %1 sectors").arg(m_stats.sectorsErased));
+    if (stoppedAfterWhole) {
+        line(QCoreApplication::translate("ChipEngine", "Stopped after the chip erase"));
+        return ChipResult::failure(
+            ChipStatus::Interrupted,
+            QCoreApplication::translate("ChipEngine", "the chip erase finished (it cannot be "
+                                                      "stopped once begun); stopped before "
+                                                      "checking that it is blank"));
+    }
     if (!m_verifyAfterWrite)
         return ChipResult::success();
     const uint32_t sector = g.sector();
     const uint32_t first = offset / sector * sector;
     const uint32_t end = std::min(g.size, (offset + length + sector - 1) / sector * sector);
-    return blankRange(g, first, end - first);
+    r = blankRange(g, first, end - first);
+    if (r.status == ChipStatus::Interrupted)
+        r.message = QCoreApplication::translate(
+                        "ChipEngine", "the erase finished (%1); the blank check after it was "
+                                      "stopped")
+                        .arg(sectorsErasedText(m_stats.sectorsErased));
+    return r;
 }
 
 ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByteArray &image)
@@ -658,8 +858,14 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
                                     .arg(g.name));
     if (r.ok())
         r = guardWrite(g);
-    if (!r.ok())
-        return r;
+    if (r.ok())
+        r = writeSectors(g, offset, image);
+    return withProtectionBack(g, r);
+}
+
+ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
+                                    const QByteArray &image)
+{
     m_stats = SpiWriteStats();
     const uint32_t sector = g.sector();
     const uint32_t first = offset / sector * sector;
@@ -671,7 +877,23 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
     } else {
         line(QCoreApplication::translate("ChipEngine", "Reading the %1").arg(g.name));
         line(QCoreApplication::translate("ChipEngine", "to find what differs"));
-        r = readQuietly(g, first, end - first, &current, 0, 2 * (end - first));
+        ChipResult r = readQuietly(g, first, end - first, &current, 0, 2 * (end - first));
+        if (r.status == ChipStatus::Interrupted)
+            r.message = QCoreApplication::translate("ChipEngine", "%1 to find what differs; "
+                                                                  "nothing was written, the chip "
+                                                                  "is unchanged")
+                            .arg(r.message);
+        else if (r.status == ChipStatus::IoFailure && m_transferFailed)
+            r.message =
+                m_adapterGone
+                    ? QCoreApplication::translate("ChipEngine",
+                                                  "the adapter was disconnected before anything "
+                                                  "was written; the chip is unchanged, plug the "
+                                                  "adapter in again and write again")
+                    : QCoreApplication::translate("ChipEngine",
+                                                  "a USB transfer failed before anything was "
+                                                  "written; the chip is unchanged, check the USB "
+                                                  "cable and the clip, then write again");
         if (!r.ok())
             return r;
     }
@@ -683,6 +905,32 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
     line(QCoreApplication::translate("ChipEngine", "to the %1 at %2").arg(g.name, hex(offset)));
     QVector<uint32_t> touched;
     const int page = g.page;
+    const auto counts = [this] {
+        return QCoreApplication::translate("ChipEngine", "%1, %2")
+            .arg(sectorsErasedText(m_stats.sectorsErased),
+                 pagesProgrammedText(m_stats.pagesProgrammed));
+    };
+    // A transfer that fails inside a sector: say which one and what it may hold now.
+    const auto failedIn = [&](uint32_t s, const ChipResult &r, const QString &state) {
+        line(QCoreApplication::translate("ChipEngine", "Write failed in the sector at %1")
+                 .arg(hex(s)));
+        if (r.status != ChipStatus::IoFailure || !m_transferFailed)
+            return r; // a chip still busy says so itself
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            (m_adapterGone
+                 ? QCoreApplication::translate("ChipEngine",
+                                               "the adapter was disconnected while the sector at "
+                                               "%1 was written: the range before it holds the new "
+                                               "image, this sector may be %2; plug the adapter in "
+                                               "again and write again")
+                 : QCoreApplication::translate("ChipEngine",
+                                               "a USB transfer failed while the sector at %1 was "
+                                               "written: the range before it holds the new image, "
+                                               "this sector may be %2; check the USB cable and "
+                                               "the clip, then write again"))
+                .arg(hex(s), state));
+    };
     for (uint32_t s = first; s < end; s += sector) {
         const int base = int(s - first);
         if (current.mid(base, int(sector)) == wanted.mid(base, int(sector)))
@@ -690,51 +938,53 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
         bool needsErase = false;
         for (int i = base; i < base + int(sector) && !needsErase; ++i)
             needsErase = (uint8_t(current.at(i)) & uint8_t(wanted.at(i))) != uint8_t(wanted.at(i));
-        if (cancelled())
-            break;
+        // The only place a stop is taken: a sector once begun is written to its end, so no
+        // sector is left erased or half programmed.
+        if (cancelled()) {
+            line(QCoreApplication::translate("ChipEngine", "Write stopped"));
+            if (touched.isEmpty())
+                return ChipResult::failure(
+                    ChipStatus::Interrupted,
+                    QCoreApplication::translate("ChipEngine", "stopped before anything was "
+                                                              "written; the chip is unchanged"));
+            return ChipResult::failure(
+                ChipStatus::Interrupted,
+                QCoreApplication::translate(
+                    "ChipEngine", "stopped after writing the sector at %1: the chip holds the new "
+                                  "image up to %2 and its old bytes from the sector at %3 on; %4")
+                    .arg(hex(touched.last()), hex(touched.last() + sector - 1), hex(s), counts()));
+        }
         if (needsErase) {
-            r = eraseUnit(g,
-                          sector == 4096    ? g.erase4kOpcode
-                          : sector == 32768 ? opErase32k
-                                            : opErase64k,
-                          s, sector == 4096 ? max4kErase : max64kErase);
+            const ChipResult r = eraseUnit(g,
+                                           sector == 4096    ? g.erase4kOpcode
+                                           : sector == 32768 ? opErase32k
+                                                             : opErase64k,
+                                           s, sector == 4096 ? max4kErase : max64kErase);
             if (!r.ok())
-                return r;
+                return failedIn(s, r,
+                                QCoreApplication::translate(
+                                    "ChipEngine", "erased, partly erased or still unchanged"));
             ++m_stats.sectorsErased;
             current.replace(base, int(sector), QByteArray(int(sector), erased));
         }
-        touched << s;
         for (int p = base; p < base + int(sector); p += page) {
             if (current.mid(p, page) == wanted.mid(p, page) || allFF(wanted, p, page))
                 continue;
-            if (cancelled())
-                break;
-            r = programPage(g, first + uint32_t(p), wanted.mid(p, page));
+            const ChipResult r = programPage(g, first + uint32_t(p), wanted.mid(p, page));
             if (!r.ok())
-                return r;
+                return failedIn(
+                    s, r,
+                    needsErase
+                        ? QCoreApplication::translate("ChipEngine", "erased and partly programmed")
+                        : QCoreApplication::translate("ChipEngine", "partly programmed"));
             ++m_stats.pagesProgrammed;
             if (m_events.progress)
                 m_events.progress((end - first) + uint32_t(p + page), 2 * (end - first));
         }
-        if (cancelled())
-            break;
+        touched << s;
     }
-    const QString counts =
-        QCoreApplication::translate("ChipEngine", "%1 sectors erased, %2 pages programmed")
-            .arg(m_stats.sectorsErased)
-            .arg(m_stats.pagesProgrammed);
-    if (cancelled()) {
-        line(QCoreApplication::translate("ChipEngine", "Write stopped"));
-        return ChipResult::failure(
-            ChipStatus::Interrupted,
-            QCoreApplication::translate("ChipEngine", "stopped after a whole page or sector: %1; "
-                                                      "the chip holds part of the new image")
-                .arg(counts));
-    }
-    line(
-        QCoreApplication::translate("ChipEngine", "%1 sectors erased,").arg(m_stats.sectorsErased));
-    line(QCoreApplication::translate("ChipEngine", "%1 pages programmed")
-             .arg(m_stats.pagesProgrammed));
+    line(sectorsErasedText(m_stats.sectorsErased) + QLatin1Char(','));
+    line(pagesProgrammedText(m_stats.pagesProgrammed));
     if (!m_verifyAfterWrite || touched.isEmpty())
         return ChipResult::success();
     // The read above already showed every other sector equal.
@@ -742,7 +992,27 @@ ChipResult SpiSession::write(const spi::Geometry &g, uint32_t offset, const QByt
     qint64 firstDiff = -1;
     for (uint32_t s : touched) {
         QByteArray back;
-        r = readQuietly(g, s, sector, &back, 0, sector);
+        ChipResult r = readQuietly(g, s, sector, &back, 0, sector);
+        if (r.status == ChipStatus::Interrupted) {
+            line(QCoreApplication::translate("ChipEngine", "Verify stopped"));
+            r.message = QCoreApplication::translate("ChipEngine",
+                                                    "the write finished (%1); the verify after "
+                                                    "it was stopped, so it was not read back")
+                            .arg(counts());
+        } else if (r.status == ChipStatus::IoFailure && m_transferFailed) {
+            r.message =
+                (m_adapterGone ? QCoreApplication::translate("ChipEngine",
+                                                             "the write finished (%1), but the "
+                                                             "adapter was disconnected while it "
+                                                             "was read back; plug it in again and "
+                                                             "verify")
+                               : QCoreApplication::translate("ChipEngine",
+                                                             "the write finished (%1), but a USB "
+                                                             "transfer failed while it was read "
+                                                             "back; check the USB cable and the "
+                                                             "clip, then verify"))
+                    .arg(counts());
+        }
         if (!r.ok())
             return r;
         const QByteArray want = wanted.mid(int(s - first), int(sector));

@@ -14,9 +14,11 @@
 //
 // Several transfers stay in flight while data moves, so a read runs at the SPI clock rather
 // than at a USB frame per packet. Program and erase poll the busy bit, bounded by the
-// datasheet maximum with a margin: a chip still busy then fails the operation. events.cancelled
-// is asked between pages, sectors and read blocks, never inside one. Results carry the same
-// statuses (exit codes) as the EEPROM operations.
+// datasheet maximum with a margin, measured on a monotonic clock: a chip still busy then fails
+// the operation. events.cancelled is asked between read blocks and erase units, and a write
+// asks it only before a sector, so a stop never leaves a sector half rewritten; a chip erase,
+// once sent, cannot be stopped. Results carry the same statuses (exit codes) as the EEPROM
+// operations.
 
 #include "programmer/ch341connection.h"
 #include "programmer/chipresult.h"
@@ -27,6 +29,7 @@
 #include <QByteArray>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 
 namespace spi {
 class Batch;
@@ -39,8 +42,12 @@ struct SpiDetection
     spi::SfdpInfo sfdp;
     spi::Geometry geometry; // from the table, else from SFDP
     uint8_t status1 = 0;
+    // The block-protection register of parts that lock blocks there (SST26), else empty.
+    QByteArray blockProtection;
     QString idText() const;
-    bool protectedBlocks() const { return (status1 & blockProtectBits) != 0; }
+    bool protectedBlocks() const;
+    // Where the protection lives and what it holds: "status register 1 = 0x1C".
+    QString protectionText() const;
     static constexpr uint8_t blockProtectBits = 0x3C;
 };
 
@@ -63,8 +70,18 @@ public:
     void setVerifyAfterWrite(bool on) { m_verifyAfterWrite = on; }
     // A 1.8 V part is refused unless this is set (a 1.8 V adapter is in use).
     void setAllowLowVoltage(bool on) { m_allowLowVoltage = on; }
-    // Clear block protection before write and erase instead of refusing to run.
+    // Clear block protection before write and erase instead of refusing to run. The protection
+    // is put back afterwards unless keepUnprotected is set.
     void setUnprotect(bool on) { m_unprotect = on; }
+    void setKeepUnprotected(bool on) { m_keepUnprotected = on; }
+    // Nanoseconds on a monotonic clock, for the busy bounds; tests hand in a simulated one.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
+    // Told true when a chip erase is sent (nothing stops it then) and false when it is over.
+    void setUnstoppableNotice(std::function<void(bool running)> notice)
+    {
+        m_unstoppable = std::move(notice);
+    }
 
     ChipResult open();
     bool isOpen() const { return m_open; }
@@ -92,6 +109,8 @@ public:
     ChipResult blankCheck(const spi::Geometry &g);
     // Clears the block-protect bits when any is set, and reads the register back.
     ChipResult unprotect(const spi::Geometry &g);
+    // Puts back the protection unprotect() cleared, and reads it back.
+    ChipResult restoreProtection(const spi::Geometry &g);
 
     const SpiWriteStats &lastWriteStats() const { return m_stats; }
     static ChipResult checkRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
@@ -100,6 +119,7 @@ private:
     ChipResult run(const spi::Batch &batch, QVector<QByteArray> *in);
     ChipResult command(const QByteArray &bytes, QByteArray *reply = nullptr);
     ChipResult readStatus(uint8_t *status);
+    ChipResult readBlockProtection(const spi::Geometry &g, QByteArray *bpr);
     ChipResult waitReady(double maxSeconds, const QString &what);
     ChipResult enterAddressing(const spi::Geometry &g);
     ChipResult leaveFourByte();
@@ -109,6 +129,9 @@ private:
     ChipResult eraseUnit(const spi::Geometry &g, uint8_t opcode, uint32_t at, double maxSeconds);
     ChipResult programPage(const spi::Geometry &g, uint32_t at, const QByteArray &data);
     ChipResult guardWrite(const spi::Geometry &g);
+    ChipResult writeSectors(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
+    ChipResult eraseRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
+    ChipResult withProtectionBack(const spi::Geometry &g, ChipResult result);
     ChipResult blankRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
     ChipResult compareWith(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
                            const QString &what, QByteArray *wholeChip = nullptr);
@@ -122,6 +145,16 @@ private:
     bool m_verifyAfterWrite = true;
     bool m_allowLowVoltage = false;
     bool m_unprotect = false;
+    bool m_keepUnprotected = false;
+    // What unprotect() found, to be put back; cleared once it is.
+    bool m_restorePending = false;
+    uint8_t m_savedStatus = 0;
+    QByteArray m_savedBlockProtection;
+    // The last failed batch failed because the adapter is gone.
+    bool m_adapterGone = false;
+    bool m_transferFailed = false;
+    Clock m_clock;
+    std::function<void(bool)> m_unstoppable;
     bool m_fourByte = false;
     // The whole chip was erased in this session and nothing written since: a write need not
     // read it first.

@@ -41,6 +41,13 @@ private slots:
         QTest::newRow("chosen part is not the chip")
             << QStringList{"--chip", "w25q32"}
             << QStringList{"read", "-c", "mx25l6406e", "-o", "/dev/null"} << 2 << "answers as";
+        QTest::newRow("SST26 protection named")
+            << QStringList{"--chip", "sst26vf032b"} << QStringList{"detect"} << 0
+            << "blocks protected (--unprotect clears it) (block-protection register = 55 55 FF";
+        QTest::newRow("SST26 write refused")
+            << QStringList{"--chip", "sst26vf032b"}
+            << QStringList{"write", "-c", "auto", "--length", "16", "-i", "/dev/null", "--pad"}
+            << 10 << "write-protected (block-protection register = 55 55 FF";
         QTest::newRow("stuck busy") << QStringList{"--chip", "w25q32", "--stuck-busy"}
                                     << QStringList{"detect"} << 6 << "still busy";
         QTest::newRow("image shorter than the range")
@@ -70,13 +77,18 @@ private slots:
         QTest::addColumn<QStringList>("extraCli");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("says");
-        QTest::newRow("plain") << QStringList() << QStringList() << 0
-                               << "1 sectors erased, 16 pages programmed";
+        // Standard error is no terminal here: the summary comes all the same.
+        QTest::newRow("plain")
+            << QStringList() << QStringList() << 0
+            << "1 sector erased, 16 pages programmed\nWrote 65536 bytes (0x030000-0x03ffff)";
         QTest::newRow("protected chip refused")
-            << QStringList{"--block-protect"} << QStringList() << 2 << "--unprotect";
+            << QStringList{"--block-protect"} << QStringList() << 10 << "--unprotect";
         QTest::newRow("protected chip, --unprotect")
             << QStringList{"--block-protect"} << QStringList{"--unprotect"} << 0
-            << "1 sectors erased";
+            << "1 sector erased";
+        QTest::newRow("protected chip, kept unprotected")
+            << QStringList{"--block-protect"} << QStringList{"--unprotect", "--keep-unprotected"}
+            << 0 << "1 sector erased";
     }
     void writesOnlyTheChangedSector()
     {
@@ -104,25 +116,95 @@ private slots:
         QVERIFY(load(QStringLiteral("after.bin")) == expected);
     }
 
-    void ctrlCStopsAtAPageBorder()
+    // Ctrl+C (and an unplug) at points over a write of three sectors: its read first, the
+    // sectors, the verify. Each sector holds its old or its new bytes but for the one a failure
+    // names, and the words say which.
+    void stopsLeaveWholeSectors_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("stop in the read") << "--interrupt-after" << 200 << 130 << "ooo"
+                                          << "stopped before anything was written; the chip is "
+                                             "unchanged; the adapter is closed";
+        QTest::newRow("stop in the sectors")
+            << "--interrupt-after" << 800 << 130 << "nno"
+            << "stopped after writing the sector at 0x002000: the chip holds the new image up to "
+               "0x002fff and its old bytes from the sector at 0x003000 on; 2 sectors erased, 32 "
+               "pages programmed";
+        QTest::newRow("stop in the verify")
+            << "--interrupt-after" << 1300 << 130 << "nnn"
+            << "the write finished (3 sectors erased, 48 pages programmed); the verify after it "
+               "was stopped";
+        QTest::newRow("unplug in the sectors")
+            << "--unplug-after" << 900 << 6 << "n?o"
+            << "the adapter was disconnected while the sector at 0x002000 was written: the range "
+               "before it holds the new image, this sector may be erased and partly programmed; "
+               "plug the adapter in again and write again";
+    }
+    void stopsLeaveWholeSectors()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, after);
+        QFETCH(int, exitCode);
+        QFETCH(QString, held);
+        QFETCH(QString, says);
         const QByteArray old = TestSupport::randomBytes(2 << 20, 22);
-        const QByteArray image = TestSupport::randomBytes(0x8000, 23);
+        const QByteArray image = TestSupport::randomBytes(0x3000, 23);
         save(QStringLiteral("old.bin"), old);
         save(QStringLiteral("new.bin"), image);
         const Run r = launch({"--chip", "sfdp-2m", "--image", path("old.bin"), "--save-image",
-                              path("after.bin"), "--interrupt-after", "300"},
-                             {"write", "-c", "auto", "--offset", "0x8000", "--length", "0x8000",
+                              path("after.bin"), fault, QString::number(after)},
+                             {"write", "-c", "auto", "--offset", "0x1000", "--length", "0x3000",
                               "-i", path("new.bin")});
         QVERIFY2(!r.err.contains("protocol fault"), r.err.constData());
-        QCOMPARE(r.exitCode, 130);
-        QVERIFY2(r.err.contains("pages programmed"), r.err.constData());
-        const QByteArray after = load(QStringLiteral("after.bin"));
-        for (int p = 0; p < image.size(); p += 256) {
-            const QByteArray page = after.mid(0x8000 + p, 256);
-            QVERIFY(page == old.mid(0x8000 + p, 256) || page == image.mid(p, 256) ||
-                    page == QByteArray(256, char(0xFF)));
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(r.err).contains(says), r.err.constData());
+        const QByteArray chip = load(QStringLiteral("after.bin"));
+        QString now;
+        for (int k = 0; k < 3; ++k) {
+            const QByteArray bytes = chip.mid(0x1000 * (k + 1), 0x1000);
+            now += bytes == image.mid(0x1000 * k, 0x1000)       ? QLatin1Char('n')
+                   : bytes == old.mid(0x1000 * (k + 1), 0x1000) ? QLatin1Char('o')
+                                                                : QLatin1Char('?');
         }
+        for (int k = 0; k < 3; ++k) {
+            if (held.at(k) != QLatin1Char('?'))
+                QCOMPARE(now.at(k), held.at(k));
+        }
+        QVERIFY(chip.left(0x1000) == old.left(0x1000) && chip.mid(0x4000) == old.mid(0x4000));
+    }
+
+    // A chip erase cannot be stopped once sent: a stop before it keeps it from starting, one
+    // while it runs is said to wait, and either ends with the code of a stop.
+    void chipEraseAndStops_data()
+    {
+        QTest::addColumn<int>("after");
+        QTest::addColumn<bool>("erased");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("before") << 5 << false
+                                << "stopped before the chip erase began; the chip is unchanged";
+        QTest::newRow("while it runs")
+            << 300 << true
+            << "a chip erase cannot be stopped; stopping once it has finished\n"
+               "chipquill-cli: interrupted: the chip erase finished";
+    }
+    void chipEraseAndStops()
+    {
+        QFETCH(int, after);
+        QFETCH(bool, erased);
+        QFETCH(QString, says);
+        const QByteArray old = TestSupport::randomBytes(2 << 20, 24);
+        save(QStringLiteral("old.bin"), old);
+        const Run r = launch({"--chip", "sfdp-2m", "--image", path("old.bin"), "--save-image",
+                              path("after.bin"), "--interrupt-after", QString::number(after)},
+                             {"erase", "-c", "auto"});
+        QCOMPARE(r.exitCode, 130);
+        QVERIFY2(QString::fromUtf8(r.err).contains(says), r.err.constData());
+        QVERIFY(load(QStringLiteral("after.bin")) ==
+                (erased ? QByteArray(old.size(), char(0xFF)) : old));
     }
 
     void listShowsBothFamilies()

@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -26,10 +27,19 @@ struct Recorder
     }
 };
 
+// The virtual chip's time: busy bounds then hold however slowly this machine runs.
+SpiSession::Clock simulatedClock(VirtualAdapter &adapter)
+{
+    return [&adapter] { return qint64(adapter.simulatedSeconds() * 1e9); };
+}
+
 // Opens a session on the first adapter and names the chip; *g gets its geometry.
-ChipResult openChip(SpiSession &session, spi::Geometry *g, bool allowLowVoltage = false)
+ChipResult openChip(SpiSession &session, spi::Geometry *g, bool allowLowVoltage = false,
+                    VirtualAdapter *clockOf = nullptr)
 {
     session.setAllowLowVoltage(allowLowVoltage);
+    if (clockOf)
+        session.setClock(simulatedClock(*clockOf));
     ChipResult r = session.open();
     if (r.ok())
         r = session.prepareChip(nullptr, g);
@@ -199,8 +209,10 @@ private slots:
         QTest::addColumn<uint>("offset");
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("fourByte");
-        QTest::newRow("w25q32, unaligned") << "w25q32" << 0x10000u + 100 << 70000 << false;
-        QTest::newRow("w25q256 above 16 MiB") << "w25q256" << (16u << 20) + 0x3000 << 20000 << true;
+        // Every byte moved through the virtual adapter costs time under a sanitizer: a few
+        // sectors show the unaligned ends as well as many.
+        QTest::newRow("w25q32, unaligned") << "w25q32" << 0x10000u + 100 << 9000 << false;
+        QTest::newRow("w25q256 above 16 MiB") << "w25q256" << (16u << 20) + 0x3000 << 6000 << true;
     }
     void writeReadVerifyRange()
     {
@@ -237,7 +249,7 @@ private slots:
         // Sector 0x21000 holds 0xFF in one page, so 0 bits can be added there without erasing.
         chipBytes.replace(0x21100, 256, QByteArray(256, char(0xFF)));
         adapter.flash()->setBytes(chipBytes);
-        QByteArray image = chipBytes.mid(0x20000, 0x10000);
+        QByteArray image = chipBytes.mid(0x20000, 0x6000);
         image[0x1100 + 7] = 0x12; // only clears bits: program one page
         image[0x5000 + 300] = char(~uint8_t(image.at(0x5000 + 300))); // sets bits: erase
         SpiSession session;
@@ -264,7 +276,7 @@ private slots:
         adapter.flash()->setBytes(old);
         SpiSession session;
         spi::Geometry g;
-        QVERIFY(openChip(session, &g).ok());
+        QVERIFY(openChip(session, &g, false, &adapter).ok());
         // A 4 KiB sector, the 64 KiB block at 0x10000 in one erase, another 4 KiB sector.
         QVERIFY(session.erase(g, 0xF800, 0x11000).ok());
         QCOMPARE(session.lastWriteStats().sectorsErased, 18);
@@ -272,10 +284,15 @@ private slots:
         QCOMPARE(adapter.flash()->bytes().mid(0xF000, 0x12000), QByteArray(0x12000, char(0xFF)));
         QCOMPARE(adapter.flash()->bytes().left(0xF000), old.left(0xF000));
         QCOMPARE(adapter.flash()->bytes().mid(0x21000, 0x1000), old.mid(0x21000, 0x1000));
-        const ChipResult notBlank = session.blankCheck(g);
+        // The first sector stands for the chip in the blank check: reading all 4 MiB through
+        // the virtual adapter takes minutes under a sanitizer.
+        spi::Geometry head = g;
+        head.size = 0x1000;
+        const ChipResult notBlank = session.blankCheck(head);
         QCOMPARE(notBlank.status, ChipStatus::NotBlank);
         QCOMPARE(notBlank.firstDifference, qint64(0));
-        // The blank check after a chip erase reads 4 MiB; the range erase above ran it already.
+        QCOMPARE(notBlank.differences, uint32_t(0x1000 - old.left(0x1000).count(char(0xFF))));
+        // The blank check after a chip erase would read 4 MiB; the range erase ran it already.
         session.setVerifyAfterWrite(false);
         const ChipResult whole = session.erase(g, 0, g.size);
         QVERIFY2(whole.ok(), qPrintable(whole.message));
@@ -284,38 +301,58 @@ private slots:
         checkClean(adapter);
     }
 
+    // Refused with a code of its own, naming the register that holds the protection; with
+    // --unprotect written, and the protection put back unless it is to stay off.
     void protectedChipNeedsUnprotect_data()
     {
         QTest::addColumn<QString>("chip");
         QTest::addColumn<uint8_t>("status");
-        QTest::newRow("block-protect bits") << "w25q32" << uint8_t(0x1C);
-        QTest::newRow("every block locked at power-up") << "sst26vf032b" << uint8_t(0);
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("block-protect bits")
+            << "w25q32" << uint8_t(0x1C) << "status register 1 = 0x1c" << false;
+        QTest::newRow("block-protect bits, kept off")
+            << "w25q32" << uint8_t(0x1C) << "status register 1 = 0x1c" << true;
+        QTest::newRow("every block locked at power-up")
+            << "sst26vf032b" << uint8_t(0) << "block-protection register = 55 55 FF FF" << false;
+        QTest::newRow("every block locked, kept off")
+            << "sst26vf032b" << uint8_t(0) << "block-protection register = 55 55 FF FF" << true;
     }
     void protectedChipNeedsUnprotect()
     {
         QFETCH(QString, chip);
         QFETCH(uint8_t, status);
+        QFETCH(QString, named);
+        QFETCH(bool, keep);
         VirtualAdapter adapter(chip);
         adapter.flash()->setStatus1(status);
+        const QByteArray lockedRegister = adapter.flash()->blockProtection();
         const QByteArray image = TestSupport::randomBytes(4096, 7);
         {
             Recorder rec;
             SpiSession session(rec.events());
             spi::Geometry g;
-            QVERIFY(openChip(session, &g).ok());
+            SpiDetection found;
+            QVERIFY(openChip(session, &g, false, &adapter).ok());
+            QVERIFY(session.detect(&found).ok());
+            QVERIFY(found.protectedBlocks());
             const ChipResult r = session.write(g, 0, image);
-            QCOMPARE(r.status, ChipStatus::Usage);
+            QCOMPARE(r.status, ChipStatus::Protected);
+            QVERIFY2(r.message.contains(named), qPrintable(r.message));
             QVERIFY(r.message.contains(QLatin1String("--unprotect")));
         }
         QCOMPARE(adapter.flash()->bytes().left(4096), QByteArray(4096, char(0xFF)));
         SpiSession session;
         session.setUnprotect(true);
+        session.setKeepUnprotected(keep);
         spi::Geometry g;
-        QVERIFY(openChip(session, &g).ok());
-        QVERIFY(session.write(g, 0, image).ok());
+        QVERIFY(openChip(session, &g, false, &adapter).ok());
+        const ChipResult w = session.write(g, 0, image);
+        QVERIFY2(w.ok(), qPrintable(w.message));
         session.close();
-        QCOMPARE(adapter.flash()->status1(0) & 0x3C, 0);
-        QVERIFY(!adapter.flash()->globallyLocked());
+        QCOMPARE(adapter.flash()->status1(0) & 0x3C, keep ? 0 : status & 0x3C);
+        QCOMPARE(adapter.flash()->blockProtection(),
+                 keep ? QByteArray(lockedRegister.size(), char(0)) : lockedRegister);
         QCOMPARE(adapter.flash()->bytes().left(4096), image);
         checkClean(adapter);
     }
@@ -371,7 +408,7 @@ private slots:
         adapter.flash()->setHangOnNextWrite(true);
         SpiSession session;
         spi::Geometry g;
-        ChipResult r = openChip(session, &g);
+        ChipResult r = openChip(session, &g, false, &adapter);
         if (r.ok())
             r = session.write(g, 0, TestSupport::randomBytes(8192, 10));
         session.close();
@@ -380,36 +417,167 @@ private slots:
         QCOMPARE(adapter.protocolFaults(), QStringList());
     }
 
-    void cancelLeavesWholePages_data()
+    // A link faster than a frame per round trip polls more often; the bound is the chip's time
+    // all the same, so a status write (10 ms of its 15 ms) passes, both ways.
+    void busyBoundIsTimeNotPolls()
     {
-        QTest::addColumn<int>("afterTransfers");
-        QTest::newRow("during the first sector") << 60;
-        QTest::newRow("later") << 400;
-    }
-    void cancelLeavesWholePages()
-    {
-        QFETCH(int, afterTransfers);
         VirtualAdapter adapter(QStringLiteral("w25q32"));
-        const QByteArray old = TestSupport::randomBytes(4 << 20, 8);
+        adapter.setFrameSeconds(125e-6);
+        adapter.flash()->setStatus1(0x1C);
+        const QByteArray image = TestSupport::randomBytes(8192, 12);
+        SpiSession session;
+        session.setUnprotect(true);
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g, false, &adapter).ok());
+        const ChipResult r = session.write(g, 0, image);
+        session.close();
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(adapter.flash()->bytes().left(8192), image);
+        QCOMPARE(adapter.flash()->status1(0) & 0x3C, 0x1C);
+        checkClean(adapter);
+    }
+
+    // A chip erase, once sent, runs to its end: a stop asked before keeps it from starting, one
+    // asked while it runs is answered once it is over.
+    void chipEraseStops_data()
+    {
+        QTest::addColumn<bool>("stopFirst");
+        QTest::newRow("stop before the erase") << true;
+        QTest::newRow("stop while it runs") << false;
+    }
+    void chipEraseStops()
+    {
+        QFETCH(bool, stopFirst);
+        VirtualAdapter adapter(QStringLiteral("sfdp-2m"));
+        const QByteArray old = TestSupport::randomBytes(0x10000, 13);
         adapter.flash()->setBytes(old);
-        const QByteArray image = TestSupport::randomBytes(3 * 4096, 9);
         Recorder rec;
         SpiSession session(rec.events());
         spi::Geometry g;
-        QVERIFY(openChip(session, &g).ok());
-        adapter.afterTransfers(afterTransfers, [&rec] { rec.stop = true; });
-        const ChipResult r = session.write(g, 0x40000, image);
+        QVERIFY(openChip(session, &g, false, &adapter).ok());
+        QVector<bool> notices;
+        session.setUnstoppableNotice([&](bool running) {
+            notices << running;
+            rec.stop = true;
+        });
+        rec.stop = stopFirst;
+        const ChipResult r = session.erase(g, 0, g.size);
         session.close();
         QCOMPARE(r.status, ChipStatus::Interrupted);
-        QVERIFY(r.message.contains(QLatin1String("pages programmed")));
-        const QByteArray now = adapter.flash()->bytes();
-        for (int p = 0; p < image.size(); p += 256) {
-            const QByteArray page = now.mid(0x40000 + p, 256);
-            QVERIFY2(page == old.mid(0x40000 + p, 256) || page == image.mid(p, 256) ||
-                         page == QByteArray(256, char(0xFF)),
-                     qPrintable(QStringLiteral("page at +%1 is torn").arg(p)));
+        if (stopFirst) {
+            QVERIFY2(r.message.contains(QLatin1String("before the chip erase began")),
+                     qPrintable(r.message));
+            QCOMPARE(adapter.flash()->bytes().left(old.size()), old);
+            QVERIFY(!sentOpcode(adapter.traffic(), 0xC7));
+            QVERIFY(notices.isEmpty());
+        } else {
+            QVERIFY2(r.message.contains(QLatin1String("the chip erase finished")),
+                     qPrintable(r.message));
+            QCOMPARE(adapter.flash()->bytes(), QByteArray(int(g.size), char(0xFF)));
+            QCOMPARE(notices, (QVector<bool>{true, false}));
         }
         checkClean(adapter);
+    }
+
+    // Stops and unplugs at points spread over a write of three sectors, its read before and its
+    // verify after: each sector then holds its old or its new bytes, but for the one a failure
+    // names, and the message says what the chip holds.
+    void writeStoppedAnywhere_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::addColumn<int>("percent");
+        for (const bool unplug : {false, true}) {
+            for (const int percent : {10, 35, 50, 65, 85}) {
+                QTest::addRow("%s at %d%%", unplug ? "unplug" : "stop", percent)
+                    << unplug << percent;
+            }
+        }
+    }
+    void writeStoppedAnywhere()
+    {
+        QFETCH(bool, unplug);
+        QFETCH(int, percent);
+        constexpr uint32_t at = 0x1000, sector = 0x1000;
+        constexpr int sectors = 3;
+        const QByteArray old = TestSupport::randomBytes(0x5000, 8);
+        const QByteArray image = TestSupport::randomBytes(sectors * int(sector), 9);
+        static int total = 0; // transfers of the whole write
+        if (total == 0) {
+            VirtualAdapter adapter(QStringLiteral("w25q32"));
+            adapter.flash()->setBytes(old);
+            SpiSession session;
+            spi::Geometry g;
+            QVERIFY(openChip(session, &g, false, &adapter).ok());
+            adapter.clearTraffic();
+            QVERIFY(session.write(g, at, image).ok());
+            total = adapter.traffic().size();
+        }
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        adapter.flash()->setBytes(old);
+        Recorder rec;
+        SpiSession session(rec.events());
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g, false, &adapter).ok());
+        const int after = std::max(1, total * percent / 100);
+        if (unplug) {
+            AdapterFaults faults;
+            faults.unplugAfterTransfers = after;
+            adapter.setFaults(faults);
+        } else {
+            adapter.afterTransfers(after, [&rec] { rec.stop = true; });
+        }
+        const ChipResult r = session.write(g, at, image);
+        session.close();
+        QCOMPARE(r.status, unplug ? ChipStatus::IoFailure : ChipStatus::Interrupted);
+
+        const QByteArray now = adapter.flash()->bytes();
+        QString held; // per sector: n new, o old, ? neither
+        for (int k = 0; k < sectors; ++k) {
+            const QByteArray bytes = now.mid(int(at + k * sector), int(sector));
+            held += bytes == image.mid(k * int(sector), int(sector))      ? QLatin1Char('n')
+                    : bytes == old.mid(int(at + k * sector), int(sector)) ? QLatin1Char('o')
+                                                                          : QLatin1Char('?');
+        }
+        const QString why = QStringLiteral("%1 after %2 of %3 transfers: chip %4; %5")
+                                .arg(unplug ? "unplug" : "stop")
+                                .arg(after)
+                                .arg(total)
+                                .arg(held, r.message);
+        const auto sectorName = [&](int k) {
+            return QStringLiteral("0x%1").arg(at + uint32_t(k) * sector, 6, 16, QLatin1Char('0'));
+        };
+        QString expected;
+        if (r.message.contains(QLatin1String("the chip is unchanged"))) {
+            expected = QStringLiteral("ooo");
+        } else if (r.message.startsWith(QLatin1String("the write finished"))) {
+            expected = QStringLiteral("nnn");
+        } else {
+            // The one sector the message names: written before a stop, cut by an unplug.
+            int named = -1;
+            for (int k = 0; k < sectors && named < 0; ++k) {
+                if (r.message.contains(QStringLiteral("the sector at %1").arg(sectorName(k))))
+                    named = k;
+            }
+            QVERIFY2(named >= 0, qPrintable(why));
+            if (unplug) {
+                QVERIFY2(r.message.contains(QLatin1String("write again")), qPrintable(why));
+                expected = QString(named, QLatin1Char('n')) + held.at(named) +
+                           QString(sectors - named - 1, QLatin1Char('o'));
+            } else {
+                QVERIFY2(named + 1 < sectors &&
+                             r.message.contains(QStringLiteral("old bytes from the sector at %1 on")
+                                                    .arg(sectorName(named + 1))),
+                         qPrintable(why));
+                expected = QString(named + 1, QLatin1Char('n')) +
+                           QString(sectors - named - 1, QLatin1Char('o'));
+            }
+        }
+        QVERIFY2(held == expected, qPrintable(why));
+        if (!unplug) {
+            QVERIFY2(!held.contains(QLatin1Char('?')), qPrintable(why));
+            QCOMPARE(adapter.protocolFaults(), QStringList());
+        }
+        QCOMPARE(adapter.openHandles(), 0);
     }
 };
 

@@ -127,6 +127,49 @@ private slots:
         QCOMPARE(m.protocolFaults(), QStringList());
     }
 
+    // SST26: every block locked at power-up in its own register; 0x98 unlocks, 0x42 puts a
+    // value back, a power cycle locks again, and a lock keeps the array as it is.
+    void blockProtectionRegister()
+    {
+        Ch341aModel m(*Eeprom24::findType(QStringLiteral("24c02")));
+        m.setFlash(SpiFlash::findType(QStringLiteral("sst26vf032b")));
+        const QByteArray locked = QByteArray::fromHex("5555ffffffffffffffff");
+        QCOMPARE(sendCommand(m, QByteArray(11, char(0x72))).mid(1), locked);
+        sendCommand(m, QByteArray::fromHex("06"));
+        sendCommand(m, QByteArray::fromHex("0200000000"));
+        m.advance(0.01); // the program's busy time
+        QCOMPARE(m.flash()->bytes().at(0), char(0xFF));
+        sendCommand(m, QByteArray::fromHex("06"));
+        sendCommand(m, QByteArray::fromHex("98"));
+        QCOMPARE(sendCommand(m, QByteArray(11, char(0x72))).mid(1), QByteArray(10, char(0)));
+        sendCommand(m, QByteArray::fromHex("06"));
+        sendCommand(m, QByteArray::fromHex("42") + QByteArray::fromHex("00000000000000000001"));
+        QCOMPARE(sendCommand(m, QByteArray(11, char(0x72))).mid(1),
+                 QByteArray::fromHex("00000000000000000001"));
+        QVERIFY(m.flash()->globallyLocked());
+        m.flash()->powerCycle();
+        QCOMPARE(m.flash()->blockProtection(), locked);
+        QCOMPARE(m.protocolFaults(), QStringList());
+        sendCommand(m, QByteArray::fromHex("06"));
+        sendCommand(m, QByteArray::fromHex("4200"));
+        QVERIFY(
+            m.protocolFaults().join(QLatin1Char('\n')).contains(QLatin1String("1 bytes, not 10")));
+    }
+
+    // A shorter frame period (a link faster than full speed) makes each round trip cheaper.
+    void framePeriodSetsTheRoundTrip()
+    {
+        Ch341aModel m(*Eeprom24::findType(QStringLiteral("24c02")));
+        m.setFlash(SpiFlash::findType(QStringLiteral("w25q32")));
+        m.setFrameSeconds(125e-6);
+        m.receive(csLow(), false);
+        const double start = m.seconds();
+        for (int i = 0; i < 40; ++i)
+            m.receive(spi(QByteArray(1, char(0))), false);
+        const double took = m.seconds() - start;
+        QVERIFY2(took >= 40 * 120e-6 && took <= 41 * 125e-6, qPrintable(QString::number(took)));
+    }
+
     // 40 transfers of a 31-byte SPI packet each: waiting for each reply costs a frame each,
     // queued ones cost the SPI clock.
     void framesChargeWaitingTransfers_data()
