@@ -39,9 +39,15 @@ public:
     // until the next read.
     const char *direct(qint64 pos, qint64 *len) const;
 
-    // The edit primitive. Replaces removeLen bytes at pos by the given pieces and returns
-    // the pieces it took out, so that undo can put exactly them back.
-    Pieces replace(qint64 pos, qint64 removeLen, const Piece *insert, size_t count);
+    // The edit primitive. Replaces removeLen bytes at pos by the given pieces and adds the
+    // pieces it took out to removed (when given), so that undo can put exactly them back.
+    void replace(qint64 pos, qint64 removeLen, const Piece *insert, size_t count, Pieces *removed);
+    Pieces replace(qint64 pos, qint64 removeLen, const Piece *insert, size_t count)
+    {
+        Pieces removed;
+        replace(pos, removeLen, insert, count, &removed);
+        return removed;
+    }
     Pieces replace(qint64 pos, qint64 removeLen, const Pieces &insert)
     {
         return replace(pos, removeLen, insert.data(), insert.size());
@@ -49,6 +55,14 @@ public:
     // Stores bytes in the append buffer and returns the piece that refers to them.
     Piece append(const char *bytes, qint64 len);
     Piece append(const QByteArray &bytes) { return append(bytes.constData(), bytes.size()); }
+    // Stores times copies of bytes one after the other and returns the piece of the first;
+    // the n-th copy starts n * bytes.size() behind it.
+    Piece appendRepeated(const QByteArray &bytes, size_t times);
+    // The pieces of the stretch from at.front() to at.back() + cutLen with the cutLen bytes
+    // at each of the positions (ascending, none overlapping the next) replaced by the
+    // repeated piece: the first copy of first at the first position, the next one behind
+    // it at the next, and so on. One walk over the pieces, however many positions.
+    Pieces substituted(const std::vector<qint64> &at, qint64 cutLen, Piece first) const;
 
     static qint64 length(const Piece *pieces, size_t count);
     static qint64 length(const Pieces &pieces) { return length(pieces.data(), pieces.size()); }
