@@ -431,45 +431,82 @@ ByteStore::Piece ByteStore::appendRepeated(const QByteArray &bytes, size_t times
     return p;
 }
 
-ByteStore::Pieces ByteStore::substituted(const std::vector<qint64> &at, qint64 cutLen,
-                                         Piece first) const
+qint64 ByteStore::replaceEach(const std::vector<qint64> &at, qint64 cutLen, Piece first,
+                              Pieces *removed)
 {
-    Pieces out;
     if (at.empty())
-        return out;
-    out.reserve(2 * at.size() + 1);
-    const auto push = [&out](const Piece &p) {
+        return 0;
+    const qint64 from = at.front();
+    const qint64 to = at.back() + cutLen;
+    qint64 headStart = 0;
+    qint64 tailStart = 0;
+    const size_t b0 = blockAt(from, &headStart, false);
+    const size_t b1 = blockAt(to - 1, &tailStart, false);
+    const qint64 tailEnd = tailStart + m_blocks[b1].len;
+
+    // The blocks from b0 to b1 are written anew, straight into blocks of their own size:
+    // a copy of millions of pieces costs more than the walk that makes them.
+    std::vector<Block> fresh(1);
+    const auto push = [&fresh](const Piece &p) {
         if (p.len == 0)
             return;
-        if (!out.empty() && adjacent(out.back(), p))
-            out.back().len += p.len;
-        else
-            out.push_back(p);
+        Block *block = &fresh.back();
+        if (!block->pieces.empty() && adjacent(block->pieces.back(), p)) {
+            block->pieces.back().len += p.len;
+        } else {
+            if (block->pieces.size() == BlockPieces)
+                block = &fresh.emplace_back();
+            block->pieces.push_back(p);
+        }
+        block->len += p.len;
     };
-    const qint64 from = at.front();
+    const auto keep = [&push](const Piece &p, qint64 offset, qint64 n) {
+        push(Piece{p.start + offset, n, p.added});
+        return true;
+    };
+    if (from > headStart)
+        visitSpans(headStart, from - headStart, keep);
+
     size_t next = 0;
-    qint64 cutEnd = from; // end of the last cut met
+    qint64 cutEnd = from; // the end of the last cut met
     qint64 spanPos = from;
-    visitSpans(from, at.back() + cutLen - from, [&](const Piece &p, qint64 offset, qint64 n) {
+    qint64 inserted = 0;
+    visitSpans(from, to - from, [&](const Piece &p, qint64 offset, qint64 n) {
+        if (removed)
+            removed->push_back(Piece{p.start + offset, n, p.added});
         const qint64 spanEnd = spanPos + n;
         for (qint64 cur = spanPos; cur < spanEnd;) {
             if (cur < cutEnd) {
                 cur = std::min(spanEnd, cutEnd);
             } else if (next < at.size() && at[next] == cur) {
                 push(first);
+                inserted += first.len;
                 first.start += first.len;
                 cutEnd = cur + cutLen;
                 ++next;
             } else {
                 const qint64 stop = next < at.size() ? std::min(spanEnd, at[next]) : spanEnd;
                 push(Piece{p.start + offset + (cur - spanPos), stop - cur, p.added});
+                inserted += stop - cur;
                 cur = stop;
             }
         }
         spanPos = spanEnd;
         return true;
     });
-    return out;
+
+    if (to < tailEnd)
+        visitSpans(to, tailEnd - to, keep);
+    if (fresh.back().pieces.empty())
+        fresh.pop_back();
+    m_blocks.erase(m_blocks.begin() + qint64(b0), m_blocks.begin() + qint64(b1) + 1);
+    m_blocks.insert(m_blocks.begin() + qint64(b0), std::make_move_iterator(fresh.begin()),
+                    std::make_move_iterator(fresh.end()));
+    if (m_blocks.empty())
+        m_blocks.emplace_back();
+    m_size += inserted - (to - from);
+    rebuildIndex(b0);
+    return inserted;
 }
 
 qint64 ByteStore::length(const Piece *pieces, size_t count)

@@ -58,11 +58,13 @@ public:
     // Stores times copies of bytes one after the other and returns the piece of the first;
     // the n-th copy starts n * bytes.size() behind it.
     Piece appendRepeated(const QByteArray &bytes, size_t times);
-    // The pieces of the stretch from at.front() to at.back() + cutLen with the cutLen bytes
-    // at each of the positions (ascending, none overlapping the next) replaced by the
-    // repeated piece: the first copy of first at the first position, the next one behind
-    // it at the next, and so on. One walk over the pieces, however many positions.
-    Pieces substituted(const std::vector<qint64> &at, qint64 cutLen, Piece first) const;
+    // Replaces the cutLen bytes at each of the positions (ascending, none overlapping the
+    // next) by a copy of first: its first copy at the first position, the one behind it at
+    // the next, and so on. One walk over the pieces and one rebuild of the blocks it
+    // touches, however many positions; adds the pieces taken out of the stretch from
+    // at.front() to at.back() + cutLen to removed (when given) and returns the length of
+    // what took its place.
+    qint64 replaceEach(const std::vector<qint64> &at, qint64 cutLen, Piece first, Pieces *removed);
 
     static qint64 length(const Piece *pieces, size_t count);
     static qint64 length(const Pieces &pieces) { return length(pieces.data(), pieces.size()); }

@@ -4,11 +4,13 @@ void EditHistory::clear()
 {
     m_steps = {};
     m_removed = {};
-    m_inserted = {};
+    m_at = {};
+    m_each = {};
     m_cursors = {};
     m_index = 0;
     m_removedPos = 0;
-    m_insertedPos = 0;
+    m_atPos = 0;
+    m_eachPos = 0;
     m_cursorsPos = 0;
     m_clean = 0;
     m_groupOpened = false;
@@ -31,7 +33,8 @@ void EditHistory::dropRedo()
     if (m_index < m_steps.size()) {
         m_steps.resize(m_index);
         m_removed.resize(m_removedPos);
-        m_inserted.resize(m_insertedPos);
+        m_at.resize(m_atPos);
+        m_each.resize(m_eachPos);
         m_cursors.resize(m_cursorsPos);
         if (m_clean > qint64(m_index))
             m_clean = -1;
@@ -89,18 +92,18 @@ void EditHistory::applyEach(const std::vector<qint64> &at, qint64 cutLen, const 
         return;
     const ByteStore::Piece first =
         bytes.isEmpty() ? ByteStore::Piece{0, 0, true} : m_store->appendRepeated(bytes, at.size());
-    const ByteStore::Pieces inserted = m_store->substituted(at, cutLen, first);
-    const qint64 pos = at.front();
     m_scratch.clear();
-    m_store->replace(pos, at.back() + cutLen - pos, inserted.data(), inserted.size(), &m_scratch);
+    const qint64 insertedLen = m_store->replaceEach(at, cutLen, first, &m_scratch);
 
     dropRedo();
     const bool joined = m_groupDepth > 0 && m_groupOpened;
     m_groupOpened = m_groupDepth > 0;
-    m_inserted.insert(m_inserted.end(), inserted.begin(), inserted.end());
-    m_insertedPos += inserted.size();
-    record(Step{pos, qint64(inserted.size()), ByteStore::length(inserted),
-                quint32(m_scratch.size()), Whole, true, joined, true},
+    m_at.insert(m_at.end(), at.begin(), at.end());
+    m_atPos += at.size();
+    m_each.push_back(Each{cutLen, first});
+    ++m_eachPos;
+    record(Step{at.front(), qint64(at.size()), insertedLen, quint32(m_scratch.size()), Whole, true,
+                joined, true},
            cursorBefore, cursorAfter);
 }
 
@@ -110,8 +113,10 @@ qint64 EditHistory::undo()
     for (;;) {
         const Step &s = m_steps[--m_index];
         m_removedPos -= s.removedCount;
-        if (s.many)
-            m_insertedPos -= size_t(s.insertedStart);
+        if (s.many) {
+            m_atPos -= size_t(s.insertedStart);
+            --m_eachPos;
+        }
         const auto first = m_removed.begin() + qint64(m_removedPos);
         m_scratch.assign(first, first + qint64(s.removedCount));
         m_store->replace(s.pos, s.insertedLen, m_scratch.data(), m_scratch.size(), nullptr);
@@ -130,13 +135,16 @@ qint64 EditHistory::redo()
             removedLen += m_removed[m_removedPos + i].len;
         m_removedPos += s.removedCount;
         if (s.many) {
-            const auto first = m_inserted.begin() + qint64(m_insertedPos);
-            m_scratch.assign(first, first + s.insertedStart);
-            m_insertedPos += size_t(s.insertedStart);
+            // The data is as the step found it, so the same walk makes the same pieces.
+            const auto first = m_at.begin() + qint64(m_atPos);
+            m_atScratch.assign(first, first + s.insertedStart);
+            m_atPos += size_t(s.insertedStart);
+            const Each &each = m_each[m_eachPos++];
+            m_store->replaceEach(m_atScratch, each.cutLen, each.first, nullptr);
         } else {
-            m_scratch.assign(1, ByteStore::Piece{s.insertedStart, s.insertedLen, s.insertedAdded});
+            const ByteStore::Piece inserted{s.insertedStart, s.insertedLen, s.insertedAdded};
+            m_store->replace(s.pos, removedLen, &inserted, 1, nullptr);
         }
-        m_store->replace(s.pos, removedLen, m_scratch.data(), m_scratch.size(), nullptr);
         if (!s.joined)
             ++m_cursorsPos;
         if (m_index == m_steps.size() || !m_steps[m_index].joined)

@@ -67,13 +67,13 @@ private:
     struct Step
     {
         qint64 pos;
-        qint64 insertedStart; // with many: how many pieces it put in
+        qint64 insertedStart; // with many: how many positions it replaced at
         qint64 insertedLen;
         quint32 removedCount; // its pieces taken out follow those of the step before
         Nibble nibble;
         bool insertedAdded;
         bool joined; // undone and redone together with the edit before it
-        bool many;   // put in several pieces, which follow those of the step before
+        bool many;   // replaced at many positions, which follow those of the step before
     };
     struct Cursors
     {
@@ -90,16 +90,26 @@ private:
     // Deques grow without copying everything, which would double the peak memory.
     std::deque<Step> m_steps;
     std::deque<ByteStore::Piece> m_removed;
-    std::deque<ByteStore::Piece> m_inserted; // of the steps that put in many
-    std::deque<Cursors> m_cursors;           // one for each undo step
-    size_t m_index = 0;                      // steps applied
-    size_t m_removedPos = 0;                 // pieces of m_removed that belong to the steps applied
-    size_t m_insertedPos = 0;                // the same for m_inserted
-    size_t m_cursorsPos = 0;                 // undo steps applied
+    // What the steps at many positions put in: the positions (8 bytes a match, not the
+    // pieces, which are made again on redo) and what they cut and put there.
+    struct Each
+    {
+        qint64 cutLen;
+        ByteStore::Piece first;
+    };
+    std::deque<qint64> m_at;
+    std::deque<Each> m_each;
+    std::deque<Cursors> m_cursors; // one for each undo step
+    size_t m_index = 0;            // steps applied
+    size_t m_removedPos = 0;       // pieces of m_removed that belong to the steps applied
+    size_t m_atPos = 0;            // the same for m_at
+    size_t m_eachPos = 0;          // and for m_each
+    size_t m_cursorsPos = 0;       // undo steps applied
     qint64 m_clean = 0;
     int m_groupDepth = 0;
     bool m_groupOpened = false;  // the open group holds an edit already
     ByteStore::Pieces m_scratch; // reused, so that an edit allocates nothing
+    std::vector<qint64> m_atScratch;
 };
 
 #endif // EDITHISTORY_H
