@@ -180,7 +180,7 @@ void replaceAll(QHexEdit &editor, QImage &image)
                 qPrintable(told));
     report("  sed, same change (best of 3)", sedMs, "ms", "reference");
     std::printf("%-52s %10.3f ms wall %10.3f ms cpu (target %s)\n", "  Replace All (dialog)",
-                replaceMs, replaceCpu, "<= 2x sed");
+                replaceMs, replaceCpu, "<= 1.5x sed");
     std::printf("  ratio to sed: %.2f; same bytes as sed: %s\n", replaceMs / sedMs,
                 replaced == bySed ? "yes" : "NO");
     report("  peak memory above the loaded file", double(replacedKb - loadedKb) / 1024.0, "MiB",

@@ -1,10 +1,14 @@
 #include "searchdialog.h"
 #include "ui_searchdialog.h"
 
+#include "bytesearch.h"
+#include "hexdocument.h"
 #include "qhexedit.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -90,6 +94,33 @@ void SearchDialog::continueBehind(qint64 idx, const QByteArray &replaceBa)
     _resumeCursor = _hexEdit->cursorPosition();
 }
 
+qint64 SearchDialog::replaceAllButLast(qint64 idx, const QByteArray &findBa,
+                                       const QByteArray &replaceBa, int *count)
+{
+    // The matches the loop would meet one by one are those of one scan over the data as it
+    // is now: each search goes on behind (backwards: before) what the last one put in place.
+    const bool backwards = ui->cbBackwards->isChecked();
+    HexDocument *document = _hexEdit->document();
+    std::vector<qint64> at =
+        backwards ? ByteSearch::lastIndexesOf(document->store(), findBa, idx + findBa.size())
+                  : ByteSearch::indexesOf(document->store(), findBa, idx);
+    if (at.size() < 2)
+        return idx;
+    qint64 last = at.back();
+    at.pop_back();
+    if (backwards)
+        std::reverse(at.begin(), at.end());
+    else
+        last += qint64(at.size()) * (replaceBa.size() - findBa.size());
+    // In the undo group the editor has open, as the first of its edits.
+    const qint64 cursor = _hexEdit->cursorPosition();
+    document->history().applyEach(at, findBa.size(), replaceBa, cursor, cursor);
+    *count += int(at.size());
+    // The last one goes through the editor as before: found again, it moves the cursor and
+    // the selection there, and replacing it tells the view and the listeners of the change.
+    return findFrom(backwards ? last + findBa.size() : last, findBa);
+}
+
 QByteArray SearchDialog::getContent(int comboIndex, const QString &input)
 {
     switch (comboIndex) {
@@ -153,6 +184,8 @@ void SearchDialog::on_pbReplaceAll_clicked()
     _hexEdit->beginUndoGroup();
 
     qint64 idx = findNext(findBa);
+    if (bulk && idx >= 0)
+        idx = replaceAllButLast(idx, findBa, replaceBa, &replaceCounter);
     while (idx >= 0 && goOn == QMessageBox::Yes) {
         const qint64 result = replaceOccurrence(idx, findBa, replaceBa);
         lastReplaced = result == QMessageBox::Yes ? idx : -1;

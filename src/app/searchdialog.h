@@ -46,6 +46,11 @@ private:
     qint64 findFrom(qint64 from, const QByteArray &findBa);
     // Puts the cursor behind the bytes just put in place (before them backwards).
     void continueBehind(qint64 idx, const QByteArray &replaceBa);
+    // Replace All without prompts, from the match at idx on: replaces all matches but the
+    // last in one edit, adding them to count, and finds the last one as the search would
+    // have; returns its position.
+    qint64 replaceAllButLast(qint64 idx, const QByteArray &findBa, const QByteArray &replaceBa,
+                             int *count);
 
     Ui::SearchDialog *ui;
     QHexEdit *_hexEdit;

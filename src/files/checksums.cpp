@@ -13,6 +13,12 @@
 #include <dlfcn.h>
 #include <type_traits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <emmintrin.h>
+#include <wmmintrin.h>
+#define CHIPQUILL_CRC_CLMUL 1
+#endif
+
 namespace {
 
 QString hexValue(quint64 value, int digits)
@@ -46,6 +52,86 @@ quint64 byteSum(const uchar *p, qint64 length)
     for (; length > 0; --length)
         total += *p++;
     return total;
+}
+
+#ifdef CHIPQUILL_CRC_CLMUL
+
+// CRC-32 by carry-less multiplication: the data is folded 64 bytes a step in four 128-bit
+// lanes, which are folded into one and reduced to 32 bits by a Barrett reduction. The
+// constants are powers of x modulo the (bit-reflected) polynomial, as Intel's paper on
+// CRC with PCLMULQDQ derives them. Takes and gives the register, i.e. the CRC not yet
+// inverted; len is a multiple of 16 and at least 64. Four times zlib's speed and more.
+// x times the two halves of k, added to next: 128 bits carried forward over the distance
+// k stands for.
+__attribute__((target("pclmul"))) inline __m128i fold(__m128i x, __m128i k, __m128i next)
+{
+    const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
+    const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
+}
+
+__attribute__((target("pclmul"))) quint32 crcFold(quint32 crc, const uchar *p, size_t len)
+{
+    const __m128i fold4 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    const __m128i fold1 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    const __m128i fold64 = _mm_set_epi64x(0, 0x163cd6124);
+    const __m128i barrett = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+    const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+    const auto load = [](const uchar *at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    };
+
+    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int(crc)));
+    __m128i x1 = load(p + 16);
+    __m128i x2 = load(p + 32);
+    __m128i x3 = load(p + 48);
+    p += 64;
+    len -= 64;
+    for (; len >= 64; p += 64, len -= 64) {
+        x0 = fold(x0, fold4, load(p));
+        x1 = fold(x1, fold4, load(p + 16));
+        x2 = fold(x2, fold4, load(p + 32));
+        x3 = fold(x3, fold4, load(p + 48));
+    }
+    x0 = fold(x0, fold1, x1);
+    x0 = fold(x0, fold1, x2);
+    x0 = fold(x0, fold1, x3);
+    for (; len >= 16; p += 16, len -= 16)
+        x0 = fold(x0, fold1, load(p));
+
+    // 128 bits to 64, to 32, then the remainder.
+    x0 = _mm_xor_si128(_mm_clmulepi64_si128(x0, fold1, 0x10), _mm_srli_si128(x0, 8));
+    x0 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x0, low32), fold64, 0x00),
+                       _mm_srli_si128(x0, 4));
+    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x0, low32), barrett, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), barrett, 0x00);
+    return quint32(_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(x0, t), 4)));
+}
+
+bool hasClmul()
+{
+    static const bool has = __builtin_cpu_supports("pclmul");
+    return has;
+}
+
+#endif
+
+// zlib's CRC-32, faster where the processor multiplies without carries.
+quint32 crc32Of(quint32 crc, const uchar *p, qint64 length)
+{
+#ifdef CHIPQUILL_CRC_CLMUL
+    if (length >= 256 && hasClmul()) {
+        const qint64 body = length & ~qint64(15);
+        crc = ~crcFold(~crc, p, size_t(body));
+        p += body;
+        length -= body;
+    }
+#endif
+    // zlib takes int lengths.
+    constexpr qint64 step = 1 << 30;
+    for (; length > 0; p += step, length -= step)
+        crc = quint32(crc32(crc, p, uInt(std::min(step, length))));
+    return crc;
 }
 
 #define CHIPQUILL_STRINGIFY2(x) #x
@@ -177,13 +263,13 @@ bool Checksums::systemDigestsAvailable()
 void Checksums::add(const char *bytes, qint64 length)
 {
     m_length += length;
-    // zlib takes int lengths.
+    if (m_kinds & Crc32)
+        m_crc = crc32Of(m_crc, reinterpret_cast<const uchar *>(bytes), length);
+    // The digests take int lengths.
     constexpr qint64 step = 1 << 30;
     for (qint64 done = 0; done < length; done += step) {
         const char *p = bytes + done;
         const int n = int(std::min(step, length - done));
-        if (m_kinds & Crc32)
-            m_crc = quint32(crc32(m_crc, reinterpret_cast<const Bytef *>(p), uInt(n)));
         if (m_sha256)
             m_sha256->add(p, n);
         if (m_md5)

@@ -91,4 +91,70 @@ qint64 lastIndexOf(const ByteStore &store, const QByteArray &pattern, qint64 end
     return -1;
 }
 
+std::vector<qint64> indexesOf(const ByteStore &store, const QByteArray &pattern, qint64 from)
+{
+    std::vector<qint64> found;
+    const qint64 len = pattern.size();
+    const qint64 size = store.size();
+    qint64 pos = std::max<qint64>(from, 0);
+    if (len == 0)
+        return found;
+    ChunkBuffer buffer;
+    while (pos + len <= size) {
+        qint64 n = 0;
+        const char *chunk = store.direct(pos, &n);
+        if (!chunk || n < len) {
+            n = std::min(ScanChunk + len - 1, size - pos);
+            char *bytes = buffer.get(n);
+            store.read(pos, n, bytes);
+            chunk = bytes;
+        }
+        qint64 next = 0; // where the next match may start, behind the last one
+        while (next + len <= n) {
+            const void *hit =
+                memmem(chunk + next, size_t(n - next), pattern.constData(), size_t(len));
+            if (!hit)
+                break;
+            const qint64 at = static_cast<const char *>(hit) - chunk;
+            found.push_back(pos + at);
+            next = at + len;
+        }
+        if (pos + n >= size)
+            break;
+        pos += std::max(next, n - (len - 1));
+    }
+    return found;
+}
+
+std::vector<qint64> lastIndexesOf(const ByteStore &store, const QByteArray &pattern, qint64 end)
+{
+    std::vector<qint64> found;
+    const qint64 len = pattern.size();
+    end = std::min(end, store.size());
+    if (len == 0)
+        return found;
+    const std::boyer_moore_horspool_searcher searcher(pattern.crbegin(), pattern.crend());
+    ChunkBuffer buffer;
+    while (end >= len) {
+        const qint64 start = std::max<qint64>(0, end - ScanChunk - (len - 1));
+        const qint64 n = end - start;
+        char *bytes = buffer.get(n);
+        store.read(start, n, bytes);
+        qint64 limit = n; // the next match ends there at the latest
+        while (limit >= len) {
+            const std::reverse_iterator<const char *> rbegin(bytes + limit);
+            const std::reverse_iterator<const char *> rend(bytes);
+            const auto hit = std::search(rbegin, rend, searcher);
+            if (hit == rend)
+                break;
+            limit -= (hit - rbegin) + len;
+            found.push_back(start + limit);
+        }
+        if (start == 0)
+            break;
+        end = start + std::min(limit, len - 1);
+    }
+    return found;
+}
+
 } // namespace ByteSearch

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 class ByteStore;
 
 // Chunked searches over a byte store. Chunks overlap by the pattern length - 1 so that a
@@ -24,6 +26,13 @@ constexpr qint64 chunkLength(int round)
 qint64 indexOf(const ByteStore &store, const QByteArray &pattern, qint64 from);
 // Last occurrence that lies wholly before end (its last byte before end), or -1.
 qint64 lastIndexOf(const ByteStore &store, const QByteArray &pattern, qint64 end);
+
+// Every occurrence that repeated searches find, in one scan: from from on, each next one
+// starting behind the one before (ascending); or wholly before end, each next one wholly
+// before the one before (descending).
+constexpr qint64 ScanChunk = 1024 * 1024;
+std::vector<qint64> indexesOf(const ByteStore &store, const QByteArray &pattern, qint64 from);
+std::vector<qint64> lastIndexesOf(const ByteStore &store, const QByteArray &pattern, qint64 end);
 
 } // namespace ByteSearch
 

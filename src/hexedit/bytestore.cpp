@@ -285,8 +285,8 @@ const char *ByteStore::direct(qint64 pos, qint64 *len) const
     return result;
 }
 
-ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *insert,
-                                     size_t count)
+void ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *insert, size_t count,
+                        Pieces *removed)
 {
     pos = std::clamp<qint64>(pos, 0, m_size);
     removeLen = std::clamp<qint64>(removeLen, 0, m_size - pos);
@@ -322,17 +322,21 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
 
     const size_t i = splitAt(*v, vLen, pos - base);
     const size_t j = splitAt(*v, vLen, pos + removeLen - base);
-    Pieces removed(v->begin() + qint64(i), v->begin() + qint64(j));
+    if (removed)
+        removed->insert(removed->end(), v->begin() + qint64(i), v->begin() + qint64(j));
     v->erase(v->begin() + qint64(i), v->begin() + qint64(j));
 
+    // All at once: a Replace All puts in millions of pieces.
+    v->insert(v->begin() + qint64(i), insert, insert + count);
     qint64 inserted = 0;
     size_t k = i;
-    for (size_t n = 0; n < count; ++n) {
-        if (insert[n].len > 0) {
-            v->insert(v->begin() + qint64(k++), insert[n]);
-            inserted += insert[n].len;
+    for (size_t n = i; n < i + count; ++n) {
+        if ((*v)[n].len > 0) {
+            inserted += (*v)[n].len;
+            (*v)[k++] = (*v)[n];
         }
     }
+    v->erase(v->begin() + qint64(k), v->begin() + qint64(i + count));
     vLen += inserted - removeLen;
 
     // Rejoin neighbours that continue each other: undo puts back the exact pieces an edit
@@ -394,7 +398,8 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
             fresh[c].len = length(fresh[c].pieces);
         }
         m_blocks.erase(m_blocks.begin() + qint64(b0), m_blocks.begin() + qint64(b1) + 1);
-        m_blocks.insert(m_blocks.begin() + qint64(b0), fresh.begin(), fresh.end());
+        m_blocks.insert(m_blocks.begin() + qint64(b0), std::make_move_iterator(fresh.begin()),
+                        std::make_move_iterator(fresh.end()));
         if (m_blocks.empty())
             m_blocks.emplace_back();
     }
@@ -406,7 +411,6 @@ ByteStore::Pieces ByteStore::replace(qint64 pos, qint64 removeLen, const Piece *
         for (size_t b = firstTouched; b <= lastTouched; ++b)
             addToIndex(b, m_blocks[b].len - oldLen[b - firstTouched]);
     }
-    return removed;
 }
 
 ByteStore::Piece ByteStore::append(const char *bytes, qint64 len)
@@ -414,6 +418,95 @@ ByteStore::Piece ByteStore::append(const char *bytes, qint64 len)
     Piece p{qint64(m_added.size()), len, true};
     m_added.insert(m_added.end(), bytes, bytes + len);
     return p;
+}
+
+ByteStore::Piece ByteStore::appendRepeated(const QByteArray &bytes, size_t times)
+{
+    const size_t len = size_t(bytes.size());
+    Piece p{qint64(m_added.size()), qint64(len), true};
+    m_added.resize(m_added.size() + len * times);
+    char *out = m_added.data() + p.start;
+    for (size_t n = 0; n < times; ++n, out += len)
+        std::memcpy(out, bytes.constData(), len);
+    return p;
+}
+
+qint64 ByteStore::replaceEach(const std::vector<qint64> &at, qint64 cutLen, Piece first,
+                              Pieces *removed)
+{
+    if (at.empty())
+        return 0;
+    const qint64 from = at.front();
+    const qint64 to = at.back() + cutLen;
+    qint64 headStart = 0;
+    qint64 tailStart = 0;
+    const size_t b0 = blockAt(from, &headStart, false);
+    const size_t b1 = blockAt(to - 1, &tailStart, false);
+    const qint64 tailEnd = tailStart + m_blocks[b1].len;
+
+    // The blocks from b0 to b1 are written anew, straight into blocks of their own size:
+    // a copy of millions of pieces costs more than the walk that makes them.
+    std::vector<Block> fresh(1);
+    const auto push = [&fresh](const Piece &p) {
+        if (p.len == 0)
+            return;
+        Block *block = &fresh.back();
+        if (!block->pieces.empty() && adjacent(block->pieces.back(), p)) {
+            block->pieces.back().len += p.len;
+        } else {
+            if (block->pieces.size() == BlockPieces)
+                block = &fresh.emplace_back();
+            block->pieces.push_back(p);
+        }
+        block->len += p.len;
+    };
+    const auto keep = [&push](const Piece &p, qint64 offset, qint64 n) {
+        push(Piece{p.start + offset, n, p.added});
+        return true;
+    };
+    if (from > headStart)
+        visitSpans(headStart, from - headStart, keep);
+
+    size_t next = 0;
+    qint64 cutEnd = from; // the end of the last cut met
+    qint64 spanPos = from;
+    qint64 inserted = 0;
+    visitSpans(from, to - from, [&](const Piece &p, qint64 offset, qint64 n) {
+        if (removed)
+            removed->push_back(Piece{p.start + offset, n, p.added});
+        const qint64 spanEnd = spanPos + n;
+        for (qint64 cur = spanPos; cur < spanEnd;) {
+            if (cur < cutEnd) {
+                cur = std::min(spanEnd, cutEnd);
+            } else if (next < at.size() && at[next] == cur) {
+                push(first);
+                inserted += first.len;
+                first.start += first.len;
+                cutEnd = cur + cutLen;
+                ++next;
+            } else {
+                const qint64 stop = next < at.size() ? std::min(spanEnd, at[next]) : spanEnd;
+                push(Piece{p.start + offset + (cur - spanPos), stop - cur, p.added});
+                inserted += stop - cur;
+                cur = stop;
+            }
+        }
+        spanPos = spanEnd;
+        return true;
+    });
+
+    if (to < tailEnd)
+        visitSpans(to, tailEnd - to, keep);
+    if (fresh.back().pieces.empty())
+        fresh.pop_back();
+    m_blocks.erase(m_blocks.begin() + qint64(b0), m_blocks.begin() + qint64(b1) + 1);
+    m_blocks.insert(m_blocks.begin() + qint64(b0), std::make_move_iterator(fresh.begin()),
+                    std::make_move_iterator(fresh.end()));
+    if (m_blocks.empty())
+        m_blocks.emplace_back();
+    m_size += inserted - (to - from);
+    rebuildIndex(b0);
+    return inserted;
 }
 
 qint64 ByteStore::length(const Piece *pieces, size_t count)

@@ -39,9 +39,15 @@ public:
     // until the next read.
     const char *direct(qint64 pos, qint64 *len) const;
 
-    // The edit primitive. Replaces removeLen bytes at pos by the given pieces and returns
-    // the pieces it took out, so that undo can put exactly them back.
-    Pieces replace(qint64 pos, qint64 removeLen, const Piece *insert, size_t count);
+    // The edit primitive. Replaces removeLen bytes at pos by the given pieces and adds the
+    // pieces it took out to removed (when given), so that undo can put exactly them back.
+    void replace(qint64 pos, qint64 removeLen, const Piece *insert, size_t count, Pieces *removed);
+    Pieces replace(qint64 pos, qint64 removeLen, const Piece *insert, size_t count)
+    {
+        Pieces removed;
+        replace(pos, removeLen, insert, count, &removed);
+        return removed;
+    }
     Pieces replace(qint64 pos, qint64 removeLen, const Pieces &insert)
     {
         return replace(pos, removeLen, insert.data(), insert.size());
@@ -49,6 +55,16 @@ public:
     // Stores bytes in the append buffer and returns the piece that refers to them.
     Piece append(const char *bytes, qint64 len);
     Piece append(const QByteArray &bytes) { return append(bytes.constData(), bytes.size()); }
+    // Stores times copies of bytes one after the other and returns the piece of the first;
+    // the n-th copy starts n * bytes.size() behind it.
+    Piece appendRepeated(const QByteArray &bytes, size_t times);
+    // Replaces the cutLen bytes at each of the positions (ascending, none overlapping the
+    // next) by a copy of first: its first copy at the first position, the one behind it at
+    // the next, and so on. One walk over the pieces and one rebuild of the blocks it
+    // touches, however many positions; adds the pieces taken out of the stretch from
+    // at.front() to at.back() + cutLen to removed (when given) and returns the length of
+    // what took its place.
+    qint64 replaceEach(const std::vector<qint64> &at, qint64 cutLen, Piece first, Pieces *removed);
 
     static qint64 length(const Piece *pieces, size_t count);
     static qint64 length(const Pieces &pieces) { return length(pieces.data(), pieces.size()); }

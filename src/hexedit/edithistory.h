@@ -30,6 +30,11 @@ public:
     // dropping the steps undone before.
     void apply(qint64 pos, qint64 removeLen, const QByteArray &bytes, qint64 cursorBefore,
                qint64 cursorAfter, Nibble nibble = Whole);
+    // Replaces cutLen bytes at each of the positions (ascending, none overlapping the next)
+    // by bytes, in one pass over the pieces, and records it as one step: what a Replace All
+    // of them one after the other does, without a search and an edit for each.
+    void applyEach(const std::vector<qint64> &at, qint64 cutLen, const QByteArray &bytes,
+                   qint64 cursorBefore, qint64 cursorAfter);
 
     // Between these calls every edit joins the first one into a single step that undo and
     // redo take as a whole (a Replace All of a million matches is one Ctrl+Z). Calls nest.
@@ -62,12 +67,13 @@ private:
     struct Step
     {
         qint64 pos;
-        qint64 insertedStart;
+        qint64 insertedStart; // with many: how many positions it replaced at
         qint64 insertedLen;
         quint32 removedCount; // its pieces taken out follow those of the step before
         Nibble nibble;
         bool insertedAdded;
         bool joined; // undone and redone together with the edit before it
+        bool many;   // replaced at many positions, which follow those of the step before
     };
     struct Cursors
     {
@@ -75,17 +81,35 @@ private:
         qint64 after;
     };
 
+    // Drops the steps undone, which a new edit makes unreachable.
+    void dropRedo();
+    // Adds the step with the pieces in m_scratch as those it took out.
+    void record(const Step &step, qint64 cursorBefore, qint64 cursorAfter);
+
     ByteStore *m_store;
     // Deques grow without copying everything, which would double the peak memory.
     std::deque<Step> m_steps;
     std::deque<ByteStore::Piece> m_removed;
+    // What the steps at many positions put in: the positions (8 bytes a match, not the
+    // pieces, which are made again on redo) and what they cut and put there.
+    struct Each
+    {
+        qint64 cutLen;
+        ByteStore::Piece first;
+    };
+    std::deque<qint64> m_at;
+    std::deque<Each> m_each;
     std::deque<Cursors> m_cursors; // one for each undo step
     size_t m_index = 0;            // steps applied
     size_t m_removedPos = 0;       // pieces of m_removed that belong to the steps applied
+    size_t m_atPos = 0;            // the same for m_at
+    size_t m_eachPos = 0;          // and for m_each
     size_t m_cursorsPos = 0;       // undo steps applied
     qint64 m_clean = 0;
     int m_groupDepth = 0;
-    bool m_groupOpened = false; // the open group holds an edit already
+    bool m_groupOpened = false;  // the open group holds an edit already
+    ByteStore::Pieces m_scratch; // reused, so that an edit allocates nothing
+    std::vector<qint64> m_atScratch;
 };
 
 #endif // EDITHISTORY_H

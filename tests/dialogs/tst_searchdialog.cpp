@@ -1,4 +1,5 @@
 #include "app/searchdialog.h"
+#include "hexdocument.h"
 #include "modalanswerer.h"
 #include "qhexedit.h"
 #include "testsupport.h"
@@ -161,6 +162,8 @@ private slots:
     void replaceAllWithPrompt_data();
     void replaceAllWithPrompt();
     void replaceAllShowsItsOutcomeOnce();
+    void replaceAllAtOnceEqualsOneByOne_data();
+    void replaceAllAtOnceEqualsOneByOne();
     void matchesReference_data();
     void matchesReference();
     void textWithoutHexDigitsDoesNothing();
@@ -451,6 +454,124 @@ void tst_SearchDialog::replaceAllShowsItsOutcomeOnce()
     click("pbReplaceAll");
     QCOMPARE(changes.count(), 0);
     QCOMPARE(bar->value(), 0);
+}
+
+void tst_SearchDialog::replaceAllAtOnceEqualsOneByOne_data()
+{
+    QTest::addColumn<QByteArray>("find");
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<bool>("overwrite");
+    const QByteArray zero(1, '\0');
+    const QByteArray zeros(2, '\0');
+    QTest::newRow("same length, overwrite") << zero << QByteArray("\xff") << false << true;
+    QTest::newRow("longer, insert") << zero << QByteArray("\xff\xfe") << false << false;
+    QTest::newRow("holding the pattern, insert") << zero << QByteArray(3, '\0') << false << false;
+    QTest::newRow("shorter, overwrite") << zeros << QByteArray("\xff") << false << true;
+    QTest::newRow("removed, insert") << zeros << QByteArray() << false << false;
+    QTest::newRow("backwards, longer, overwrite") << zero << QByteArray("\xff\xfe") << true << true;
+    QTest::newRow("backwards, removed, insert") << zeros << QByteArray() << true << false;
+}
+
+void tst_SearchDialog::replaceAllAtOnceEqualsOneByOne()
+{
+    // Without a prompt the matches are replaced in one go; answering Yes to every prompt
+    // replaces them one at a time. Both must end alike: bytes, changed marks, cursor,
+    // selection, the count shown, and one undo and one redo each way. The documents are
+    // edited before, into many pieces, and the matches reach both ends.
+    QFETCH(QByteArray, find);
+    QFETCH(QByteArray, replacement);
+    QFETCH(bool, backwards);
+    QFETCH(bool, overwrite);
+    QRandomGenerator rng(77);
+    QByteArray data(400, '\x41');
+    for (char &c : data)
+        c = rng.bounded(12) ? '\x41' : '\0';
+    data.replace(0, find.size(), find);
+    data.replace(data.size() - find.size(), find.size(), find);
+
+    struct Side
+    {
+        QHexEdit editor;
+        SearchDialog dialog{&editor};
+        QStringList seen;
+        QByteArray bytes() const { return editor.data(); }
+        QByteArray marks() const
+        {
+            QByteArray m(int(editor.size()), '\0');
+            for (qint64 i = 0; i < editor.size(); ++i)
+                m[int(i)] = editor.document()->store().isChanged(i) ? '1' : '0';
+            return m;
+        }
+    };
+    Side sides[2];
+    for (Side &side : sides) {
+        QRandomGenerator edits(5);
+        side.editor.setData(data);
+        side.editor.setOverwriteMode(overwrite);
+        for (int i = 0; i < 100; ++i) {
+            const qint64 pos = 3 + edits.bounded(int(data.size()) - 6);
+            side.editor.replace(pos, 1, QByteArray(1, edits.bounded(2) ? '\x42' : '\0'));
+        }
+        side.editor.setCursorPosition(backwards ? 4 * data.size() : 0);
+        TestSupport::child<QComboBox>(&side.dialog, "cbFind")
+            ->setEditText(QString::fromLatin1(find.toHex()));
+        TestSupport::child<QComboBox>(&side.dialog, "cbReplace")
+            ->setEditText(QString::fromLatin1(replacement.toHex()));
+        TestSupport::child<QCheckBox>(&side.dialog, "cbBackwards")->setChecked(backwards);
+    }
+    QVERIFY(sides[0].editor.document()->store().pieceCount() > 100);
+    const QByteArray bytesBefore = sides[0].bytes();
+    const QByteArray marksBefore = sides[0].marks();
+
+    Side &atOnce = sides[0];
+    {
+        ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Ok)});
+        TestSupport::child<QPushButton>(&atOnce.dialog, "pbReplaceAll")->click();
+        atOnce.seen = answerer.seen;
+    }
+    QCOMPARE(atOnce.seen.size(), 1);
+    const int count = atOnce.seen.first().section(QLatin1Char('|'), 1).section(' ', 0, 0).toInt();
+    QVERIFY(count > 5);
+
+    Side &oneByOne = sides[1];
+    TestSupport::child<QCheckBox>(&oneByOne.dialog, "cbPrompt")->setChecked(true);
+    {
+        QList<ModalAnswerer::Answer> script;
+        for (int i = 0; i < count; ++i)
+            script << ModalAnswerer::press(QMessageBox::Yes);
+        script << ModalAnswerer::press(QMessageBox::Ok);
+        ModalAnswerer answerer(script);
+        TestSupport::child<QPushButton>(&oneByOne.dialog, "pbReplaceAll")->click();
+        oneByOne.seen = answerer.seen;
+    }
+    QCOMPARE(oneByOne.seen.size(), count + 1);
+    QCOMPARE(oneByOne.seen.last(), atOnce.seen.first());
+
+    const auto sameState = [&] {
+        QCOMPARE(atOnce.bytes(), oneByOne.bytes());
+        QCOMPARE(atOnce.marks(), oneByOne.marks());
+        QCOMPARE(atOnce.editor.cursorPosition(), oneByOne.editor.cursorPosition());
+        QCOMPARE(atOnce.editor.selectionBegin(), oneByOne.editor.selectionBegin());
+        QCOMPARE(atOnce.editor.selectionEnd(), oneByOne.editor.selectionEnd());
+    };
+    sameState();
+    QVERIFY(atOnce.bytes() != bytesBefore);
+    for (Side &side : sides)
+        side.editor.undo();
+    sameState();
+    QCOMPARE(atOnce.bytes(), bytesBefore);
+    QCOMPARE(atOnce.marks(), marksBefore);
+    for (Side &side : sides)
+        side.editor.redo();
+    sameState();
+    // The edits before stay steps of their own.
+    for (Side &side : sides) {
+        side.editor.undo();
+        side.editor.undo();
+    }
+    sameState();
+    QVERIFY(atOnce.bytes() != bytesBefore);
 }
 
 void tst_SearchDialog::replaceAllWithPrompt_data()

@@ -19,6 +19,8 @@ class TestChecksums : public QObject
 private slots:
     void checkValues_data();
     void checkValues();
+    void crc32AtAnyLengthAndAlignment_data();
+    void crc32AtAnyLengthAndAlignment();
     void sameAsSystemTools_data();
     void sameAsSystemTools();
     void valuesMidwayLetMoreBytesFollow_data();
@@ -46,6 +48,18 @@ QByteArray allBytes()
 }
 
 using Source = Checksums::DigestSource;
+
+// CRC-32 bit by bit, as its definition reads: the yardstick for the fast paths.
+quint32 plainCrc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
 
 void addSourceColumn()
 {
@@ -119,6 +133,37 @@ void TestChecksums::checkValues()
     Checksums sums(Checksums::All, source);
     sums.add(bytes);
     QCOMPARE(value(sums.lines(), name), expected);
+}
+
+void TestChecksums::crc32AtAnyLengthAndAlignment_data()
+{
+    QTest::addColumn<int>("length");
+    // Around the sizes where the folding takes over and leaves a tail to finish.
+    for (const int length : {1, 15, 63, 64, 255, 256, 257, 271, 320, 4099, 65536 + 77})
+        QTest::addRow("%d bytes", length) << length;
+}
+
+void TestChecksums::crc32AtAnyLengthAndAlignment()
+{
+    QFETCH(int, length);
+    QRandomGenerator rng{quint32(length)};
+    QByteArray buffer(length + 16, Qt::Uninitialized);
+    for (char &c : buffer)
+        c = char(rng.bounded(256));
+    for (int offset = 0; offset < 16; ++offset) {
+        const QByteArray bytes = buffer.mid(offset, length);
+        const QString expected =
+            QStringLiteral("%1").arg(plainCrc32(bytes), 8, 16, QLatin1Char('0')).toUpper();
+        // At every alignment in memory, whole and in two uneven parts.
+        Checksums whole(Checksums::Crc32);
+        whole.add(buffer.constData() + offset, length);
+        QCOMPARE(value(whole.lines(), QStringLiteral("CRC-32")), expected);
+        const int split = length * offset / 16;
+        Checksums parts(Checksums::Crc32);
+        parts.add(buffer.constData() + offset, split);
+        parts.add(buffer.constData() + offset + split, length - split);
+        QCOMPARE(value(parts.lines(), QStringLiteral("CRC-32")), expected);
+    }
 }
 
 void TestChecksums::sameAsSystemTools_data()

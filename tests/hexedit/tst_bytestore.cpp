@@ -19,6 +19,8 @@ private slots:
     void undoingEverythingRestoresOnePiece();
     void nibbleCommandsMergeIntoOneStep();
     void groupIsOneUndoStep();
+    void replaceEachEqualsEditsOneByOne_data();
+    void replaceEachEqualsEditsOneByOne();
     void historyCleanState_data();
     void historyCleanState();
     void searchMatchesNaiveSearch_data();
@@ -26,6 +28,8 @@ private slots:
     void searchAcrossPiecesAndChunks();
     void searchMatchAcrossChunkBorder_data();
     void searchMatchAcrossChunkBorder();
+    void scansFindWhatRepeatedSearchesFind_data();
+    void scansFindWhatRepeatedSearchesFind();
     void fileSourceReadsThroughItsCache();
     void fileSourceSurvivesChangesToItsFile_data();
     void fileSourceSurvivesChangesToItsFile();
@@ -87,6 +91,20 @@ void compareWhole(const ByteStore &store, const Model &model)
     store.read(0, bytes.size(), bytes.data(), reinterpret_cast<uchar *>(changed.data()));
     QCOMPARE(bytes, model.bytes);
     QCOMPARE(changed, model.changed);
+}
+
+// The bytes and the changed marks of the whole store.
+Model wholeOf(const ByteStore &store)
+{
+    Model m{QByteArray(int(store.size()), Qt::Uninitialized),
+            QByteArray(int(store.size()), Qt::Uninitialized)};
+    store.read(0, store.size(), m.bytes.data(), reinterpret_cast<uchar *>(m.changed.data()));
+    return m;
+}
+
+bool operator==(const Model &a, const Model &b)
+{
+    return a.bytes == b.bytes && a.changed == b.changed;
 }
 
 } // namespace
@@ -264,6 +282,93 @@ void TestByteStore::groupIsOneUndoStep()
     QVERIFY(!history.canRedo());
     history.undo();
     QCOMPARE(store.read(0, store.size()), states[states.size() - 2]);
+}
+
+void TestByteStore::replaceEachEqualsEditsOneByOne_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("cutLen");
+    QTest::addColumn<int>("replacementLen");
+    QTest::addColumn<bool>("fragmented"); // edited before, into many pieces and blocks
+    QTest::addColumn<bool>("adjacent");   // positions touching each other
+    QTest::newRow("same length") << "array" << 2 << 2 << false << false;
+    QTest::newRow("longer, fragmented") << "array" << 1 << 3 << true << false;
+    QTest::newRow("shorter, fragmented, file") << "file" << 3 << 1 << true << false;
+    QTest::newRow("removed, fragmented") << "array" << 2 << 0 << true << false;
+    QTest::newRow("removed, adjacent") << "file" << 1 << 0 << true << true;
+    QTest::newRow("same length, adjacent") << "array" << 1 << 1 << true << true;
+    QTest::newRow("longer, adjacent") << "array" << 2 << 5 << false << true;
+}
+
+void TestByteStore::replaceEachEqualsEditsOneByOne()
+{
+    // The one-pass Replace All against the same replacements made one at a time: the same
+    // bytes, the same changed marks, and undo and redo moving exactly between the states,
+    // with positions at both ends of the data and, when fragmented, across block borders.
+    QFETCH(QString, source);
+    QFETCH(int, cutLen);
+    QFETCH(int, replacementLen);
+    QFETCH(bool, fragmented);
+    QFETCH(bool, adjacent);
+    QRandomGenerator rng(quint32(cutLen * 100 + replacementLen * 10 + fragmented + 2 * adjacent));
+    const QByteArray initial = randomBytes(rng, 20000);
+    const QString path = m_dir.filePath(QStringLiteral("each.bin"));
+    ByteStore once;
+    ByteStore single;
+    once.reset(makeSource(source, initial, path));
+    single.reset(makeSource(source, initial, path + QStringLiteral("2")));
+    EditHistory onceHistory(&once);
+    EditHistory singleHistory(&single);
+    if (fragmented) {
+        // Over a thousand pieces: several blocks.
+        for (int i = 0; i < 700; ++i) {
+            const qint64 pos = rng.bounded(int(once.size()));
+            const QByteArray bytes = randomBytes(rng, rng.bounded(1, 3));
+            onceHistory.apply(pos, i % 2, bytes, 0, 0);
+            singleHistory.apply(pos, i % 2, bytes, 0, 0);
+        }
+        QVERIFY(once.pieceCount() > 1000);
+    }
+    const Model before = wholeOf(once);
+    QCOMPARE(wholeOf(single), before);
+
+    std::vector<qint64> at{0};
+    while (at.back() + 2 * cutLen + 12 < once.size())
+        at.push_back(at.back() + cutLen + (adjacent ? 0 : rng.bounded(1, 12)));
+    at.push_back(once.size() - cutLen);
+    const QByteArray replacement = randomBytes(rng, replacementLen);
+
+    onceHistory.applyEach(at, cutLen, replacement, 5, 6);
+    singleHistory.beginGroup();
+    for (auto it = at.rbegin(); it != at.rend(); ++it)
+        singleHistory.apply(*it, cutLen, replacement, 5, 6);
+    singleHistory.endGroup();
+    const Model after = wholeOf(single);
+    QCOMPARE(once.size(), single.size());
+    QVERIFY(wholeOf(once) == after);
+
+    QCOMPARE(onceHistory.undo(), qint64(5));
+    QVERIFY(wholeOf(once) == before);
+    QCOMPARE(onceHistory.redo(), qint64(6));
+    QVERIFY(wholeOf(once) == after);
+
+    // Undone, then replaced by another edit and another Replace All: the history of the
+    // positions must follow.
+    onceHistory.undo();
+    onceHistory.apply(0, 0, "x", 0, 0);
+    QVERIFY(!onceHistory.canRedo());
+    onceHistory.applyEach({1, 3}, 1, "yz", 0, 0);
+    const Model last = wholeOf(once);
+    onceHistory.undo();
+    onceHistory.undo();
+    QVERIFY(wholeOf(once) == before);
+    onceHistory.redo();
+    onceHistory.redo();
+    QVERIFY(wholeOf(once) == last);
+    while (onceHistory.canUndo())
+        onceHistory.undo();
+    QCOMPARE(once.read(0, once.size()), initial);
+    QCOMPARE(once.pieceCount(), qint64(1));
 }
 
 void TestByteStore::historyCleanState_data()
@@ -452,6 +557,58 @@ void TestByteStore::searchMatchAcrossChunkBorder()
     back.replace(int(end + shift - pattern.size()), pattern.size(), pattern);
     store.reset(std::make_shared<CopyingSource>(back));
     QCOMPARE(ByteSearch::lastIndexOf(store, pattern, back.size()), end + shift - pattern.size());
+}
+
+void TestByteStore::scansFindWhatRepeatedSearchesFind_data()
+{
+    QTest::addColumn<int>("len");
+    QTest::addColumn<bool>("inMemory"); // searched in place rather than chunk by chunk
+    for (const int len : {1, 2, 5}) {
+        QTest::addRow("%d bytes, chunks", len) << len << false;
+        QTest::addRow("%d bytes, in place", len) << len << true;
+    }
+}
+
+void TestByteStore::scansFindWhatRepeatedSearchesFind()
+{
+    // Runs of zeros, which the pattern of zeros matches overlapping, scattered and piled
+    // around the scan's chunk borders from either end.
+    QFETCH(int, len);
+    QFETCH(bool, inMemory);
+    constexpr qint64 Chunk = ByteSearch::ScanChunk;
+    QRandomGenerator rng{quint32(len)};
+    QByteArray bytes(int(2 * Chunk + 5000), 'A');
+    const auto zeros = [&bytes, &rng](qint64 at) {
+        bytes.replace(int(at), int(rng.bounded(1, 7)), QByteArray(6, '\0'));
+    };
+    for (int i = 0; i < 300; ++i)
+        zeros(rng.bounded(bytes.size() - 8));
+    for (qint64 border : {Chunk, 2 * Chunk, qint64(bytes.size()) - Chunk}) {
+        for (qint64 at = border - 9; at < border + 3; at += rng.bounded(1, 6))
+            zeros(at);
+    }
+    zeros(0);
+    zeros(bytes.size() - 6);
+    const QByteArray pattern(len, '\0');
+    ByteStore store;
+    store.reset(inMemory ? std::shared_ptr<ByteSource>(std::make_shared<ArraySource>(bytes))
+                         : std::make_shared<CopyingSource>(bytes));
+
+    for (const qint64 from : {qint64(0), qint64(3)}) {
+        std::vector<qint64> expected;
+        for (qint64 i = ByteSearch::indexOf(store, pattern, from); i >= 0;
+             i = ByteSearch::indexOf(store, pattern, i + len))
+            expected.push_back(i);
+        QVERIFY(expected.size() > 300 / size_t(len));
+        QVERIFY(ByteSearch::indexesOf(store, pattern, from) == expected);
+    }
+    for (const qint64 end : {qint64(bytes.size()), qint64(bytes.size()) - 4}) {
+        std::vector<qint64> expected;
+        for (qint64 i = ByteSearch::lastIndexOf(store, pattern, end); i >= 0;
+             i = ByteSearch::lastIndexOf(store, pattern, i))
+            expected.push_back(i);
+        QVERIFY(ByteSearch::lastIndexesOf(store, pattern, end) == expected);
+    }
 }
 
 void TestByteStore::fileSourceReadsThroughItsCache()
