@@ -184,7 +184,9 @@ private slots:
         QTest::addColumn<int>("after");
         QTest::addColumn<bool>("erased");
         QTest::addColumn<QString>("says");
-        QTest::newRow("before") << 5 << false
+        // -c auto finds the part in a frame of its own first: transfer 50 lands in the erase's
+        // frame, before the erase is sent.
+        QTest::newRow("before") << 50 << false
                                 << "stopped before the chip erase began; the chip is unchanged";
         QTest::newRow("while it runs")
             << 300 << true
