@@ -89,7 +89,7 @@ void hexFormats(const QDir &dir)
         return bestMs(3, [&] {
             const ImageFormats::Decoded decoded =
                 ImageFormats::decode(format, readFile(path), image.size());
-            same = same && decoded.ok && decoded.image == image;
+            same = same && decoded.ok && decoded.image() == image;
         });
     };
     const auto save = [&](ImageFormats::Format format) {
