@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -71,13 +72,24 @@ int checksumOfFile(const QString &formatName, const QString &path)
         return error;
     if (hex) {
         const ImageFormats::Decoded &decoded = hex->decoded;
-        QString about = QStringLiteral("Range %1 of %2 (%3)")
-                            .arg(rangeText(0, decoded.image.size()), name,
-                                 ImageFormats::formatName(hex->format));
+        QString about =
+            QStringLiteral("Range %1 of %2 (%3)")
+                .arg(rangeText(0, decoded.end()), name, ImageFormats::formatName(hex->format));
         about += decoded.filledBytes() > 0
                      ? QStringLiteral("; ") + ImageFormats::describeGaps(decoded)
                      : QStringLiteral("; no gaps, no fill byte used");
-        printChecksums(decoded.image, about);
+        // Stretch by stretch, the gaps fed from one block of fill bytes: no image of the
+        // whole range is made.
+        Checksums sums;
+        const QByteArray fill(64 * 1024, ImageFormats::FillByte);
+        qint64 pos = 0;
+        for (const ImageFormats::Segment &segment : decoded.segments) {
+            for (; pos < segment.address; pos += fill.size())
+                sums.add(fill.constData(), std::min<qint64>(fill.size(), segment.address - pos));
+            sums.add(segment.bytes);
+            pos = segment.address + segment.bytes.size();
+        }
+        print(sums, about);
         return 0;
     }
     // A raw file of any size, block by block.
