@@ -521,7 +521,8 @@ bool ChipActions::askCompareFile(uint32_t size, QByteArray *image, QString *size
     // A hex file compares by the image it describes (its gaps 0xFF), read as Open reads it;
     // of a raw file only the bytes the chip can hold are read.
     qint64 fileSize = source.size();
-    const ImageFileIo::ImageFile read = ImageFileIo::readImageFile(path, size);
+    ImageFileIo::ImageFile read;
+    ImageFileIo::runAside([&] { read = ImageFileIo::readImageFile(path, size); });
     if (!read.ok) {
         QMessageBox::warning(m_window, tr("Compare with File"),
                              tr("Cannot read file %1:\n%2").arg(path, read.reason));

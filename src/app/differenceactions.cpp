@@ -132,7 +132,9 @@ void install(QMainWindow *window, QHexEdit *hexEdit, QMenu *menu)
             return;
         QByteArray image;
         QString reason;
-        if (!readImage(path, &image, &reason)) {
+        bool read = false;
+        ImageFileIo::runAside([&] { read = readImage(path, &image, &reason); });
+        if (!read) {
             QMessageBox::warning(
                 window,
                 translated(QT_TRANSLATE_NOOP("DifferenceActions", "Compare Document with File")),

@@ -4,8 +4,12 @@
 #include "programmer/chipsizes.h"
 #include "qhexedit.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <QVariant>
+
+#include <memory>
 
 using ImageFormats::Format;
 
@@ -34,6 +38,21 @@ namespace ImageFileIo {
 qint64 largestImage()
 {
     return largestChipSize();
+}
+
+void runAside(const std::function<void()> &work)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QEventLoop loop;
+    // A thread of its own rather than a pool's: a pool's idle threads are not there in a
+    // process forked from this one.
+    const std::unique_ptr<QThread> worker(QThread::create(work));
+    // Queued to this thread: taken up by the loop below, however early it comes.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    QApplication::restoreOverrideCursor();
 }
 
 ImageFile readImageFile(const QString &path, qint64 maxSize)
@@ -93,7 +112,9 @@ bool load(QHexEdit &editor, QFile &file, QString *reason, QString *note)
             editor.setProperty(FilledProperty, QVariant());
         });
     }
-    ImageFile read = readImageFile(file.fileName(), largestImage());
+    ImageFile read;
+    const QString path = file.fileName();
+    runAside([&read, &path] { read = readImageFile(path, largestImage()); });
     if (read.ok && read.format == Format::Binary) {
         if (!editor.setData(file)) {
             *reason = file.errorString();

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 class QHexEdit;
 
 // The window's document files in every image format: raw bytes, Intel HEX and S-record.
@@ -34,6 +36,10 @@ struct ImageFile
 ImageFile readImageFile(const QString &path, qint64 maxSize);
 // The limit of a file read without a chosen chip: the largest chip of every family.
 qint64 largestImage();
+// Runs work (reading and decoding a file) on a worker thread and returns when it is done. The
+// window meanwhile repaints and runs its timers; user input waits, so nothing can change the
+// document under the read. Called on the window's thread, which gets the result.
+void runAside(const std::function<void()> &work);
 
 // Loads fileName (already found to be a regular file) into the editor. On failure the
 // document is left as it was and *reason says why (for a hex file with the line of the

@@ -19,6 +19,7 @@ private slots:
     void load();
     void saveKeepsFormatAndStart();
     void flashSizedDocumentOpensAgain();
+    void decodingLeavesTheWindowResponsive();
 
 private:
     QString save(const QString &name, const QByteArray &bytes)
@@ -158,6 +159,28 @@ void TestImageFileIo::flashSizedDocumentOpensAgain()
     QVERIFY2(ImageFileIo::load(opened, out, &reason, &note), qPrintable(reason));
     QCOMPARE(note, QString());
     QVERIFY(opened.data() == image);
+}
+
+// A hex file is decoded on a worker thread: what the window's thread was asked to do before
+// the load is done while the load runs, not after it.
+void TestImageFileIo::decodingLeavesTheWindowResponsive()
+{
+    QFile file(save(QStringLiteral("big.hex"),
+                    ImageFormats::writeIntelHex(TestSupport::randomBytes(1 << 20, 53))));
+    QHexEdit editor;
+    QObject context;
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        &context, [&handled] { handled = true; }, Qt::QueuedConnection);
+    QString reason, note;
+    QVERIFY2(ImageFileIo::load(editor, file, &reason, &note), qPrintable(reason));
+    QVERIFY(handled);
+    QCOMPARE(editor.size(), qint64(1 << 20));
+
+    QThread *ranOn = nullptr;
+    ImageFileIo::runAside([&ranOn] { ranOn = QThread::currentThread(); });
+    QVERIFY(ranOn != nullptr);
+    QVERIFY(ranOn != QThread::currentThread());
 }
 
 QTEST_MAIN(TestImageFileIo)
