@@ -129,19 +129,12 @@ bool resetPeak()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
-// The checksums of a decoded file as chipquill-cli checksum -i takes them: stretch by stretch,
-// the gaps from one block of fill bytes.
+// The checksums of a decoded file as chipquill-cli checksum -i takes them.
 QString sparseChecksum(const ImageFormats::Decoded &decoded)
 {
     Checksums sums;
-    const QByteArray fill(64 * 1024, ImageFormats::FillByte);
-    qint64 pos = 0;
-    for (const ImageFormats::Segment &segment : decoded.segments) {
-        for (; pos < segment.address; pos += fill.size())
-            sums.add(fill.constData(), std::min<qint64>(fill.size(), segment.address - pos));
-        sums.add(segment.bytes);
-        pos = segment.address + segment.bytes.size();
-    }
+    ImageFormats::forEachBlock(
+        decoded, [&sums](const char *bytes, qint64 length) { sums.add(bytes, length); });
     return sums.lines().first().value;
 }
 

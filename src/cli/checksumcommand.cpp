@@ -7,7 +7,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -78,17 +77,10 @@ int checksumOfFile(const QString &formatName, const QString &path)
         about += decoded.filledBytes() > 0
                      ? QStringLiteral("; ") + ImageFormats::describeGaps(decoded)
                      : QStringLiteral("; no gaps, no fill byte used");
-        // Stretch by stretch, the gaps fed from one block of fill bytes: no image of the
-        // whole range is made.
+        // No image of the whole range is made: a far record costs its bytes only.
         Checksums sums;
-        const QByteArray fill(64 * 1024, ImageFormats::FillByte);
-        qint64 pos = 0;
-        for (const ImageFormats::Segment &segment : decoded.segments) {
-            for (; pos < segment.address; pos += fill.size())
-                sums.add(fill.constData(), std::min<qint64>(fill.size(), segment.address - pos));
-            sums.add(segment.bytes);
-            pos = segment.address + segment.bytes.size();
-        }
+        ImageFormats::forEachBlock(
+            decoded, [&sums](const char *bytes, qint64 length) { sums.add(bytes, length); });
         print(sums, about);
         return 0;
     }

@@ -218,6 +218,22 @@ QByteArray Decoded::bytes(qint64 from, qint64 count) const
     return out;
 }
 
+void forEachBlock(const Decoded &decoded,
+                  const std::function<void(const char *bytes, qint64 length)> &feed)
+{
+    const QByteArray fill(64 * 1024, FillByte);
+    qint64 pos = 0;
+    for (const Segment &segment : decoded.segments) {
+        while (pos < segment.address) {
+            const qint64 length = std::min<qint64>(fill.size(), segment.address - pos);
+            feed(fill.constData(), length);
+            pos += length;
+        }
+        feed(segment.bytes.constData(), segment.bytes.size());
+        pos += segment.bytes.size();
+    }
+}
+
 std::optional<Format> formatFromName(const QString &name)
 {
     if (name == QLatin1String("bin"))

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 // The image file formats engineers exchange firmware in: raw bytes, Intel HEX and Motorola
@@ -59,6 +60,11 @@ struct Decoded
     // The image from address 0 to end().
     QByteArray image() const { return bytes(0, end()); }
 };
+
+// Hands the image from address 0 to end() to feed in order, a block at a time, the gaps
+// from one block of fill bytes: no image of the whole range is made.
+void forEachBlock(const Decoded &decoded,
+                  const std::function<void(const char *bytes, qint64 length)> &feed);
 
 // "bin", "ihex" or "srec" (as the command line's --format takes them).
 std::optional<Format> formatFromName(const QString &name);

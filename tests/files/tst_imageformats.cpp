@@ -396,6 +396,19 @@ void TestImageFormats::farRecordsCostTheirBytes()
     QCOMPARE(gaps[0].length, qint64(8));
     QCOMPARE(gaps[1].start, at + 16);
     QCOMPARE(gaps[1].length, qint64(8));
+    // Fed block by block up to the record, never as one image of the range.
+    qint64 fed = 0, largestBlock = 0, lastLength = 0;
+    const char *last = nullptr;
+    forEachBlock(decoded, [&](const char *bytes, qint64 length) {
+        fed += length;
+        largestBlock = std::max(largestBlock, length);
+        last = bytes;
+        lastLength = length;
+    });
+    QCOMPARE(fed, at + 16);
+    QVERIFY(largestBlock <= 64 * 1024);
+    const QByteArray tail(last, int(lastLength));
+    QCOMPARE(tail, counting(16));
 }
 
 // Records out of address order join into one stretch when they touch.
