@@ -503,6 +503,16 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
         const quint32 at = bigEndian(bytes.data() + 1, addressSize);
         const quint8 *data = bytes.data() + 1 + addressSize;
         const int dataCount = count - addressSize - 1;
+        // A count or end record holds its address only.
+        if (type >= 5 && dataCount != 0) {
+            error = translated(QT_TRANSLATE_NOOP("ImageFormats",
+                                                 "Line %1: an S%2 record must hold no data bytes, "
+                                                 "this one holds %3."))
+                        .arg(number)
+                        .arg(type)
+                        .arg(dataCount);
+            return false;
+        }
         switch (type) {
         case 1:
         case 2:
@@ -510,26 +520,6 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
             ++dataRecords;
             error = builder.place(at, data, dataCount, number);
             return error.isEmpty();
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-            // A count or end record holds its address only.
-            if (dataCount != 0) {
-                error = translated(QT_TRANSLATE_NOOP("ImageFormats",
-                                                     "Line %1: an S%2 record must hold no "
-                                                     "data bytes, this one holds %3."))
-                            .arg(number)
-                            .arg(type)
-                            .arg(dataCount);
-                return false;
-            }
-            break;
-        default:
-            break;
-        }
-        switch (type) {
         case 5:
         case 6:
             if (at != dataRecords) {
