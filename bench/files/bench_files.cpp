@@ -1,7 +1,9 @@
 // Prints the image file and checksum figures next to their yardsticks, run in the same go:
-// a 16 MiB image loaded and saved as Intel HEX and S-record against objcopy, and CRC-32 and
-// SHA-256 of a 1 GiB document (read block by block, as the window does) against crc32 and
-// sha256sum. Needs about 1.2 GiB free in the temporary directory for the latter.
+// the peak memory of hex files whose records lie far apart (first, while the process is
+// small), a 16 MiB image loaded and saved as Intel HEX and S-record against objcopy, and
+// CRC-32 and SHA-256 of a 1 GiB document (read block by block, as the window does) against
+// crc32 and sha256sum. Needs about 1.2 GiB free in the temporary directory for the latter.
+// "bench_files --memory" prints the memory figures only.
 #include "files/checksums.h"
 #include "files/imageformats.h"
 #include "qhexedit.h"
@@ -89,7 +91,7 @@ void hexFormats(const QDir &dir)
         return bestMs(3, [&] {
             const ImageFormats::Decoded decoded =
                 ImageFormats::decode(format, readFile(path), image.size());
-            same = same && decoded.ok && decoded.image == image;
+            same = same && decoded.ok && decoded.image() == image;
         });
     };
     const auto save = [&](ImageFormats::Format format) {
@@ -106,6 +108,94 @@ void hexFormats(const QDir &dir)
     std::printf("  loaded images equal the original: %s\n", same ? "yes" : "NO");
     for (const QString &path : {bin, hex, srec, out})
         QFile::remove(path);
+}
+
+// Highest resident set size since the last reset, in KiB.
+qint64 peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &text : status.readAll().split('\n')) {
+        if (text.startsWith("VmHWM:"))
+            return text.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+bool resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// The checksums of a decoded file as chipquill-cli checksum -i takes them.
+QString sparseChecksum(const ImageFormats::Decoded &decoded)
+{
+    Checksums sums;
+    ImageFormats::forEachBlock(
+        decoded, [&sums](const char *bytes, qint64 length) { sums.add(bytes, length); });
+    return sums.lines().first().value;
+}
+
+// Peak memory above the process's own of hex files built to cost memory: a few bytes of
+// records at far addresses. Decoded within 4 GiB (nothing refused), the cost is the bytes given;
+// within the largest chip they are refused at their line.
+void sparseFiles()
+{
+    QByteArray spread; // 1024 records of 16 bytes, 32 KiB apart: 16 KiB of data over 32 MiB
+    for (int i = 0; i < 1024; ++i)
+        spread += ImageFormats::writeIntelHex(QByteArray(16, char(i)), 16, std::nullopt,
+                                              qint64(i) * 32 * 1024)
+                      .replace(":00000001FF\n", "");
+    spread += ":00000001FF\n";
+    QByteArray dense(16 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(22).fillRange(reinterpret_cast<quint32 *>(dense.data()), dense.size() / 4);
+    const QByteArray denseHex = ImageFormats::writeIntelHex(dense);
+    dense = QByteArray();
+    struct Case
+    {
+        const char *what;
+        ImageFormats::Format format;
+        QByteArray text;
+        qint64 limit;
+        bool checksum;
+    };
+    const qint64 fourGiB = qint64(1) << 32;
+    const Case cases[] = {
+        {"72-byte ihex, 04 record 0x7FFF, decode", ImageFormats::Format::IntelHex,
+         ":020000047FFF7C\n:10FFF000000102030405060708090A0B0C0D0E0F89\n:00000001FF\n", fourGiB,
+         false},
+        {"  the same within 32 MiB: refused at line 2", ImageFormats::Format::IntelHex,
+         ":020000047FFF7C\n:10FFF000000102030405060708090A0B0C0D0E0F89\n:00000001FF\n", 32 << 20,
+         false},
+        {"63-byte S3 at 256 MiB, decode", ImageFormats::Format::SRecord,
+         "S31510000000000102030405060708090A0B0C0D0E0F62\nS70500000000FA\n", fourGiB, false},
+        {"16 KiB in 1024 records over 32 MiB, decode", ImageFormats::Format::IntelHex, spread,
+         fourGiB, false},
+        {"  the same, checksums over its 32 MiB range", ImageFormats::Format::IntelHex, spread,
+         fourGiB, true},
+        {"dense 16 MiB ihex (46 MiB of text), decode", ImageFormats::Format::IntelHex, denseHex,
+         fourGiB, false},
+    };
+    std::printf("Peak memory of decoding, above the process's own (VmHWM; the file's text "
+                "not counted):\n");
+    for (const Case &c : cases) {
+        if (!resetPeak()) {
+            std::printf("  cannot reset the peak (/proc/self/clear_refs): skipped\n");
+            return;
+        }
+        const qint64 before = peakKiB();
+        QElapsedTimer timer;
+        timer.start();
+        ImageFormats::Decoded decoded = ImageFormats::decode(c.format, c.text, c.limit);
+        if (c.checksum && decoded.ok)
+            sparseChecksum(decoded);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const qint64 peak = peakKiB() - before;
+        std::printf("  %-46s %8.1f MiB  %8.1f ms  %s\n", c.what, double(peak) / 1024, ms,
+                    decoded.ok ? "decoded" : qPrintable(decoded.error));
+    }
 }
 
 // The document read as the window's checksum dialog reads it: 4 MiB blocks from the editor.
@@ -166,6 +256,9 @@ void checksums(const QDir &dir)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    sparseFiles();
+    if (app.arguments().contains(QStringLiteral("--memory")))
+        return 0;
     const QDir dir(QDir::tempPath());
     for (const char *tool : {"objcopy", "crc32", "sha256sum"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())

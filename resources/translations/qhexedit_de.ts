@@ -1472,6 +1472,10 @@ Vom Cursor aus: +10, -0x10 oder +#16.</translation>
         <translation>Zeile %1: Ein Datensatz vom Typ %2 muss %3 Datenbytes enthalten, dieser enthält %4.</translation>
     </message>
     <message>
+        <source>Line %1: an S%2 record must hold no data bytes, this one holds %3.</source>
+        <translation>Zeile %1: Ein S%2-Datensatz darf keine Datenbytes enthalten, dieser enthält %3.</translation>
+    </message>
+    <message>
         <source>Line %1: unknown record type %2.</source>
         <translation>Zeile %1: Unbekannter Datensatztyp %2.</translation>
     </message>

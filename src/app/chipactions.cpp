@@ -3,6 +3,7 @@
 #include "app/chipchoice.h"
 #include "app/counter.h"
 #include "app/differenceactions.h"
+#include "app/imagefileio.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
 #include "app/settingsvalues.h"
@@ -517,20 +518,20 @@ bool ChipActions::askCompareFile(uint32_t size, QByteArray *image, QString *size
                              tr("Cannot read file %1:\n%2.").arg(path, source.errorString()));
         return false;
     }
-    // A hex file compares by the image it describes (its gaps 0xFF), as the editor opens it;
+    // A hex file compares by the image it describes (its gaps 0xFF), read as Open reads it;
     // of a raw file only the bytes the chip can hold are read.
     qint64 fileSize = source.size();
-    const ImageFormats::Format format = ImageFormats::detectFormat(source.peek(1024));
-    if (format == ImageFormats::Format::Binary) {
+    ImageFileIo::ImageFile read;
+    ImageFileIo::runAside([&] { read = ImageFileIo::readImageFile(path, size); });
+    if (!read.ok) {
+        QMessageBox::warning(m_window, tr("Compare with File"),
+                             tr("Cannot read file %1:\n%2").arg(path, read.reason));
+        return false;
+    }
+    if (read.format == ImageFormats::Format::Binary) {
         *image = source.read(size);
     } else {
-        const ImageFormats::Decoded decoded = ImageFormats::decode(format, source.readAll(), size);
-        if (!decoded.ok) {
-            QMessageBox::warning(m_window, tr("Compare with File"),
-                                 tr("Cannot read file %1:\n%2").arg(path, decoded.error));
-            return false;
-        }
-        *image = decoded.image;
+        *image = read.decoded.image();
         fileSize = image->size();
     }
     // Only the overlap is compared: say so when the file and the chip differ in size.

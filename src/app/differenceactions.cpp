@@ -1,5 +1,6 @@
 #include "app/differenceactions.h"
 
+#include "app/imagefileio.h"
 #include "files/imageformats.h"
 #include "qhexedit.h"
 
@@ -19,23 +20,32 @@ QString translated(const char *source)
     return QCoreApplication::translate("DifferenceActions", source);
 }
 
-// The file's image: a hex file decoded (its gaps 0xFF), anything else as its bytes.
+// The file's image: a hex file decoded as Open reads it (its gaps 0xFF), a raw one as its
+// bytes.
 bool readImage(const QString &path, QByteArray *image, QString *reason)
 {
+    const ImageFileIo::ImageFile read =
+        ImageFileIo::readImageFile(path, ImageFileIo::largestImage());
+    if (!read.ok) {
+        *reason = read.reason;
+        return false;
+    }
+    if (read.format != ImageFormats::Format::Binary) {
+        *image = read.decoded.image();
+        return true;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *reason = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    const ImageFormats::Format format = ImageFormats::detectFormat(bytes.left(1024));
     const ImageFormats::Decoded decoded =
-        ImageFormats::decode(format, bytes, QHexEdit::MaxDataSize);
+        ImageFormats::decode(ImageFormats::Format::Binary, file.readAll(), QHexEdit::MaxDataSize);
     if (!decoded.ok) {
         *reason = decoded.error;
         return false;
     }
-    *image = decoded.image;
+    *image = decoded.image();
     return true;
 }
 
@@ -122,7 +132,9 @@ void install(QMainWindow *window, QHexEdit *hexEdit, QMenu *menu)
             return;
         QByteArray image;
         QString reason;
-        if (!readImage(path, &image, &reason)) {
+        bool read = false;
+        ImageFileIo::runAside([&] { read = readImage(path, &image, &reason); });
+        if (!read) {
             QMessageBox::warning(
                 window,
                 translated(QT_TRANSLATE_NOOP("DifferenceActions", "Compare Document with File")),

@@ -1,11 +1,15 @@
 #include "app/imagefileio.h"
 
 #include "files/imageformats.h"
-#include "programmer/eeprom.h"
+#include "programmer/chipsizes.h"
 #include "qhexedit.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <QVariant>
+
+#include <memory>
 
 using ImageFormats::Format;
 
@@ -27,29 +31,59 @@ constexpr char watchProperty[] = "chipquillImageWatch";
 // A hex file's text larger than this is no chip image.
 constexpr qint64 MaxHexText = qint64(1) << 30;
 
-qint64 largestChip()
-{
-    qint64 largest = 0;
-    for (int i = 0; i < chipTypeCount; ++i)
-        largest = std::max<qint64>(largest, eepromlist[i].size);
-    return largest;
-}
-
-// The smallest chip that holds size bytes, or size itself beyond the largest.
-qint64 chipSizeFor(qint64 size)
-{
-    qint64 best = -1;
-    for (int i = 0; i < chipTypeCount; ++i) {
-        const qint64 chip = eepromlist[i].size;
-        if (chip >= size && (best < 0 || chip < best))
-            best = chip;
-    }
-    return best < 0 ? size : best;
-}
-
 } // namespace
 
 namespace ImageFileIo {
+
+qint64 largestImage()
+{
+    return largestChipSize();
+}
+
+void runAside(const std::function<void()> &work)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QEventLoop loop;
+    // A thread of its own rather than a pool's: a pool's idle threads are not there in a
+    // process forked from this one.
+    const std::unique_ptr<QThread> worker(QThread::create(work));
+    // Queued to this thread: taken up by the loop below, however early it comes.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    QApplication::restoreOverrideCursor();
+}
+
+ImageFile readImageFile(const QString &path, qint64 maxSize)
+{
+    ImageFile result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.reason = file.errorString();
+        return result;
+    }
+    const QByteArray head = file.read(1024);
+    result.format = ImageFormats::chooseFormat(std::nullopt, path, head);
+    if (result.format == Format::Binary) {
+        result.ok = true;
+        return result;
+    }
+    if (file.size() > MaxHexText) {
+        result.reason = translated(
+            QT_TRANSLATE_NOOP("ImageFileIo", "The file is too large for an image in hex records"));
+        return result;
+    }
+    const QByteArray text = head + file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.reason = file.errorString();
+        return result;
+    }
+    result.decoded = ImageFormats::decode(result.format, text, maxSize);
+    result.ok = result.decoded.ok;
+    result.reason = result.decoded.error;
+    return result;
+}
 
 QString openFilters()
 {
@@ -78,55 +112,27 @@ bool load(QHexEdit &editor, QFile &file, QString *reason, QString *note)
             editor.setProperty(FilledProperty, QVariant());
         });
     }
-    QFile probe(file.fileName());
-    QByteArray head;
-    if (probe.open(QIODevice::ReadOnly))
-        head = probe.read(1024);
-    // The content decides; the extension only for a file that starts like its records (a
-    // broken one gets the line of its fault rather than opening as text).
-    Format format = ImageFormats::detectFormat(head);
-    if (format == Format::Binary) {
-        const Format named =
-            ImageFormats::formatFromExtension(file.fileName()).value_or(Format::Binary);
-        const QByteArray first = head.trimmed().left(1);
-        if ((named == Format::IntelHex && first == ":") ||
-            (named == Format::SRecord && first == "S"))
-            format = named;
-    }
-    if (format == Format::Binary) {
+    ImageFile read;
+    const QString path = file.fileName();
+    runAside([&read, &path] { read = readImageFile(path, largestImage()); });
+    if (read.ok && read.format == Format::Binary) {
         if (!editor.setData(file)) {
             *reason = file.errorString();
             return false;
         }
         return true;
     }
-
-    if (!probe.isOpen()) {
-        *reason = probe.errorString();
-        return false;
-    }
-    if (probe.size() > MaxHexText) {
-        *reason = translated(
-            QT_TRANSLATE_NOOP("ImageFileIo", "The file is too large for an image in hex records"));
-        return false;
-    }
-    const QByteArray text = head + probe.readAll();
-    if (probe.error() != QFileDevice::NoError) {
-        *reason = probe.errorString();
-        return false;
-    }
-    const ImageFormats::Decoded decoded = ImageFormats::decode(format, text, largestChip());
-    if (!decoded.ok) {
-        *reason = decoded.error;
+    if (!read.ok) {
+        *reason = read.reason;
         if (reason->endsWith(QLatin1Char('.')))
             reason->chop(1); // the window's message ends the sentence
         return false;
     }
+    const ImageFormats::Decoded &decoded = read.decoded;
     // Up to the smallest chip that holds it, as a chip would be read.
-    QByteArray image = decoded.image;
-    const qint64 tail = chipSizeFor(image.size()) - image.size();
-    image.append(QByteArray(int(tail), ImageFormats::FillByte));
-    editor.setData(image);
+    const qint64 end = decoded.end();
+    const qint64 tail = smallestChipHolding(end) - end;
+    editor.setData(decoded.bytes(0, end + tail));
     if (decoded.start) {
         editor.setProperty(startProperty, decoded.start->value);
         editor.setProperty(startSegmentProperty, decoded.start->segment);

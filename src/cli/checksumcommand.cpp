@@ -71,13 +71,17 @@ int checksumOfFile(const QString &formatName, const QString &path)
         return error;
     if (hex) {
         const ImageFormats::Decoded &decoded = hex->decoded;
-        QString about = QStringLiteral("Range %1 of %2 (%3)")
-                            .arg(rangeText(0, decoded.image.size()), name,
-                                 ImageFormats::formatName(hex->format));
+        QString about =
+            QStringLiteral("Range %1 of %2 (%3)")
+                .arg(rangeText(0, decoded.end()), name, ImageFormats::formatName(hex->format));
         about += decoded.filledBytes() > 0
                      ? QStringLiteral("; ") + ImageFormats::describeGaps(decoded)
                      : QStringLiteral("; no gaps, no fill byte used");
-        printChecksums(decoded.image, about);
+        // No image of the whole range is made: a far record costs its bytes only.
+        Checksums sums;
+        ImageFormats::forEachBlock(
+            decoded, [&sums](const char *bytes, qint64 length) { sums.add(bytes, length); });
+        print(sums, about);
         return 0;
     }
     // A raw file of any size, block by block.

@@ -940,10 +940,13 @@ int runCli(const QStringList &arguments)
             OutputKind kind;
             return checkOutput(target, &kind);
         };
-        rq.saveOutput = [](const QString &target, const QByteArray &image) {
+        rq.format = parser.value(o.format);
+        rq.saveOutput = [format = rq.format](const QString &target, const QByteArray &image,
+                                             uint32_t base) {
             OutputKind kind;
             const int error = checkOutput(target, &kind);
-            return error ? error : saveOutput(target, kind, image);
+            return error ? error
+                         : saveOutput(target, kind, encodeImageFile(format, target, image, base));
         };
         rq.stopped = [](const ChipResult &result, const QString &consequence) {
             return stopped(result, consequence);

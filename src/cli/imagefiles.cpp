@@ -2,6 +2,7 @@
 
 #include "files/imageformats.h"
 #include "programmer/chipresult.h"
+#include "programmer/chipsizes.h"
 
 #include <QFile>
 
@@ -11,9 +12,8 @@ using ImageFormats::Format;
 
 namespace {
 
-// --format first; then the extension; reading, then the content. Standard output without
-// --format stays raw.
-Format formatOf(const QString &formatName, const QString &path, const QByteArray *head)
+// Writing: --format first, then the extension. Standard output without --format stays raw.
+Format outputFormat(const QString &formatName, const QString &path)
 {
     if (!formatName.isEmpty())
         return ImageFormats::formatFromName(formatName).value_or(Format::Binary);
@@ -21,10 +21,18 @@ Format formatOf(const QString &formatName, const QString &path, const QByteArray
         if (const auto byName = ImageFormats::formatFromExtension(path))
             return *byName;
     }
-    return head ? ImageFormats::detectFormat(head->left(1024)) : Format::Binary;
+    return Format::Binary;
 }
 
 } // namespace
+
+Format inputFormat(const QString &formatName, const QString &path, const QByteArray &head)
+{
+    std::optional<Format> asked;
+    if (!formatName.isEmpty())
+        asked = ImageFormats::formatFromName(formatName).value_or(Format::Binary);
+    return ImageFormats::chooseFormat(asked, path == QLatin1String("-") ? QString() : path, head);
+}
 
 QCommandLineOption imageFormatOption()
 {
@@ -44,7 +52,7 @@ std::optional<HexImageFile> readHexFile(const QString &formatName, const QString
                                         const QString &name, int *error)
 {
     *error = 0;
-    const Format format = formatOf(formatName, path, &head);
+    const Format format = inputFormat(formatName, path, head);
     if (format == Format::Binary)
         return std::nullopt;
     const QByteArray text = file ? head + file->readAll() : head;
@@ -70,9 +78,7 @@ std::optional<HexImageFile> decodeWholeImageFile(const QString &formatName, cons
                                                  const QByteArray &head, QFile *file,
                                                  const QString &name, int *error)
 {
-    // Addresses reach 4 GiB; an image must fit one array.
-    constexpr qint64 largest = 0x7fffffff - 64;
-    return readHexFile(formatName, path, head, file, largest, name, error);
+    return readHexFile(formatName, path, head, file, largestChipSize(), name, error);
 }
 
 std::optional<QByteArray> decodeImageFile(const QString &formatName, const QString &path,
@@ -84,9 +90,8 @@ std::optional<QByteArray> decodeImageFile(const QString &formatName, const QStri
     if (!hex)
         return std::nullopt;
     const ImageFormats::Decoded &decoded = hex->decoded;
-    QByteArray image = decoded.image;
-    const qint64 tail = chipSize - image.size();
-    image.append(QByteArray(int(tail), ImageFormats::FillByte));
+    const qint64 tail = chipSize - decoded.end();
+    const QByteArray image = decoded.bytes(0, chipSize);
     if (!quiet && decoded.filledBytes() + tail > 0) {
         QString told = ImageFormats::describeGaps(decoded);
         if (tail > 0) {
@@ -103,7 +108,7 @@ std::optional<QByteArray> decodeImageFile(const QString &formatName, const QStri
 QByteArray encodeImageFile(const QString &formatName, const QString &path, const QByteArray &image,
                            qint64 base)
 {
-    return ImageFormats::encode(formatOf(formatName, path, nullptr), image, std::nullopt, base);
+    return ImageFormats::encode(outputFormat(formatName, path), image, std::nullopt, base);
 }
 
 void printFirstDifferences(const QByteArray &chip, const QByteArray &file, qint64 base, int shown)

@@ -15,6 +15,11 @@ class QFile;
 // extension, or (reading) the file's first line decide.
 QCommandLineOption imageFormatOption();
 
+// The format a file read takes: --format, else as every reader of the program takes it (its
+// content, or its name when it starts like that format's records).
+ImageFormats::Format inputFormat(const QString &formatName, const QString &path,
+                                 const QByteArray &head);
+
 // For a hex file (head: its first bytes, already read from file; without file, head is all of
 // it), the rest of it read and
 // decoded into a chip image of chipSize bytes, every byte no record gives 0xFF; the gaps
@@ -29,8 +34,8 @@ struct HexImageFile
     ImageFormats::Format format;
     ImageFormats::Decoded decoded;
 };
-// The same without a chip: the whole hex file decoded, up to its last record; nullopt with
-// *error 0 for a raw file.
+// The same without a chip: the whole hex file decoded, its records within the largest chip of
+// any family; nullopt with *error 0 for a raw file.
 std::optional<HexImageFile> decodeWholeImageFile(const QString &formatName, const QString &path,
                                                  const QByteArray &head, QFile *file,
                                                  const QString &name, int *error);

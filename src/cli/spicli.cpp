@@ -1,9 +1,12 @@
 #include "cli/spicli.h"
 
 #include "cli/climessages.h"
+#include "cli/imagefiles.h"
 #include "cli/terminalprogress.h"
+#include "files/imageformats.h"
 #include "programmer/chipoperation.h"
 #include "programmer/chipresult.h"
+#include "programmer/chipsizes.h"
 #include "programmer/spiparts.h"
 #include "programmer/spisession.h"
 
@@ -157,9 +160,26 @@ int runSpi(const SpiRequest &rq)
                       .arg(quoted(rq.length), chipName)
                 : QStringLiteral("--length needs a number above 0, not %1").arg(quoted(rq.length)));
     QByteArray image;
+    // A hex file's records lie at their chip addresses. A broken one, or one beyond the chosen
+    // part (any flash for auto), is refused before the adapter is opened.
+    ImageFormats::Format inFormat = ImageFormats::Format::Binary;
+    std::optional<ImageFormats::Decoded> records;
+    const QString inputName =
+        rq.input == QLatin1String("-") ? QStringLiteral("standard input") : rq.input;
+    const auto fileFault = [&inputName](const QString &error) {
+        return ChipResult::failure(ChipStatus::FileError,
+                                   QStringLiteral("%1: %2").arg(inputName, error));
+    };
     if (!rq.input.isEmpty() && commandNeedsInput(rq.command)) {
         if (const int error = rq.loadInput(rq.input, &image))
             return error;
+        inFormat = inputFormat(rq.format, rq.input, image);
+        if (inFormat != ImageFormats::Format::Binary) {
+            records = ImageFormats::decode(inFormat, image,
+                                           chosen ? qint64(chosen->size) : largestFlashSize());
+            if (!records->ok)
+                return fail(fileFault(records->error));
+        }
     }
     if (rq.command == QLatin1String("read")) {
         if (const int error = rq.checkOutput(rq.output))
@@ -208,7 +228,17 @@ int runSpi(const SpiRequest &rq)
                     .arg(count)
                     .arg(g.name)
                     .arg(g.size));
-        if (commandNeedsInput(rq.command)) {
+        if (records) {
+            // The chip found may be smaller than the file: decoded again, for the line.
+            if (records->end() > g.size)
+                return fileFault(ImageFormats::decode(inFormat, image, g.size).error);
+            image = records->bytes(from, count);
+            const QString filled =
+                ImageFormats::describeGaps(ImageFormats::gapsIn(*records, from, count));
+            if (!rq.quiet && !filled.isEmpty())
+                std::fprintf(stderr, "chipquill-cli: %s: %s\n", qPrintable(inputName),
+                             qPrintable(filled));
+        } else if (commandNeedsInput(rq.command)) {
             const uint32_t have = uint32_t(image.size());
             const bool shortNotPadded = have < count && !rq.pad;
             if (shortNotPadded || (have > count && !rq.truncate))
@@ -251,7 +281,7 @@ int runSpi(const SpiRequest &rq)
         return fail(result);
 
     if (rq.command == QLatin1String("read")) {
-        if (const int error = rq.saveOutput(rq.output, readImage))
+        if (const int error = rq.saveOutput(rq.output, readImage, from))
             return error;
     }
     if (rq.quiet)

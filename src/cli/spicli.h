@@ -20,6 +20,7 @@ struct SpiRequest
     QString output; // empty: not given
     QString offset; // empty: not given
     QString length; // empty: not given
+    QString format; // --format; empty: not given
     bool quiet = false;
     bool verify = true;
     bool pad = false;
@@ -35,7 +36,8 @@ struct SpiRequest
     // its message.
     std::function<int(const QString &source, QByteArray *image)> loadInput;
     std::function<int(const QString &target)> checkOutput;
-    std::function<int(const QString &target, const QByteArray &image)> saveOutput;
+    // image: the range read, its first byte at chip address base.
+    std::function<int(const QString &target, const QByteArray &image, uint32_t base)> saveOutput;
     // Says how far a stopped operation got; returns the exit code of the stop.
     std::function<int(const ChipResult &result, const QString &consequence)> stopped;
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <vector>
 
 namespace ImageFormats {
@@ -96,7 +98,8 @@ QString decodeDigits(const char *digits, int count, int lineNumber, std::vector<
     return QString();
 }
 
-// The image under construction: bytes and which of them a record gave.
+// The stretches the records give, kept by address: memory follows the bytes given, however
+// far apart they lie. Records mostly come in address order and extend the last stretch.
 class Builder
 {
 public:
@@ -116,50 +119,48 @@ public:
                 .arg(address(at), address(end - 1))
                 .arg(m_maxSize);
         }
-        if (end > qint64(m_written.size())) {
-            const size_t grown = size_t(
-                std::min<qint64>(m_maxSize, std::max<qint64>(end, qint64(m_written.size()) * 2)));
-            m_written.resize(grown, 0);
-            m_bytes.resize(grown, quint8(FillByte));
-        }
-        const quint8 *mark = m_written.data() + at;
-        if (std::memchr(mark, 1, size_t(count)) != nullptr) {
+        // The first stretch starting after at, and the one before it.
+        auto next = m_segments.upper_bound(at);
+        auto before = next == m_segments.begin() ? m_segments.end() : std::prev(next);
+        const bool overBefore =
+            before != m_segments.end() && before->first + before->second.size() > at;
+        if (overBefore || (next != m_segments.end() && next->first < end)) {
             return translated(
                        QT_TRANSLATE_NOOP("ImageFormats",
                                          "Line %1: the bytes at %2-%3 overlap an earlier record."))
                 .arg(lineNumber)
                 .arg(address(at), address(end - 1));
         }
-        std::memset(m_written.data() + at, 1, size_t(count));
-        std::memcpy(m_bytes.data() + at, bytes, size_t(count));
-        m_end = std::max(m_end, end);
+        const char *data = reinterpret_cast<const char *>(bytes);
+        if (before != m_segments.end() && before->first + before->second.size() == at) {
+            before->second.append(data, count);
+        } else {
+            before = m_segments.emplace_hint(next, at, QByteArray(data, count));
+        }
+        if (next != m_segments.end() && next->first == end) {
+            before->second.append(next->second);
+            m_segments.erase(next);
+        }
         return QString();
     }
 
-    void finish(Decoded *result) const
+    void finish(Decoded *result)
     {
-        result->image = QByteArray(reinterpret_cast<const char *>(m_bytes.data()), int(m_end));
+        result->segments.reserve(int(m_segments.size()));
         qint64 pos = 0;
-        while (pos < m_end) {
-            const auto *hole = static_cast<const quint8 *>(
-                std::memchr(m_written.data() + pos, 0, size_t(m_end - pos)));
-            if (hole == nullptr)
-                break;
-            const qint64 start = hole - m_written.data();
-            const auto *filled =
-                static_cast<const quint8 *>(std::memchr(hole, 1, size_t(m_end - start)));
-            const qint64 stop = filled ? filled - m_written.data() : m_end;
-            result->gaps.append(Gap{start, stop - start});
-            pos = stop;
+        for (auto &segment : m_segments) {
+            if (segment.first > pos)
+                result->gaps.append(Gap{pos, segment.first - pos});
+            pos = segment.first + segment.second.size();
+            result->segments.append(Segment{segment.first, std::move(segment.second)});
         }
+        m_segments.clear();
         result->ok = true;
     }
 
 private:
     qint64 m_maxSize;
-    qint64 m_end = 0;
-    std::vector<quint8> m_bytes;
-    std::vector<quint8> m_written;
+    std::map<qint64, QByteArray> m_segments;
 };
 
 Decoded failed(const QString &error)
@@ -191,6 +192,46 @@ qint64 Decoded::filledBytes() const
     for (const Gap &gap : gaps)
         total += gap.length;
     return total;
+}
+
+qint64 Decoded::end() const
+{
+    return segments.isEmpty() ? 0 : segments.last().address + segments.last().bytes.size();
+}
+
+QByteArray Decoded::bytes(qint64 from, qint64 count) const
+{
+    // The whole of one stretch is shared, not copied: a raw file's image.
+    if (segments.size() == 1 && segments[0].address == from && segments[0].bytes.size() == count)
+        return segments[0].bytes;
+    QByteArray out(int(count), FillByte);
+    const qint64 to = from + count;
+    for (const Segment &segment : segments) {
+        const qint64 first = std::max(from, segment.address);
+        const qint64 stop = std::min<qint64>(to, segment.address + segment.bytes.size());
+        if (first < stop) {
+            std::memcpy(out.data() + (first - from),
+                        segment.bytes.constData() + (first - segment.address),
+                        size_t(stop - first));
+        }
+    }
+    return out;
+}
+
+void forEachBlock(const Decoded &decoded,
+                  const std::function<void(const char *bytes, qint64 length)> &feed)
+{
+    const QByteArray fill(64 * 1024, FillByte);
+    qint64 pos = 0;
+    for (const Segment &segment : decoded.segments) {
+        while (pos < segment.address) {
+            const qint64 length = std::min<qint64>(fill.size(), segment.address - pos);
+            feed(fill.constData(), length);
+            pos += length;
+        }
+        feed(segment.bytes.constData(), segment.bytes.size());
+        pos += segment.bytes.size();
+    }
 }
 
 std::optional<Format> formatFromName(const QString &name)
@@ -260,6 +301,21 @@ Format detectFormat(const QByteArray &head)
         return false;
     });
     return found;
+}
+
+Format chooseFormat(const std::optional<Format> &asked, const QString &fileName,
+                    const QByteArray &head)
+{
+    if (asked)
+        return *asked;
+    const Format byContent = detectFormat(head.left(1024));
+    if (byContent != Format::Binary)
+        return byContent;
+    const Format named = formatFromExtension(fileName).value_or(Format::Binary);
+    const QByteArray first = head.left(1024).trimmed().left(1);
+    if ((named == Format::IntelHex && first == ":") || (named == Format::SRecord && first == "S"))
+        return named;
+    return Format::Binary;
 }
 
 Decoded readIntelHex(const QByteArray &text, qint64 maxSize)
@@ -447,6 +503,16 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
         const quint32 at = bigEndian(bytes.data() + 1, addressSize);
         const quint8 *data = bytes.data() + 1 + addressSize;
         const int dataCount = count - addressSize - 1;
+        // A count or end record holds its address only.
+        if (type >= 5 && dataCount != 0) {
+            error = translated(QT_TRANSLATE_NOOP("ImageFormats",
+                                                 "Line %1: an S%2 record must hold no data bytes, "
+                                                 "this one holds %3."))
+                        .arg(number)
+                        .arg(type)
+                        .arg(dataCount);
+            return false;
+        }
         switch (type) {
         case 1:
         case 2:
@@ -507,7 +573,8 @@ Decoded decode(Format format, const QByteArray &bytes, qint64 maxSize)
     }
     Decoded result;
     result.ok = true;
-    result.image = bytes;
+    if (!bytes.isEmpty())
+        result.segments.append(Segment{0, bytes});
     return result;
 }
 
@@ -692,25 +759,53 @@ QByteArray encode(Format format, const QByteArray &image, const std::optional<St
     return image;
 }
 
+QVector<Gap> gapsIn(const Decoded &decoded, qint64 from, qint64 count)
+{
+    QVector<Gap> gaps;
+    qint64 pos = from;
+    const qint64 to = from + count;
+    for (const Segment &segment : decoded.segments) {
+        const qint64 stop = segment.address + segment.bytes.size();
+        if (stop <= pos)
+            continue;
+        if (segment.address >= to)
+            break;
+        if (segment.address > pos)
+            gaps.append(Gap{pos, segment.address - pos});
+        pos = stop;
+    }
+    if (pos < to)
+        gaps.append(Gap{pos, to - pos});
+    return gaps;
+}
+
 QString describeGaps(const Decoded &decoded)
 {
-    if (decoded.gaps.isEmpty())
+    return describeGaps(decoded.gaps);
+}
+
+QString describeGaps(const QVector<Gap> &gaps)
+{
+    if (gaps.isEmpty())
         return QString();
+    qint64 filled = 0;
+    for (const Gap &gap : gaps)
+        filled += gap.length;
     constexpr int shown = 4;
     QStringList ranges;
-    for (int i = 0; i < decoded.gaps.size() && i < shown; ++i) {
-        const Gap &gap = decoded.gaps[i];
+    for (int i = 0; i < gaps.size() && i < shown; ++i) {
+        const Gap &gap = gaps[i];
         ranges << QStringLiteral("%1-%2").arg(address(gap.start),
                                               address(gap.start + gap.length - 1));
     }
     QString text =
         translated(
             QT_TRANSLATE_NOOP("ImageFormats", "%1 bytes not in the file were filled with 0xFF: %2"))
-            .arg(decoded.filledBytes())
+            .arg(filled)
             .arg(ranges.join(QStringLiteral(", ")));
-    if (decoded.gaps.size() > shown)
+    if (gaps.size() > shown)
         text += translated(QT_TRANSLATE_NOOP("ImageFormats", " and %1 more stretches"))
-                    .arg(decoded.gaps.size() - shown);
+                    .arg(gaps.size() - shown);
     return text;
 }
 

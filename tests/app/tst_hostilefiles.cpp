@@ -4,6 +4,8 @@
 #include "testsupport.h"
 
 #include "app/mainwindow.h"
+#include "files/imageformats.h"
+#include "programmer/chipsizes.h"
 #include "qhexedit.h"
 
 #include <QAction>
@@ -37,6 +39,8 @@ private slots:
     void ownSavesAreNoChange();
     void saveKeepsWhatMakesTheFileTheUsers_data();
     void saveKeepsWhatMakesTheFileTheUsers();
+    void hostileImageFilesEveryReader_data();
+    void hostileImageFilesEveryReader();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -381,6 +385,83 @@ void TestHostileFiles::saveKeepsWhatMakesTheFileTheUsers()
     QVERIFY(m_window->saveFile(target));
     QCOMPARE(readFile(real), QByteArray("++") + m_edited);
     QVERIFY(!QFile::exists(real + ".~tmp"));
+}
+
+// Image files built to cost memory or to slip through: Open, Compare Document with File and
+// the chip's Compare with File (EEPROM and flash) refuse each the same way, naming the line,
+// before anything is allocated for the far addresses; the document stays as it was.
+void TestHostileFiles::hostileImageFilesEveryReader_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error"); // %1: the bytes the reader takes
+
+    const QByteArray good = ImageFormats::writeIntelHex(TestSupport::randomBytes(32, 8));
+    const QByteArray srec = ImageFormats::writeSRecord(TestSupport::randomBytes(32, 9));
+    struct File
+    {
+        const char *what;
+        const char *name;
+        QByteArray content;
+        QString error;
+    };
+    const File files[] = {
+        {"04 record near 2 GiB", "far.hex",
+         ":020000047FFF7C\n:10FFF000000102030405060708090A0B0C0D0E0F89\n:00000001FF\n",
+         "Line 2: the bytes at 0x7FFFFFF0-0x7FFFFFFF lie beyond the %1 bytes the image can "
+         "hold."},
+        {"S3 at 256 MiB", "far.s37",
+         "S31510000000000102030405060708090A0B0C0D0E0F62\nS70500000000FA\n",
+         "Line 1: the bytes at 0x10000000-0x1000000F lie beyond the %1 bytes the image can "
+         "hold."},
+        {"overlap", "twice.hex", good.left(good.indexOf('\n') + 1) + good,
+         "Line 2: the bytes at 0x0000-0x000F overlap an earlier record."},
+        {"broken first line", "flash.hex", QByteArray(good).replace(":10000000", ":10000100"),
+         "Line 1: the checksum is "},
+        {"S9 with data", "end.srec", QByteArray(srec).replace("S9030000FC", "S9050000AABB95"),
+         "Line 4: an S9 record must hold no data bytes, this one holds 2."},
+        {"01 with data", "end.hex", QByteArray(good).replace(":00000001FF", ":02000001ABCD85"),
+         "Line 3: a type 01 record must hold 0 data bytes, this one holds 2."},
+    };
+    const QString readers[] = {"open", "compare document", "compare EEPROM", "compare flash"};
+    for (const QString &reader : readers) {
+        for (const File &file : files) {
+            QTest::addRow("%s: %s", qPrintable(reader), file.what)
+                << reader << file.name << file.content << file.error;
+        }
+    }
+}
+
+void TestHostileFiles::hostileImageFilesEveryReader()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    loadEdited(writeFile("good.bin", m_original)); // 4096 bytes: a 24c32
+    const QString hostile = writeFile(name, content);
+    qint64 limit = largestChipSize(); // of any family
+    ModalCloser closer(hostile);
+    if (reader == "open") {
+        m_window->loadFile(hostile);
+    } else if (reader == "compare document") {
+        m_window->findChild<QAction *>("compareDocumentAct")->trigger();
+    } else if (reader == "compare EEPROM") {
+        limit = 4096;
+        QCOMPARE(m_window->compareActBt(), -1);
+    } else {
+        m_window->setChipType("W25Q32");
+        limit = 4 << 20;
+        QCOMPARE(m_window->compareActBt(), -1);
+    }
+    QCOMPARE(closer.boxes.size(), 1);
+    const QString text = closer.boxes.at(0).text;
+    const QString expected = QStringLiteral("Cannot read file %1:\n").arg(hostile) +
+                             (error.contains("%1") ? error.arg(limit) : error);
+    QVERIFY2(text.startsWith(expected), qPrintable(text));
+    QCOMPARE(m_window->editor()->data(), m_edited);
+    QCOMPARE(m_window->editor()->differenceRangeCount(), 0);
 }
 
 CHIPQUILL_TEST_MAIN(TestHostileFiles)

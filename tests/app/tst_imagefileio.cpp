@@ -3,6 +3,7 @@
 // format the name asks for with the start address kept.
 #include "app/imagefileio.h"
 #include "files/imageformats.h"
+#include "programmer/chipsizes.h"
 #include "qhexedit.h"
 #include "testsupport.h"
 
@@ -17,6 +18,8 @@ private slots:
     void load_data();
     void load();
     void saveKeepsFormatAndStart();
+    void flashSizedDocumentOpensAgain();
+    void decodingLeavesTheWindowResponsive();
 
 private:
     QString save(const QString &name, const QByteArray &bytes)
@@ -39,6 +42,7 @@ void TestImageFileIo::load_data()
 
     const QByteArray payload = TestSupport::randomBytes(300, 50);
     const QByteArray ihex = ImageFormats::writeIntelHex(payload, 16, std::nullopt, 0x10);
+    const int smallestFlash = 1 << 20;
     // The smallest chip holding 0x10 + 300 bytes is the 24c04 (512 bytes).
     const QByteArray filled =
         QByteArray(0x10, char(0xff)) + payload + QByteArray(512 - 0x10 - 300, char(0xff));
@@ -57,10 +61,23 @@ void TestImageFileIo::load_data()
     QTest::newRow("broken first line still read as records")
         << "c.srec" << QByteArray("S1130000000102030405060708090A0B0C0D0E0F00\n") << QByteArray()
         << "Line 1: the checksum is 00, the record's bytes give 74";
+    // The largest chip of every family: the largest flash, not the 128 KiB EEPROM.
+    const qint64 largest = largestChipSize();
     QTest::newRow("beyond the largest chip")
-        << "d.hex" << ImageFormats::writeIntelHex(payload, 16, std::nullopt, 0x1ff00)
+        << "d.hex" << ImageFormats::writeIntelHex(payload, 16, std::nullopt, largest - 0x100)
         << QByteArray()
-        << "Line 19: the bytes at 0x20000-0x2000F lie beyond the 131072 bytes the image can hold";
+        << QStringLiteral("Line 19: the bytes at 0x%1-0x%2 lie beyond the %3 bytes the image can "
+                          "hold")
+               .arg(QString::number(largest, 16).toUpper(),
+                    QString::number(largest + 15, 16).toUpper())
+               .arg(largest);
+    QTest::newRow("beyond the EEPROMs, filled to the smallest flash")
+        << "e.hex" << ImageFormats::writeIntelHex(payload, 16, std::nullopt, 0x1ff00)
+        << QByteArray(0x1ff00, char(0xff)) + payload +
+               QByteArray(smallestFlash - 0x1ff00 - 300, char(0xff))
+        << QStringLiteral("130816 bytes not in the file were filled with 0xFF: 0x0000-0x1FEFF; "
+                          "%1 bytes after the last record filled with 0xFF")
+               .arg(smallestFlash - 0x1ff00 - 300);
 }
 
 void TestImageFileIo::load()
@@ -126,6 +143,44 @@ void TestImageFileIo::saveKeepsFormatAndStart()
     out.close();
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), ImageFormats::writeIntelHex(payload));
+}
+
+// A document of a flash's size saved as Intel HEX opens again as it was, without a fill.
+void TestImageFileIo::flashSizedDocumentOpensAgain()
+{
+    const QByteArray image = TestSupport::randomBytes(8 << 20, 52);
+    QHexEdit editor;
+    editor.setData(image);
+    QFile out(m_dir.filePath(QStringLiteral("flash.hex")));
+    QVERIFY(ImageFileIo::write(editor, out, out.fileName()));
+    out.close();
+    QHexEdit opened;
+    QString reason, note;
+    QVERIFY2(ImageFileIo::load(opened, out, &reason, &note), qPrintable(reason));
+    QCOMPARE(note, QString());
+    QVERIFY(opened.data() == image);
+}
+
+// A hex file is decoded on a worker thread: what the window's thread was asked to do before
+// the load is done while the load runs, not after it.
+void TestImageFileIo::decodingLeavesTheWindowResponsive()
+{
+    QFile file(save(QStringLiteral("big.hex"),
+                    ImageFormats::writeIntelHex(TestSupport::randomBytes(1 << 20, 53))));
+    QHexEdit editor;
+    QObject context;
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        &context, [&handled] { handled = true; }, Qt::QueuedConnection);
+    QString reason, note;
+    QVERIFY2(ImageFileIo::load(editor, file, &reason, &note), qPrintable(reason));
+    QVERIFY(handled);
+    QCOMPARE(editor.size(), qint64(1 << 20));
+
+    QThread *ranOn = nullptr;
+    ImageFileIo::runAside([&ranOn] { ranOn = QThread::currentThread(); });
+    QVERIFY(ranOn != nullptr);
+    QVERIFY(ranOn != QThread::currentThread());
 }
 
 QTEST_MAIN(TestImageFileIo)

@@ -22,6 +22,11 @@ private slots:
     void brokenFiles();
     void formatByContent_data();
     void formatByContent();
+    void formatOfAFile_data();
+    void formatOfAFile();
+    void farRecordsCostTheirBytes_data();
+    void farRecordsCostTheirBytes();
+    void recordsInAnyOrder();
 };
 
 namespace {
@@ -131,7 +136,7 @@ void TestImageFormats::workedExamplesParse()
     QFETCH(qint64, start);
     const Decoded decoded = decode(Format(format), text, 1 << 24);
     QVERIFY2(decoded.ok, qPrintable(decoded.error));
-    QCOMPARE(decoded.image, image);
+    QCOMPARE(decoded.image(), image);
     QCOMPARE(describeGaps(decoded), gaps);
     QCOMPARE(decoded.start ? qint64(decoded.start->value) : -1, start);
 }
@@ -189,8 +194,8 @@ void TestImageFormats::roundTrip()
 
     const Decoded back = decode(Format(format), text, base + size);
     QVERIFY2(back.ok, qPrintable(back.error));
-    QCOMPARE(back.image.size(), base + size);
-    QVERIFY(back.image.mid(base) == raw);
+    QCOMPARE(back.image().size(), base + size);
+    QVERIFY(back.image().mid(base) == raw);
     QCOMPARE(back.filledBytes(), qint64(base));
     QVERIFY(back.start);
     QCOMPARE(back.start->value, start.value);
@@ -230,6 +235,16 @@ void TestImageFormats::brokenFiles_data()
         << ihex << good + end + good << "Line 3: a record follows the end-of-file record.";
     QTest::newRow("ihex no colon") << ihex << "10000000000102030405060708090A0B0C0D0E0F78\n" + end
                                    << "Line 1: an Intel HEX record starts with ':'.";
+    QTest::newRow("ihex end record with data")
+        << ihex << good + ":02000001ABCD85\n"
+        << "Line 2: a type 01 record must hold 0 data bytes, this one holds 2.";
+    QTest::newRow("ihex overlap with a later stretch")
+        << ihex << ":0400100001020304E2\n:04000E00AABBCCDDE0\n" + end
+        << "Line 2: the bytes at 0x000E-0x0011 overlap an earlier record.";
+    QTest::newRow("ihex 04 record far beyond the chip")
+        << ihex << ":020000047FFF7C\n:10FFF000000102030405060708090A0B0C0D0E0F89\n" + end
+        << "Line 2: the bytes at 0x7FFFFFF0-0x7FFFFFFF lie beyond the 65536 bytes the image can "
+           "hold.";
     QTest::newRow("ihex base record of wrong size")
         << ihex << ":03000004000100F8\n" + end
         << "Line 1: a type 04 record must hold 2 data bytes, this one holds 3.";
@@ -250,6 +265,22 @@ void TestImageFormats::brokenFiles_data()
     QTest::newRow("srec beyond the chip")
         << srec << QByteArray("S20801FFF0DEADBEEFCF\nS9030000FC\n")
         << "Line 1: the bytes at 0x1FFF0-0x1FFF3 lie beyond the 65536 bytes the image can hold.";
+    QTest::newRow("srec S9 with data")
+        << srec << s1 + "S9050000AABB95\n"
+        << "Line 2: an S9 record must hold no data bytes, this one holds 2.";
+    QTest::newRow("srec S8 with data")
+        << srec << s1 + "S80500000001F9\n"
+        << "Line 2: an S8 record must hold no data bytes, this one holds 1.";
+    QTest::newRow("srec S7 with data")
+        << srec << s1 + "S7060000000012E7\n"
+        << "Line 2: an S7 record must hold no data bytes, this one holds 1.";
+    QTest::newRow("srec S5 with data")
+        << srec << s1 + "S504000133C7\nS9030000FC\n"
+        << "Line 2: an S5 record must hold no data bytes, this one holds 1.";
+    QTest::newRow("srec S3 far beyond the chip")
+        << srec << QByteArray("S31510000000000102030405060708090A0B0C0D0E0F62\nS70500000000FA\n")
+        << "Line 1: the bytes at 0x10000000-0x1000000F lie beyond the 65536 bytes the image can "
+           "hold.";
     QTest::newRow("srec wrong count")
         << srec << s1 + "S5030003F9\nS9030000FC\n"
         << "Line 2: the count record says 3 data records, the file has 1 before it.";
@@ -268,7 +299,7 @@ void TestImageFormats::brokenFiles()
     const Decoded decoded = decode(Format(format), text, 65536);
     QVERIFY(!decoded.ok);
     QCOMPARE(decoded.error, error);
-    QVERIFY(decoded.image.isEmpty());
+    QVERIFY(decoded.image().isEmpty());
 }
 
 void TestImageFormats::formatByContent_data()
@@ -291,6 +322,107 @@ void TestImageFormats::formatByContent()
     QFETCH(QByteArray, head);
     QFETCH(int, format);
     QCOMPARE(int(detectFormat(head)), format);
+}
+
+// Every reader takes a file the same way: the format asked for, the content, then the name
+// for a file that starts like that name's records.
+void TestImageFormats::formatOfAFile_data()
+{
+    QTest::addColumn<int>("asked"); // -1: none
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("format");
+    const QByteArray ihex(":10000000000102030405060708090A0B0C0D0E0F78\n");
+    const QByteArray brokenIhex(":10000000000102030405060708090A0B0C0D0E0F00\n");
+    const QByteArray srec("S1130000000102030405060708090A0B0C0D0E0F74\n");
+    QTest::newRow("content beats the name") << -1 << "a.bin" << ihex << int(Format::IntelHex);
+    QTest::newRow("broken hex by name") << -1 << "a.hex" << brokenIhex << int(Format::IntelHex);
+    QTest::newRow("broken srec by name, blank line first")
+        << -1 << "a.s19" << QByteArray("\nS1xx\n") << int(Format::SRecord);
+    QTest::newRow("raw bytes named .hex") << -1 << "a.hex" << h("00ff3a") << int(Format::Binary);
+    QTest::newRow("broken hex without a hex name")
+        << -1 << "a.dat" << brokenIhex << int(Format::Binary);
+    QTest::newRow("asked for beats all")
+        << int(Format::SRecord) << "a.hex" << ihex << int(Format::SRecord);
+    QTest::newRow("srec content, no name") << -1 << QString() << srec << int(Format::SRecord);
+}
+
+void TestImageFormats::formatOfAFile()
+{
+    QFETCH(int, asked);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, head);
+    QFETCH(int, format);
+    const std::optional<Format> askedFormat =
+        asked < 0 ? std::nullopt : std::optional<Format>(Format(asked));
+    QCOMPARE(int(chooseFormat(askedFormat, name, head)), format);
+}
+
+// Records far apart cost their bytes, not the span between them: one 16-byte record just
+// below 2 GiB or at 256 MiB is kept as 16 bytes, and read out by any range.
+void TestImageFormats::farRecordsCostTheirBytes_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("at");
+    QTest::newRow("ihex 04 record 0x7FFF")
+        << int(Format::IntelHex)
+        << QByteArray(":020000047FFF7C\n:10FFF000000102030405060708090A0B0C0D0E0F89\n"
+                      ":00000001FF\n")
+        << qint64(0x7ffffff0);
+    QTest::newRow("S3 at 256 MiB")
+        << int(Format::SRecord)
+        << QByteArray("S31510000000000102030405060708090A0B0C0D0E0F62\nS70500000000FA\n")
+        << qint64(0x10000000);
+}
+
+void TestImageFormats::farRecordsCostTheirBytes()
+{
+    QFETCH(int, format);
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, at);
+    const Decoded decoded = decode(Format(format), text, qint64(1) << 32);
+    QVERIFY2(decoded.ok, qPrintable(decoded.error));
+    QCOMPARE(decoded.segments.size(), 1);
+    QCOMPARE(decoded.segments[0].address, at);
+    QCOMPARE(decoded.segments[0].bytes, counting(16));
+    QVERIFY(decoded.segments[0].bytes.capacity() < 4096);
+    QCOMPARE(decoded.end(), at + 16);
+    QCOMPARE(decoded.filledBytes(), at);
+    QCOMPARE(decoded.bytes(at - 4, 8), h("FFFFFFFF00010203"));
+    const QVector<Gap> gaps = gapsIn(decoded, at - 8, 32);
+    QCOMPARE(gaps.size(), 2);
+    QCOMPARE(gaps[0].start, at - 8);
+    QCOMPARE(gaps[0].length, qint64(8));
+    QCOMPARE(gaps[1].start, at + 16);
+    QCOMPARE(gaps[1].length, qint64(8));
+    // Fed block by block up to the record, never as one image of the range.
+    qint64 fed = 0, largestBlock = 0, lastLength = 0;
+    const char *last = nullptr;
+    forEachBlock(decoded, [&](const char *bytes, qint64 length) {
+        fed += length;
+        largestBlock = std::max(largestBlock, length);
+        last = bytes;
+        lastLength = length;
+    });
+    QCOMPARE(fed, at + 16);
+    QVERIFY(largestBlock <= 64 * 1024);
+    const QByteArray tail(last, int(lastLength));
+    QCOMPARE(tail, counting(16));
+}
+
+// Records out of address order join into one stretch when they touch.
+void TestImageFormats::recordsInAnyOrder()
+{
+    const QByteArray text(":0400100001020304E2\n:0400080005060708DA\n:04000C00090A0B0CC6\n"
+                          ":00000001FF\n");
+    const Decoded decoded = decode(Format::IntelHex, text, 256);
+    QVERIFY2(decoded.ok, qPrintable(decoded.error));
+    QCOMPARE(decoded.segments.size(), 1);
+    QCOMPARE(decoded.segments[0].address, qint64(8));
+    QCOMPARE(decoded.image(), QByteArray(8, char(0xff)) + h("05060708090A0B0C01020304"));
+    QCOMPARE(describeGaps(decoded),
+             QStringLiteral("8 bytes not in the file were filled with 0xFF: 0x0000-0x0007"));
 }
 
 QTEST_APPLESS_MAIN(TestImageFormats)
