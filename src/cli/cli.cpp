@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 
 #include "cli/checksumcommand.h"
+#include "cli/clibackup.h"
 #include "cli/clichips.h"
 #include "cli/climessages.h"
 #include "cli/imagefiles.h"
@@ -144,6 +145,9 @@ struct Options
     QCommandLineOption keepUnprotected{QStringLiteral("keep-unprotected"),
                                        QStringLiteral("SPI flash, with --unprotect: leave the "
                                                       "block protection cleared afterwards.")};
+    QCommandLineOption noBackup{QStringLiteral("no-backup"),
+                                QStringLiteral("write, erase: do not keep the chip's old contents "
+                                               "in ~/.local/share/chipquill/backups first.")};
     QCommandLineOption allow1v8{QStringLiteral("allow-1v8"),
                                 QStringLiteral("SPI flash: work on a 1.8 V part (only through a "
                                                "1.8 V adapter).")};
@@ -270,6 +274,9 @@ ChipResult runOnChip(const QCommandLineParser &parser, const Options &o, const Q
     };
     events.cancelled = [] { return stopRequested(); };
     events.mismatch = mismatchAnswer(parser.isSet(o.force));
+    if (!parser.isSet(o.noBackup))
+        events.backup =
+            backupToFolder(QLatin1String(chip.name), parser.isSet(o.quiet), &progress, what);
     events.diagnostic = [](const QString &text) {
         std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
     };
@@ -734,9 +741,9 @@ std::optional<QStringList> optionsOf(const QString &command)
     const QStringList range{QStringLiteral("offset"), QStringLiteral("length")};
     const QStringList image{QStringLiteral("input"), QStringLiteral("pad"),
                             QStringLiteral("truncate"), QStringLiteral("format")};
-    const QStringList writing{QStringLiteral("no-verify"), QStringLiteral("fast"),
-                              QStringLiteral("fixed-wait"), QStringLiteral("unprotect"),
-                              QStringLiteral("keep-unprotected")};
+    const QStringList writing{QStringLiteral("no-verify"),        QStringLiteral("fast"),
+                              QStringLiteral("fixed-wait"),       QStringLiteral("unprotect"),
+                              QStringLiteral("keep-unprotected"), QStringLiteral("no-backup")};
     if (command == QLatin1String("list"))
         return QStringList();
     if (command == QLatin1String("info"))
@@ -812,7 +819,7 @@ int runCli(const QStringList &arguments)
     const Options o;
     parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
                        o.quiet, o.noVerify, o.fast, o.fixedWait, o.speed, o.force, o.unprotect,
-                       o.keepUnprotected, o.allow1v8, o.format});
+                       o.keepUnprotected, o.noBackup, o.allow1v8, o.format});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -929,6 +936,7 @@ int runCli(const QStringList &arguments)
         rq.truncate = parser.isSet(o.truncate);
         rq.unprotect = parser.isSet(o.unprotect);
         rq.keepUnprotected = parser.isSet(o.keepUnprotected);
+        rq.backup = !parser.isSet(o.noBackup);
         rq.unstoppable = [](bool running) { chipEraseRunning = running ? 1 : 0; };
         rq.allowLowVoltage = parser.isSet(o.allow1v8);
         rq.cancelled = [] { return stopRequested(); };

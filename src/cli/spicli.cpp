@@ -1,5 +1,6 @@
 #include "cli/spicli.h"
 
+#include "cli/clibackup.h"
 #include "cli/climessages.h"
 #include "cli/imagefiles.h"
 #include "cli/terminalprogress.h"
@@ -196,12 +197,18 @@ int runSpi(const SpiRequest &rq)
     events.diagnostic = [](const QString &text) {
         std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
     };
+    spi::Geometry g;
+    if (rq.backup) {
+        // The part is known once it is found: the backup is named after it.
+        events.backup = [&](uint32_t at, const QByteArray &old) {
+            return backupToFolder(g.name, rq.quiet, &progress, rq.command)(at, old);
+        };
+    }
     ChipSettings settings;
     settings.device = rq.device;
     settings.allowLowVoltage = rq.allowLowVoltage;
     settings.unprotect = rq.unprotect;
     settings.verifyAfterWrite = rq.verify;
-    spi::Geometry g;
     QByteArray readImage;
     uint32_t from = 0, count = 0;
     SpiWriteStats stats;

@@ -27,6 +27,7 @@ struct SpiRequest
     bool truncate = false;
     bool unprotect = false;
     bool keepUnprotected = false; // with unprotect: do not put the protection back
+    bool backup = true;           // keep the chip's old contents before a write or an erase
     bool allowLowVoltage = false;
     std::function<bool()> cancelled;
     // Told true while a chip erase runs, which a stop cannot end, and false after it.

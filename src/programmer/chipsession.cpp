@@ -192,6 +192,23 @@ ChipResult ChipSession::probe(const EEPROM &chip)
                                    .arg(QString::fromUtf8(libusb_strerror(rc))));
 }
 
+ChipResult keepOldContents(const ChipEvents &events, uint32_t offset, const QByteArray &old)
+{
+    if (!events.backup)
+        return ChipResult::success();
+    const QString why = events.backup(offset, old);
+    if (why.isEmpty())
+        return ChipResult::success();
+    if (events.line)
+        events.line(QCoreApplication::translate("ChipEngine", "Could not keep the old contents"));
+    return ChipResult::failure(
+        ChipStatus::FileError,
+        QCoreApplication::translate("ChipEngine", "the chip's old contents could not be kept "
+                                                  "(%1); nothing was written, the chip is "
+                                                  "unchanged")
+            .arg(why));
+}
+
 ChipResult ChipSession::read(const EEPROM &chip, uint32_t offset, uint32_t length,
                              QByteArray *image)
 {
@@ -216,6 +233,24 @@ ChipResult ChipSession::readQuietly(const EEPROM &chip, uint32_t offset, uint32_
     return readBlocks(chip, offset, length, image, quiet);
 }
 
+ChipResult ChipSession::keepOldContents(const EEPROM &chip, uint32_t offset,
+                                        const QByteArray &wanted, const QString &phaseAfter)
+{
+    if (!m_events.backup)
+        return ChipResult::success();
+    report(m_events, QString());
+    report(m_events, QCoreApplication::translate("ChipEngine", "Reading the old contents"));
+    if (m_events.phase)
+        m_events.phase(QStringLiteral("backup"));
+    QByteArray old;
+    ChipResult result = readQuietly(chip, offset, static_cast<uint32_t>(wanted.size()), &old);
+    if (result.ok() && old != wanted)
+        result = ::keepOldContents(m_events, offset, old);
+    if (result.ok() && m_events.phase)
+        m_events.phase(phaseAfter);
+    return result;
+}
+
 ChipResult ChipSession::readBlocks(const EEPROM &chip, uint32_t offset, uint32_t length,
                                    QByteArray *image, const ChipEvents &events)
 {
@@ -237,6 +272,8 @@ ChipResult ChipSession::write(const EEPROM &chip, uint32_t offset, const QByteAr
     ChipResult result = checkRange(chip, offset, static_cast<uint32_t>(image.size()));
     if (result.ok())
         result = probeAndCheck(chip);
+    if (result.ok())
+        result = keepOldContents(chip, offset, image, QStringLiteral("write"));
     if (result.ok())
         result =
             writePages(chip, offset, image, QT_TRANSLATE_NOOP("ChipEngine", "Writting to EEPROM"));
@@ -335,6 +372,8 @@ ChipResult ChipSession::erase(const EEPROM &chip)
     ChipResult result = checkRange(chip, 0, chip.size);
     if (result.ok())
         result = probeAndCheck(chip);
+    if (result.ok())
+        result = keepOldContents(chip, 0, blank, QStringLiteral("erase"));
     if (result.ok())
         result = writePages(chip, 0, blank, QT_TRANSLATE_NOOP("ChipEngine", "Erasing EEPROM"));
     if (result.ok() && m_verifyAfterWrite)

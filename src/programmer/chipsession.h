@@ -50,7 +50,16 @@ struct ChipEvents
     // Asked when the chip in the socket does not match the chosen type, with the line saying
     // so: true goes on anyway. Unset: the operation stops there.
     std::function<bool(const QString &found)> mismatch;
+    // Before a write or an erase changes the chip: what the range about to change holds now,
+    // its first byte at chip address offset. Returns an empty string once the bytes are kept,
+    // else why they could not be; the operation then stops with nothing changed. Unset:
+    // nothing is kept.
+    std::function<QString(uint32_t offset, const QByteArray &old)> backup;
 };
+
+// Hands the chip's old contents to events.backup: success once they are kept (or when nobody
+// asked for them), else a FileError that says the chip was left unchanged.
+ChipResult keepOldContents(const ChipEvents &events, uint32_t offset, const QByteArray &old);
 
 class ChipSession
 {
@@ -121,6 +130,10 @@ private:
                           const char *title);
     ChipResult compareWith(const EEPROM &chip, uint32_t offset, const QByteArray &image,
                            bool afterWrite, const QString &what, QByteArray *wholeChip = nullptr);
+    // Reads what [offset, offset + length) holds and hands it to events.backup when it differs
+    // from what is about to be written there (a step of its own, "backup").
+    ChipResult keepOldContents(const EEPROM &chip, uint32_t offset, const QByteArray &wanted,
+                               const QString &phaseAfter);
     // The presence probe, then the comparison of the socket with the chosen type.
     ChipResult probeAndCheck(const EEPROM &chip);
 

@@ -754,6 +754,22 @@ ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t l
         r = guardWrite(g);
     if (r.ok())
         r = enterAddressing(g);
+    if (r.ok() && m_events.backup) {
+        // An erase reads nothing of its own: the range goes to the backup first, sector-wise.
+        const uint32_t sector = g.sector();
+        const uint32_t first = offset / sector * sector;
+        const uint32_t end = std::min(g.size, (offset + length + sector - 1) / sector * sector);
+        line(QCoreApplication::translate("ChipEngine", "Reading the old contents"));
+        QByteArray old;
+        r = readQuietly(g, first, end - first, &old, 0, end - first);
+        if (r.status == ChipStatus::Interrupted)
+            r.message = QCoreApplication::translate("ChipEngine", "%1 to keep the old contents; "
+                                                                  "nothing was erased, the chip "
+                                                                  "is unchanged")
+                            .arg(r.message);
+        if (r.ok() && old.count(erased) != old.size())
+            r = keepOldContents(m_events, first, old);
+    }
     if (r.ok())
         r = eraseRange(g, offset, length);
     return withProtectionBack(g, r);
@@ -897,9 +913,16 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
         if (!r.ok())
             return r;
     }
-    m_knownBlank = false;
     QByteArray wanted = current;
     wanted.replace(int(offset - first), image.size(), image);
+    // The read above is the chip's old contents: keeping them costs nothing more. A chip this
+    // session erased was kept before the erase.
+    if (!m_knownBlank && wanted != current) {
+        const ChipResult kept = keepOldContents(m_events, first, current);
+        if (!kept.ok())
+            return kept;
+    }
+    m_knownBlank = false;
 
     line(QCoreApplication::translate("ChipEngine", "Writing %1 bytes").arg(image.size()));
     line(QCoreApplication::translate("ChipEngine", "to the %1 at %2").arg(g.name, hex(offset)));

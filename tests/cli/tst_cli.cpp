@@ -3,6 +3,7 @@
 // adapter, several adapters, and Ctrl+C in the middle of a write.
 #include "clirun.h"
 #include "files/checksums.h"
+#include "files/chipbackup.h"
 #include "files/imageformats.h"
 #include "testsupport.h"
 
@@ -144,10 +145,17 @@ void TestCli::roundTrip()
     QCOMPARE(w.exitCode, 0);
     // Not a terminal: no progress, but the summary, as one line.
     const QString last = QStringLiteral("0x%1").arg(size - 1, 4, 16, QLatin1Char('0'));
-    QCOMPARE(QString::fromUtf8(w.err), QStringLiteral("Wrote %1 bytes (0x0000-%2) of the %3 from "
-                                                      "%4; verify: all bytes match.\n")
-                                           .arg(size)
-                                           .arg(last, chip, path(QStringLiteral("in.bin"))));
+    // The blank chip's old contents are kept first, and the file named.
+    const QStringList backups = ChipBackup::list(ChipBackup::defaultFolder());
+    QVERIFY(!backups.isEmpty());
+    QCOMPARE(QString::fromUtf8(w.err),
+             QStringLiteral("chipquill-cli: the chip's old contents are kept in %1\n"
+                            "Wrote %2 bytes (0x0000-%3) of the %4 from %5; verify: all bytes "
+                            "match.\n")
+                 .arg(backups.first())
+                 .arg(size)
+                 .arg(last, chip, path(QStringLiteral("in.bin"))));
+    QCOMPARE(QFileInfo(backups.first()).size(), qint64(size));
     QCOMPARE(load(QStringLiteral("chip.bin")), image);
 
     const Run r = launch(
@@ -589,12 +597,12 @@ void TestCli::interruptedWriteLeavesWholePages()
     QFETCH(int, exitCode);
     const QByteArray image = TestSupport::randomBytes(65536, 8);
     save(QStringLiteral("big.bin"), image);
-    const Run r = launch({QStringLiteral("--chip"), QStringLiteral("24c512"),
-                          QStringLiteral("--interrupt-after"), QStringLiteral("600"),
-                          QStringLiteral("--interrupt-signal"), signal,
-                          QStringLiteral("--save-image"), path(QStringLiteral("chip.bin"))},
-                         {QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c512"),
-                          QStringLiteral("-i"), path(QStringLiteral("big.bin"))});
+    const Run r = launch(
+        {QStringLiteral("--chip"), QStringLiteral("24c512"), QStringLiteral("--interrupt-after"),
+         QStringLiteral("600"), QStringLiteral("--interrupt-signal"), signal,
+         QStringLiteral("--save-image"), path(QStringLiteral("chip.bin"))},
+        {QStringLiteral("write"), QStringLiteral("-c"), QStringLiteral("24c512"),
+         QStringLiteral("-i"), path(QStringLiteral("big.bin")), QStringLiteral("--no-backup")});
 
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(!r.err.contains("protocol fault"), r.err.constData());
@@ -1171,5 +1179,5 @@ void TestCli::bothFamilies()
         QVERIFY(!QFile::exists(path(QStringLiteral("out.bin"))));
 }
 
-QTEST_GUILESS_MAIN(TestCli)
+CHIPQUILL_TEST_MAIN(TestCli)
 #include "tst_cli.moc"

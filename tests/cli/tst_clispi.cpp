@@ -202,7 +202,7 @@ private slots:
         save(QStringLiteral("old.bin"), old);
         const Run r = launch({"--chip", "sfdp-2m", "--image", path("old.bin"), "--save-image",
                               path("after.bin"), "--interrupt-after", QString::number(after)},
-                             {"erase", "-c", "auto"});
+                             {"erase", "-c", "auto", "--no-backup"});
         QCOMPARE(r.exitCode, 130);
         QVERIFY2(QString::fromUtf8(r.err).contains(says), r.err.constData());
         QVERIFY(load(QStringLiteral("after.bin")) ==
