@@ -1144,6 +1144,22 @@ Als %1 schreiben?</translation>
         <source>the write finished (%1), but a USB transfer failed while it was read back; check the USB cable and the clip, then verify</source>
         <translation>das Schreiben ist fertig (%1), aber beim Zurücklesen schlug eine USB-Übertragung fehl; USB-Kabel und Klemme prüfen, dann verifizieren</translation>
     </message>
+    <message>
+        <source>Could not keep the old contents</source>
+        <translation>Der alte Inhalt konnte nicht gesichert werden</translation>
+    </message>
+    <message>
+        <source>the chip&apos;s old contents could not be kept (%1); nothing was written, the chip is unchanged</source>
+        <translation>der alte Inhalt des Chips konnte nicht gesichert werden (%1); nichts wurde geschrieben, der Chip ist unverändert</translation>
+    </message>
+    <message>
+        <source>Reading the old contents</source>
+        <translation>Alten Inhalt lesen</translation>
+    </message>
+    <message>
+        <source>%1 to keep the old contents; nothing was erased, the chip is unchanged</source>
+        <translation>%1, um den alten Inhalt zu sichern; nichts wurde gelöscht, der Chip ist unverändert</translation>
+    </message>
 </context>
 <context>
     <name>ChipOperation</name>
