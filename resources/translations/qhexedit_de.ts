@@ -1949,6 +1949,14 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
         <source>Bus speed 400 kHz (instead of 100 kHz)</source>
         <translation>Busgeschwindigkeit 400 kHz (statt 100 kHz)</translation>
     </message>
+    <message>
+        <source>Keep the chip&apos;s old contents before writing</source>
+        <translation>Alten Inhalt des Chips vor dem Schreiben sichern</translation>
+    </message>
+    <message>
+        <source>Before a write or an erase changes the chip, the bytes it replaces are saved in ~/.local/share/chipquill/backups (the newest 50 are kept).</source>
+        <translation>Bevor Schreiben oder Löschen den Chip ändert, werden die ersetzten Bytes in ~/.local/share/chipquill/backups gesichert (die neuesten 50 bleiben erhalten).</translation>
+    </message>
 </context>
 <context>
     <name>Programmer</name>

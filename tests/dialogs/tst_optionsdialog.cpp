@@ -71,13 +71,14 @@ void tst_OptionsDialog::firstStartSeedsEveryKey()
                               "OverwriteMode",    "ReadOnly",       "HighlightingColor",
                               "AddressAreaColor", "SelectionColor", "WidgetFont",
                               "AddressAreaWidth", "BytesPerLine",   "VerifyAfterWrite",
-                              "FastWrite",        "FastBus"};
+                              "FastWrite",        "FastBus",        "KeepBackups"};
     for (const QString &key : keys)
         QVERIFY2(settings.contains(key), qPrintable(key));
     QCOMPARE(settings.allKeys().size(), keys.size());
 
     QCOMPARE(settings.value("AddressArea").toBool(), true);
     QCOMPARE(settings.value("VerifyAfterWrite").toBool(), true);
+    QCOMPARE(settings.value("KeepBackups").toBool(), true);
     QCOMPARE(settings.value("FastWrite").toBool(), false);
     QCOMPARE(settings.value("FastBus").toBool(), false);
     QCOMPARE(settings.value("AsciiArea").toBool(), true);
