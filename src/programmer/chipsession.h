@@ -123,11 +123,20 @@ private:
                            bool afterWrite, const QString &what, QByteArray *wholeChip = nullptr);
     // The presence probe, then the comparison of the socket with the chosen type.
     ChipResult probeAndCheck(const EEPROM &chip);
+    // While the check could not tell the chip (all it saw was alike), each page of a write
+    // shows where writes land before the write goes on. With one address byte chosen, a
+    // single byte of the page is written first: a chip with two takes it as an address and
+    // stores nothing. With two chosen, a chip with one stores the page in its first block,
+    // which is put back to what the check saw there. Pages that change nothing are left out.
+    ChipResult checkLanding(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                            uint32_t page, uint32_t length, bool stored, bool *skip);
 
     ChipEvents m_events;
     bool m_fastWrite = false;
     bool m_verifyAfterWrite = true;
     bool m_chipCheck = false;
+    // The byte all the last check saw held, when that told nothing; -1 otherwise.
+    int m_alike = -1;
     QString m_device;
     int m_speedKHz = defaultBusSpeedKHz;
     bool m_open = false;
