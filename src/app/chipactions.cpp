@@ -14,6 +14,7 @@
 #include "programmer/eeprom.h"
 #include "programmer/eepromparts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -91,6 +92,28 @@ void ChipActions::requestStop(bool closeAfter)
 {
     m_stopRequested = true;
     m_closeAfter = m_closeAfter || closeAfter;
+}
+
+void ChipActions::askStopForClose()
+{
+    if (!m_busy || m_askingClose || m_closeAfter)
+        return;
+    m_askingClose = true;
+    // Asked from the operation's own event polling, between two pages or blocks: the
+    // operation waits at that border while the question is open.
+    QMessageBox box(QMessageBox::Question, tr("Chip operation running"),
+                    tr("The chip operation is still running. Stop it after the current page, "
+                       "block or sector and close the window, or go on with it and keep the "
+                       "window open?"),
+                    QMessageBox::Abort | QMessageBox::Cancel, m_window);
+    box.setObjectName(QStringLiteral("stopForCloseQuestion"));
+    box.button(QMessageBox::Abort)->setText(tr("Stop and Close"));
+    box.button(QMessageBox::Cancel)->setText(tr("Go On"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    const bool stop = box.exec() == QMessageBox::Abort;
+    m_askingClose = false;
+    if (stop)
+        requestStop(true);
 }
 
 ChipSettings ChipActions::settings(const EEPROM *part)

@@ -537,8 +537,10 @@ ChipResult ChipSession::checkLanding(const EEPROM &chip, uint32_t offset, const 
         r = look(chip, next, length, &shifted);
     if (!r.ok())
         return readBackFailed(m_events, r);
-    const bool oneByte = next > page ? shifted.left(int(length) - 1) == back.mid(1)
-                                     : back.left(int(length) - 1) == shifted.mid(1);
+    // A page that did not stick at all (a protected chip) leaves all alike: that is no sign.
+    const bool oneByte = back.count(char(m_alike)) != back.size() &&
+                         (next > page ? shifted.left(int(length) - 1) == back.mid(1)
+                                      : back.left(int(length) - 1) == shifted.mid(1));
     if (back == data || !oneByte) {
         m_alike = -1;
         return r;

@@ -11,6 +11,7 @@
 #include "testsupport.h"
 #include "virtualadapter.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -76,6 +77,8 @@ private slots:
 
     void keysDuringAWrite_data();
     void keysDuringAWrite();
+    void closeDuringAWriteAsks_data();
+    void closeDuringAWriteAsks();
     void longLinesStayReadable();
     void progressReachesTheStatusWindowDirectly();
     void progressText_data();
@@ -180,6 +183,68 @@ void TestChipActions::keysDuringAWrite()
     // Done, the window's default button is OK again.
     auto *ok = status->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
     QVERIFY(ok->isEnabled() && ok->isDefault());
+}
+
+// Closing the window or Quit while a write runs asks: stopping ends at a page border and then
+// closes the window, going on finishes the write with the window open.
+void TestChipActions::closeDuringAWriteAsks_data()
+{
+    QTest::addColumn<bool>("quit"); // File > Exit, else the window's close
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("close, go on") << false << false;
+    QTest::newRow("close, stop") << false << true;
+    QTest::newRow("quit, go on") << true << false;
+    QTest::newRow("quit, stop") << true << true;
+}
+
+void TestChipActions::closeDuringAWriteAsks()
+{
+    QFETCH(bool, quit);
+    QFETCH(bool, stop);
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    const QByteArray before = adapter.chip().bytes();
+    const QByteArray image = TestSupport::randomBytes(8192, 13);
+    QPointer<MainWindow> w = windowWith(QStringLiteral("24c64"), image).release();
+    QVERIFY(w);
+    adapter.afterTransfers(200, [&] {
+        QMetaObject::invokeMethod(
+            w,
+            [&] {
+                if (quit)
+                    w->findChild<QAction *>(QStringLiteral("exitAct"))->trigger();
+                else
+                    w->close();
+            },
+            Qt::QueuedConnection);
+    });
+    ModalAnswerer answerer({ModalAnswerer::press(stop ? QMessageBox::Abort : QMessageBox::Cancel)});
+
+    const int result = w->writeActBt();
+
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes.at(0).text.contains(QStringLiteral("still running")),
+             qPrintable(answerer.boxes.at(0).text));
+    QCOMPARE(adapter.openHandles(), 0);
+    const QByteArray chip = adapter.chip().bytes();
+    if (!stop) {
+        QCOMPARE(result, 0);
+        QCOMPARE(chip, image);
+        QApplication::processEvents();
+        QVERIFY(w && w->isVisible());
+        delete w;
+        return;
+    }
+    QCOMPARE(result, -1);
+    // Whole pages of the image, then the old contents: nothing half written.
+    int written = 0;
+    while (written < chip.size() && chip.at(written) == image.at(written))
+        ++written;
+    const int page = 32;
+    int border = (written + page - 1) / page * page;
+    QVERIFY2(border > 0 && border < image.size(), qPrintable(QString::number(written)));
+    QCOMPARE(chip.mid(border), before.mid(border));
+    QCOMPARE(chip.left(border), image.left(border));
+    QTRY_VERIFY(w.isNull());
 }
 
 // A failure's advice is long and a cancel ends with its lines: all of it can be read in the
