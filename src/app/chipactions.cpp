@@ -288,6 +288,26 @@ int ChipActions::read()
     return !opened || result.ok() ? 0 : -1;
 }
 
+bool ChipActions::confirmPadding(qint64 editorSize)
+{
+    const qint64 padded = qint64(chipsize) - editorSize;
+    QMessageBox box(QMessageBox::Question, tr("Write"),
+                    tr("The editor holds %1 bytes, the %2 %3. Its bytes 0x%4-0x%5 (%6 bytes) "
+                       "would be written as 0x00, replacing what the chip holds there.\n\n"
+                       "Write them as 0x00?")
+                        .arg(editorSize)
+                        .arg(chipname)
+                        .arg(chipsize)
+                        .arg(editorSize, 4, 16, QLatin1Char('0'))
+                        .arg(qint64(chipsize) - 1, 4, 16, QLatin1Char('0'))
+                        .arg(padded),
+                    QMessageBox::Ok | QMessageBox::Cancel, m_window);
+    box.setObjectName(QStringLiteral("paddingQuestion"));
+    box.button(QMessageBox::Ok)->setText(tr("Write with 0x00"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 int ChipActions::write()
 {
     if (m_busy)
@@ -332,6 +352,10 @@ int ChipActions::write()
     m_window->chipTypeConfirmed();
     QByteArray image = buf.left(static_cast<int>(chipsize));
     const qint64 editorSize = editor->size();
+    if (editorSize < chipsize && !confirmPadding(editorSize)) {
+        line(tr("Write cancelled: nothing written"));
+        return -1;
+    }
     if (editorSize < chipsize) {
         line(tr("The editor holds %1 bytes, the %2 %3: the last %4 bytes are written as 0x00")
                  .arg(editorSize)

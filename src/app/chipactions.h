@@ -82,6 +82,8 @@ private:
     ChipResult framed(const std::function<ChipResult(Session &)> &op, const ChipSettings &settings,
                       bool showBar, bool *opened);
     void line(const QString &text);
+    // Asks before a write fills the chip past the editor's editorSize bytes with 0x00.
+    bool confirmPadding(qint64 editorSize);
     // The selectable chip of the label, or null with the reason in the status window.
     const EEPROM *chosenChip();
     void begin();

@@ -79,6 +79,8 @@ private slots:
     void keysDuringAWrite();
     void closeDuringAWriteAsks_data();
     void closeDuringAWriteAsks();
+    void shortImageAsksBeforePadding_data();
+    void shortImageAsksBeforePadding();
     void longLinesStayReadable();
     void progressReachesTheStatusWindowDirectly();
     void progressText_data();
@@ -245,6 +247,37 @@ void TestChipActions::closeDuringAWriteAsks()
     QCOMPARE(chip.mid(border), before.mid(border));
     QCOMPARE(chip.left(border), image.left(border));
     QTRY_VERIFY(w.isNull());
+}
+
+// A write of fewer bytes than the chip holds names the bytes it would fill with 0x00 before
+// anything is written; Cancel writes nothing.
+void TestChipActions::shortImageAsksBeforePadding_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("write with 0x00") << true;
+    QTest::newRow("cancel") << false;
+}
+
+void TestChipActions::shortImageAsksBeforePadding()
+{
+    QFETCH(bool, confirm);
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    const QByteArray before = TestSupport::randomBytes(8192, 14);
+    adapter.chip().setBytes(before);
+    const QByteArray image = TestSupport::randomBytes(5000, 15);
+    auto w = windowWith(QStringLiteral("24c64"), image);
+    QVERIFY(w);
+    adapter.clearRecords();
+    ModalAnswerer answerer({ModalAnswerer::press(confirm ? QMessageBox::Ok : QMessageBox::Cancel)});
+
+    QCOMPARE(w->writeActBt(), confirm ? 0 : -1);
+
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes.at(0).text.contains(QStringLiteral("0x1388-0x1fff (3192 bytes)")),
+             qPrintable(answerer.boxes.at(0).text));
+    QCOMPARE(adapter.chip().bytes(), confirm ? image + QByteArray(3192, '\0') : before);
+    if (!confirm)
+        QCOMPARE(adapter.openHandles() + adapter.traffic().size(), 0);
 }
 
 // A failure's advice is long and a cancel ends with its lines: all of it can be read in the
