@@ -212,6 +212,7 @@ ChipResult ChipActions::framed(const std::function<ChipResult(Session &)> &op,
                              m_status->barNotshowing();
                          const ChipResult outcome = op(session);
                          if (outcome.status == ChipStatus::Interrupted) {
+                             m_status->showStopped();
                              // A flash write's bar spans its read and its programming, so
                              // the engine's own words say how far it got.
                              if constexpr (std::is_same_v<Session, SpiSession>) {
@@ -422,18 +423,11 @@ int ChipActions::verify()
     // The editor's bytes up to the chip's size; a shorter editor compares only what it holds.
     const QByteArray image = m_window->editor()->data().left(static_cast<int>(chip->size));
     QByteArray chipBytes;
-    const ChipResult result = runOnChosen([&](ChipSession &session) {
-        ChipResult verified = session.verify(*chip, 0, image);
-        // Every differing byte gets marked in the editor: the chip is read once more for them.
-        if (verified.status == ChipStatus::Differs) {
-            // A read for the marks only: the check of the socket, and its question, is no part of
-            // it.
-            session.setChipCheck(false);
-            session.read(*chip, 0, uint32_t(image.size()), &chipBytes);
-        }
-        return verified;
-    });
-    if (chipBytes.size() == image.size())
+    // Every differing byte gets marked in the editor, from the verify's own read.
+    const ChipResult result = runOnChosen(
+        [&](ChipSession &session) { return session.verify(*chip, 0, image, &chipBytes); });
+    chipBytes.truncate(image.size());
+    if (result.status == ChipStatus::Differs && chipBytes.size() == image.size())
         m_window->editor()->compareWith(chipBytes);
     if (result.firstDifference >= 0)
         m_window->editor()->setCursorPosition(result.firstDifference * 2);

@@ -261,10 +261,11 @@ ChipResult ChipSession::writePages(const EEPROM &chip, uint32_t offset, const QB
     return writeFromStaging(m_connection, chip, offset, length, m_events, mode);
 }
 
-ChipResult ChipSession::verify(const EEPROM &chip, uint32_t offset, const QByteArray &image)
+ChipResult ChipSession::verify(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                               QByteArray *wholeChip)
 {
     return compareWith(chip, offset, image, false,
-                       QCoreApplication::translate("ChipEngine", "Verifying EEPROM"));
+                       QCoreApplication::translate("ChipEngine", "Verifying EEPROM"), wholeChip);
 }
 
 ChipResult ChipSession::compare(const EEPROM &chip, uint32_t offset, const QByteArray &image,
@@ -406,6 +407,18 @@ ChipResult ChipSession::probeAndCheck(const EEPROM &chip)
     const QString found = chipMismatch(m_connection, chip, &failed, &m_alike);
     if (failed) {
         report(m_events, QCoreApplication::translate("ChipEngine", "Failed to read from EEPROM"));
+        // The check reads more of a chip that starts alike: an adapter pulled out meanwhile
+        // is named as such.
+        int rc = 0;
+        pollAck(m_connection, probeSelect, 0, &rc);
+        if (rc == LIBUSB_ERROR_NO_DEVICE) {
+            report(m_events,
+                   QCoreApplication::translate("ChipEngine", "The adapter was disconnected"));
+            return ChipResult::failure(
+                ChipStatus::IoFailure,
+                QCoreApplication::translate(
+                    "ChipEngine", "the adapter was disconnected; plug it in again and try again"));
+        }
         return ChipResult::failure(
             ChipStatus::IoFailure,
             QCoreApplication::translate("ChipEngine",

@@ -99,7 +99,10 @@ public:
     // 10 ms wait (or acknowledge polls) at a time, then reads it back unless verify is off.
     ChipResult write(const EEPROM &chip, uint32_t offset, const QByteArray &image);
     // Compares the chip from offset with image: Differs with the count and the first address.
-    ChipResult verify(const EEPROM &chip, uint32_t offset, const QByteArray &image);
+    // With wholeChip, the read takes in the whole chip and hands it over, so the caller can
+    // mark the differences without reading again.
+    ChipResult verify(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                      QByteArray *wholeChip = nullptr);
     // The same comparison, reported as a comparison with a file. With wholeChip, the read takes
     // in the whole chip and hands it over, so the caller can show where it differs.
     ChipResult compare(const EEPROM &chip, uint32_t offset, const QByteArray &image,

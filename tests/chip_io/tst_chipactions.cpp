@@ -81,6 +81,7 @@ private slots:
     void closeDuringAWriteAsks();
     void shortImageAsksBeforePadding_data();
     void shortImageAsksBeforePadding();
+    void failedVerifyReadsOnce();
     void longLinesStayReadable();
     void progressReachesTheStatusWindowDirectly();
     void progressText_data();
@@ -178,6 +179,11 @@ void TestChipActions::keysDuringAWrite()
     const QString text = statusLabel(*w)->text();
     QCOMPARE(text.contains(QStringLiteral("\nCancelled after\n")), stops);
     QCOMPARE(result, stops ? -1 : 0);
+    // A stopped bar counts no time down.
+    const QString bar = status->findChild<QProgressBar *>(QStringLiteral("progressBar"))->text();
+    QVERIFY2(!stops || (bar.endsWith(QStringLiteral(" - cancelled")) &&
+                        !bar.contains(QStringLiteral("left"))),
+             qPrintable(bar));
     QCOMPARE(adapter.chip().bytes() == image, !stops);
     QVERIFY(!defaultButtonWhileBusy);
     QCOMPARE(adapter.openHandles(), 0);
@@ -278,6 +284,31 @@ void TestChipActions::shortImageAsksBeforePadding()
     QCOMPARE(adapter.chip().bytes(), confirm ? image + QByteArray(3192, '\0') : before);
     if (!confirm)
         QCOMPARE(adapter.openHandles() + adapter.traffic().size(), 0);
+}
+
+// A failed Verify reads the chip once, reports the difference once and marks it.
+void TestChipActions::failedVerifyReadsOnce()
+{
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    QByteArray image = TestSupport::randomBytes(8192, 16);
+    QByteArray chip = image;
+    chip[100] = char(~chip.at(100));
+    chip[5000] = char(~chip.at(5000));
+    adapter.chip().setBytes(chip);
+    auto w = windowWith(QStringLiteral("24c64"), image);
+    QVERIFY(w);
+    adapter.clearRecords();
+
+    QCOMPARE(w->verifyActBt(), -1);
+
+    const QString text = statusLabel(*w)->text();
+    QCOMPARE(text.count(QStringLiteral("\n2 of 8192 bytes differ\n")), 1);
+    QCOMPARE(text.count(QStringLiteral("Reading from EEPROM")), 0);
+    int readCommands = 0; // one 101-byte command per 128-byte block
+    for (const TrafficEntry &e : adapter.traffic())
+        readCommands += e.kind == TrafficEntry::BulkOut && e.data.size() == 101;
+    QCOMPARE(readCommands, 8192 / 128);
+    QCOMPARE(w->editor()->differenceCount(), 2);
 }
 
 // A failure's advice is long and a cancel ends with its lines: all of it can be read in the
