@@ -269,6 +269,42 @@
         <source>Cancelled: %1</source>
         <translation>Abgebrochen: %1</translation>
     </message>
+    <message>
+        <source>Chip operation running</source>
+        <translation>Chip-Vorgang läuft</translation>
+    </message>
+    <message>
+        <source>The chip operation is still running. Stop it after the current page, block or sector and close the window, or go on with it and keep the window open?</source>
+        <translation>Der Chip-Vorgang läuft noch. Soll er nach der aktuellen Seite, dem aktuellen Block oder Sektor angehalten und das Fenster geschlossen werden, oder soll er weiterlaufen und das Fenster offen bleiben?</translation>
+    </message>
+    <message>
+        <source>Stop and Close</source>
+        <translation>Anhalten und schließen</translation>
+    </message>
+    <message>
+        <source>Go On</source>
+        <translation>Weitermachen</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>Schreiben</translation>
+    </message>
+    <message>
+        <source>The editor holds %1 bytes, the %2 %3. Its bytes 0x%4-0x%5 (%6 bytes) would be written as 0x00, replacing what the chip holds there.
+
+Write them as 0x00?</source>
+        <translation>Der Editor enthält %1 Bytes, der %2 %3. Seine Bytes 0x%4-0x%5 (%6 Bytes) würden als 0x00 geschrieben und ersetzen, was der Chip dort enthält.
+
+Als 0x00 schreiben?</translation>
+    </message>
+    <message>
+        <source>Write with 0x00</source>
+        <translation>Mit 0x00 schreiben</translation>
+    </message>
+    <message>
+        <source>Write cancelled: nothing written</source>
+        <translation>Schreiben abgebrochen: nichts geschrieben</translation>
+    </message>
 </context>
 <context>
     <name>ChipBackup</name>
@@ -1160,6 +1196,30 @@ Als %1 schreiben?</translation>
         <source>%1 to keep the old contents; nothing was erased, the chip is unchanged</source>
         <translation>%1, um den alten Inhalt zu sichern; nichts wurde gelöscht, der Chip ist unverändert</translation>
     </message>
+    <message>
+        <source>the socket seems to hold %1 (it answers at %2, nothing at %3), not the chosen %4</source>
+        <translation>der Sockel scheint %1 zu enthalten (er antwortet bei %2, bei %3 nichts), nicht den gewählten %4</translation>
+    </message>
+    <message>
+        <source>%1, not the chosen %2: what was written at %3 did not read back there; %4</source>
+        <translation>%1, nicht den gewählten %2: was bei %3 geschrieben wurde, ließ sich dort nicht zurücklesen; %4</translation>
+    </message>
+    <message>
+        <source>nothing was stored</source>
+        <translation>es wurde nichts gespeichert</translation>
+    </message>
+    <message>
+        <source>the bytes it landed on were put back</source>
+        <translation>die Bytes, auf denen es landete, wurden wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>the socket seems to hold a chip with two address bytes (24c32 or larger)</source>
+        <translation>der Sockel scheint einen Chip mit zwei Adressbytes (24c32 oder größer) zu enthalten</translation>
+    </message>
+    <message>
+        <source>the socket seems to hold a chip with one address byte (24c01 … 24c16)</source>
+        <translation>der Sockel scheint einen Chip mit einem Adressbyte (24c01 … 24c16) zu enthalten</translation>
+    </message>
 </context>
 <context>
     <name>ChipOperation</name>
@@ -1989,6 +2049,10 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
 %2.</source>
         <translation>Datei %1 kann nicht geschrieben werden:
 %2.</translation>
+    </message>
+    <message>
+        <source>%1% - cancelled</source>
+        <translation>%1% - abgebrochen</translation>
     </message>
 </context>
 <context>

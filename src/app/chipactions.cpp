@@ -15,6 +15,7 @@
 #include "programmer/eeprom.h"
 #include "programmer/eepromparts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -92,6 +93,28 @@ void ChipActions::requestStop(bool closeAfter)
 {
     m_stopRequested = true;
     m_closeAfter = m_closeAfter || closeAfter;
+}
+
+void ChipActions::askStopForClose()
+{
+    if (!m_busy || m_askingClose || m_closeAfter)
+        return;
+    m_askingClose = true;
+    // Asked from the operation's own event polling, between two pages or blocks: the
+    // operation waits at that border while the question is open.
+    QMessageBox box(QMessageBox::Question, tr("Chip operation running"),
+                    tr("The chip operation is still running. Stop it after the current page, "
+                       "block or sector and close the window, or go on with it and keep the "
+                       "window open?"),
+                    QMessageBox::Abort | QMessageBox::Cancel, m_window);
+    box.setObjectName(QStringLiteral("stopForCloseQuestion"));
+    box.button(QMessageBox::Abort)->setText(tr("Stop and Close"));
+    box.button(QMessageBox::Cancel)->setText(tr("Go On"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    const bool stop = box.exec() == QMessageBox::Abort;
+    m_askingClose = false;
+    if (stop)
+        requestStop(true);
 }
 
 ChipSettings ChipActions::settings(const EEPROM *part)
@@ -190,6 +213,7 @@ ChipResult ChipActions::framed(const std::function<ChipResult(Session &)> &op,
                              m_status->barNotshowing();
                          const ChipResult outcome = op(session);
                          if (outcome.status == ChipStatus::Interrupted) {
+                             m_status->showStopped();
                              // A flash write's bar spans its read and its programming, so
                              // the engine's own words say how far it got.
                              if constexpr (std::is_same_v<Session, SpiSession>) {
@@ -266,6 +290,26 @@ int ChipActions::read()
     return !opened || result.ok() ? 0 : -1;
 }
 
+bool ChipActions::confirmPadding(qint64 editorSize)
+{
+    const qint64 padded = qint64(chipsize) - editorSize;
+    QMessageBox box(QMessageBox::Question, tr("Write"),
+                    tr("The editor holds %1 bytes, the %2 %3. Its bytes 0x%4-0x%5 (%6 bytes) "
+                       "would be written as 0x00, replacing what the chip holds there.\n\n"
+                       "Write them as 0x00?")
+                        .arg(editorSize)
+                        .arg(chipname)
+                        .arg(chipsize)
+                        .arg(editorSize, 4, 16, QLatin1Char('0'))
+                        .arg(qint64(chipsize) - 1, 4, 16, QLatin1Char('0'))
+                        .arg(padded),
+                    QMessageBox::Ok | QMessageBox::Cancel, m_window);
+    box.setObjectName(QStringLiteral("paddingQuestion"));
+    box.button(QMessageBox::Ok)->setText(tr("Write with 0x00"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 int ChipActions::write()
 {
     if (m_busy)
@@ -310,6 +354,10 @@ int ChipActions::write()
     m_window->chipTypeConfirmed();
     QByteArray image = buf.left(static_cast<int>(chipsize));
     const qint64 editorSize = editor->size();
+    if (editorSize < chipsize && !confirmPadding(editorSize)) {
+        line(tr("Write cancelled: nothing written"));
+        return -1;
+    }
     if (editorSize < chipsize) {
         line(tr("The editor holds %1 bytes, the %2 %3: the last %4 bytes are written as 0x00")
                  .arg(editorSize)
@@ -376,18 +424,11 @@ int ChipActions::verify()
     // The editor's bytes up to the chip's size; a shorter editor compares only what it holds.
     const QByteArray image = m_window->editor()->data().left(static_cast<int>(chip->size));
     QByteArray chipBytes;
-    const ChipResult result = runOnChosen([&](ChipSession &session) {
-        ChipResult verified = session.verify(*chip, 0, image);
-        // Every differing byte gets marked in the editor: the chip is read once more for them.
-        if (verified.status == ChipStatus::Differs) {
-            // A read for the marks only: the check of the socket, and its question, is no part of
-            // it.
-            session.setChipCheck(false);
-            session.read(*chip, 0, uint32_t(image.size()), &chipBytes);
-        }
-        return verified;
-    });
-    if (chipBytes.size() == image.size())
+    // Every differing byte gets marked in the editor, from the verify's own read.
+    const ChipResult result = runOnChosen(
+        [&](ChipSession &session) { return session.verify(*chip, 0, image, &chipBytes); });
+    chipBytes.truncate(image.size());
+    if (result.status == ChipStatus::Differs && chipBytes.size() == image.size())
         m_window->editor()->compareWith(chipBytes);
     if (result.firstDifference >= 0)
         m_window->editor()->setCursorPosition(result.firstDifference * 2);

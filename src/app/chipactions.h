@@ -21,8 +21,9 @@ struct EEPROM;
 // The window's chip actions: adapter test, read, write, verify, compare, erase and blank
 // check. Each runs the engine's operation frame with the settings of the Options dialog and
 // shows what it reports in the status window, which this object owns. While an operation runs
-// the window keeps painting but takes no input apart from the status window's Cancel, Escape
-// and the window's close, which ask it to stop after the current block or page.
+// the window keeps painting but takes no input apart from the status window's Cancel and
+// Escape, which stop it after the current block or page, and the window's close and Quit,
+// which ask first.
 //
 // Progress travels from the engine as arguments to progress(), and from there to the status
 // window; nothing in between is global.
@@ -39,6 +40,9 @@ public:
     bool busy() const { return m_busy; }
     // Asks the running operation to stop; with closeAfter, the window closes once it has.
     void requestStop(bool closeAfter);
+    // The window is to close while an operation runs: asks whether to stop it and close, or
+    // to let it run on with the window open.
+    void askStopForClose();
 
     // Each returns 0 when the action ended normally, -1 otherwise.
     void testAdapter();
@@ -78,6 +82,8 @@ private:
     ChipResult framed(const std::function<ChipResult(Session &)> &op, const ChipSettings &settings,
                       bool showBar, bool *opened);
     void line(const QString &text);
+    // Asks before a write fills the chip past the editor's editorSize bytes with 0x00.
+    bool confirmPadding(qint64 editorSize);
     // The selectable chip of the label, or null with the reason in the status window.
     const EEPROM *chosenChip();
     void begin();
@@ -116,6 +122,8 @@ private:
     bool m_busy = false;
     bool m_stopRequested = false;
     bool m_closeAfter = false;
+    // The question of askStopForClose is open: a second close does not ask again.
+    bool m_askingClose = false;
     // Bytes done of the running step, for the line of a stop.
     uint32_t m_done = 0;
     uint32_t m_total = 0;

@@ -67,11 +67,11 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // A chip operation stops first (after its block or page) and closes the adapter; the
-    // window closes once it has.
+    // During a chip operation the user says whether to stop it (after its block, page or
+    // sector, as Cancel does; the window closes once it has) or to let it run on.
     if (chipActions->busy()) {
-        chipActions->requestStop(true);
         event->ignore();
+        chipActions->askStopForClose();
         return;
     }
     if (!maybeSave()) {
@@ -291,7 +291,8 @@ void MainWindow::createActions()
     exitAct = makeAction(this, "exitAct", QString(), tr("E&xit"));
     exitAct->setShortcuts(QKeySequence::Quit);
     exitAct->setStatusTip(tr("Exit the application"));
-    connect(exitAct, SIGNAL(triggered()), qApp, SLOT(closeAllWindows()));
+    // Through the window's close, so that a running chip operation is asked about first.
+    connect(exitAct, &QAction::triggered, this, &QWidget::close);
 
     undoAct = makeAction(this, "undoAct", QStringLiteral(":/images/undo.png"), tr("&Undo"));
     undoAct->setShortcuts(QKeySequence::Undo);

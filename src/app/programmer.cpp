@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace {
 const QString adapterPicturePath = QStringLiteral(":/images/ch341_to_form_150_150.png");
@@ -87,6 +88,13 @@ void Programmer::setProgress(uint32_t done, uint32_t total)
         return;
     ui->progressBar->setValue(static_cast<int>(uint64_t(done) * barMaximum / total));
     ui->progressBar->setFormat(progressText(done, total, _stepClock.elapsed(), _stepStart));
+}
+
+void Programmer::showStopped()
+{
+    ui->progressBar->setFormat(
+        tr("%1% - cancelled")
+            .arg(ui->progressBar->value() * 100 / std::max(1, ui->progressBar->maximum())));
 }
 
 void Programmer::setTxt(QString prog_txt)

@@ -44,6 +44,9 @@ public slots:
     void barShowing();
     void barNotshowing();
     void setBusy(bool busy);
+    // The running step was stopped: the bar keeps how far it got and says so, with no time
+    // left to count down.
+    void showStopped();
     void reject() override;
 
 signals:

@@ -87,6 +87,19 @@ public:
         return QByteArray(reinterpret_cast<const char *>(readbuf), static_cast<int>(window));
     }
 
+    // length bytes (whole blocks) from address, read as the chosen chip reads them.
+    QByteArray readAs(const EEPROM &chip, uint32_t address, uint32_t length)
+    {
+        if (failed)
+            return QByteArray();
+        const ChipResult result = readIntoStaging(m_link, chip, address, length, ChipEvents());
+        if (!result.ok()) {
+            failed = true;
+            return QByteArray();
+        }
+        return QByteArray(reinterpret_cast<const char *>(readbuf), static_cast<int>(length));
+    }
+
     // 32 bytes in one command packet and one IN packet: the pre-operation check's read, a
     // quarter of a block's bus time. START, select, address, repeated START, read select,
     // 31 bytes acknowledged, the last not, STOP.
@@ -354,8 +367,11 @@ ChipFinding detectChip(const Ch341Connection &link)
     return f;
 }
 
-QString chipMismatch(const Ch341Connection &link, const EEPROM &chosen, bool *transferFailed)
+QString chipMismatch(const Ch341Connection &link, const EEPROM &chosen, bool *transferFailed,
+                     int *alike)
 {
+    if (alike)
+        *alike = -1;
     // Only addresses the chosen type answers at are polled (0x50 already was, by the
     // presence probe): a poll of an empty address would be a needless select on the bus of
     // every operation. The reads are the same few on every chip of the chosen type.
@@ -375,25 +391,50 @@ QString chipMismatch(const Ch341Connection &link, const EEPROM &chosen, bool *tr
     for (int a : expected) {
         if (a == firstAddress || bus.answers(a) || bus.failed)
             continue;
+        // Only now is every memory address polled: the line names what does answer.
         QVector<int> found{firstAddress};
-        for (int b : expected) {
-            if (b != firstAddress && b < a)
+        for (int b = firstAddress + 1; b <= lastMemoryAddress && !bus.failed; ++b) {
+            if (b != a && bus.answers(b))
                 found << b;
         }
-        return QCoreApplication::translate(
-                   "ChipEngine",
-                   "the socket seems to hold %1 (nothing answers at %2), not the chosen %3")
-            .arg(describe(typesAnsweringAt(found, chosen.addr_size)), hex2(a), name);
+        if (bus.failed)
+            return QString();
+        QStringList where;
+        for (int b : found)
+            where << hex2(b);
+        return QCoreApplication::translate("ChipEngine",
+                                           "the socket seems to hold %1 (it answers at %2, "
+                                           "nothing at %3), not the chosen %4")
+            .arg(describe(typesAnsweringAt(found, chosen.addr_size)), where.join(QLatin1Char(' ')),
+                 hex2(a), name);
     }
     if (bus.failed)
         return QString();
 
     if (chosen.addr_size == 1) {
-        const QByteArray one = bus.glance(1, 0);
-        const QByteArray again = bus.glance(1, 0);
-        const QByteArray upper = chosen.size == 256 ? bus.glance(1, 0x80) : QByteArray();
-        if (bus.failed || uniform(one))
+        QByteArray one = bus.glance(1, 0);
+        QByteArray again = bus.glance(1, 0);
+        QByteArray upper = chosen.size == 256 ? bus.glance(1, 0x80) : QByteArray();
+        if (bus.failed)
             return QString();
+        if (one == again && uniform(one)) {
+            // A chip that starts uniform: look over the chosen type's first block, twice. A
+            // chip with two address bytes reads on from where it was, so the two differ
+            // unless all it shows is alike.
+            const uint32_t span = std::min<uint32_t>(chosen.size, 256);
+            one = bus.readAs(chosen, 0, span);
+            again = bus.readAs(chosen, 0, span);
+            if (bus.failed)
+                return QString();
+            if (one == again && uniform(one)) {
+                if (alike)
+                    *alike = static_cast<uint8_t>(one.at(0));
+                return QString();
+            }
+            upper = chosen.size == 256 ? one.mid(0x80) : QByteArray();
+            one = one.left(upper.isEmpty() ? one.size() : 0x80);
+            again = again.left(one.size());
+        }
         if (one != again) {
             return QCoreApplication::translate(
                        "ChipEngine",
@@ -410,26 +451,52 @@ QString chipMismatch(const Ch341Connection &link, const EEPROM &chosen, bool *tr
         return QString();
     }
 
-    const QByteArray start = bus.glance(2, 0);
-    const QByteArray further = bus.glance(2, 0x80);
+    const QString oneAddressByte =
+        QCoreApplication::translate("ChipEngine",
+                                    "the socket seems to hold a chip with one address byte "
+                                    "(24c01 … 24c16), not the chosen %1")
+            .arg(name);
+    // The place the comparisons start from: 0, or for a chip that starts uniform the first
+    // 32 bytes that are not, within the smallest chip with two address bytes.
+    uint32_t from = 0;
+    QByteArray start = bus.glance(2, 0);
+    if (bus.failed)
+        return QString();
+    if (uniform(start)) {
+        const uint32_t span = std::min<uint32_t>(chosen.size, 4096);
+        const QByteArray wide = bus.readAs(chosen, 0, span);
+        if (bus.failed)
+            return QString();
+        while (from < span && uniform(wide.mid(int(from), glanceBytes)))
+            from += glanceBytes;
+        if (from == span) {
+            if (alike)
+                *alike = static_cast<uint8_t>(wide.at(0));
+            return QString();
+        }
+        start = bus.glance(2, from);
+        if (bus.failed)
+            return QString();
+        // A chip with two address bytes reads the same place the same way however the read
+        // is cut; one with a single byte reads from the high address byte on.
+        if (start != wide.mid(int(from), glanceBytes))
+            return oneAddressByte;
+    }
+    const QByteArray further = bus.glance(2, from ^ 0x80);
     const uint32_t half = std::min<uint32_t>(chosen.size / 2, 0x8000);
-    const QByteArray middle = chosen.size > 4096 ? bus.glance(2, half) : QByteArray();
-    if (bus.failed || uniform(start))
+    const QByteArray middle = chosen.size > 4096 ? bus.glance(2, from + half) : QByteArray();
+    if (bus.failed)
         return QString();
     if (start == further) {
         // One address byte: the first byte was the address and the second data, so the read
-        // starts one byte further on; with 0x01 first it starts two bytes further on.
-        const QByteArray shifted = bus.glance(2, 0x0100);
-        if (!bus.failed && shifted.left(glanceBytes - 1) == start.mid(1)) {
-            return QCoreApplication::translate(
-                       "ChipEngine", "the socket seems to hold a chip with one address byte "
-                                     "(24c01 … 24c16), not the chosen %1")
-                .arg(name);
-        }
+        // starts one byte further on; with the high byte one more it starts two bytes on.
+        const QByteArray shifted = bus.glance(2, from + 0x0100);
+        if (!bus.failed && shifted.left(glanceBytes - 1) == start.mid(1))
+            return oneAddressByte;
     }
     if (middle == start) {
         uint32_t size = 4096;
-        while (size < half && bus.glance(2, size) != start)
+        while (size < half && bus.glance(2, from + size) != start)
             size *= 2;
         return QCoreApplication::translate(
                    "ChipEngine",

@@ -41,11 +41,13 @@ QStringList findingLines(const ChipFinding &finding);
 
 // Quick checks of the socket against the chosen type: the number of address bytes, a wrap
 // before the chosen size, and the addresses the chip answers at. Empty when nothing speaks
-// against the choice (a blank chip cannot be checked); otherwise one line saying what the
-// socket seems to hold and what was chosen.
-// *transferFailed (when given) says whether a transfer failed on the way.
+// against the choice; otherwise one line saying what the socket seems to hold, what answers
+// and what was chosen. A chip that starts uniform is looked at further, over the chosen
+// type's first block (one address byte) or its first 4 KiB (two).
+// *transferFailed (when given) says whether a transfer failed on the way; *alike is the byte
+// all that was looked at held when nothing could be told that way, -1 otherwise.
 QString chipMismatch(const Ch341Connection &link, const EEPROM &chosen,
-                     bool *transferFailed = nullptr);
+                     bool *transferFailed = nullptr, int *alike = nullptr);
 
 // Device-select addresses (7 bit) the chosen type answers at, with its address pins low.
 QVector<int> expectedAnswers(const EEPROM &chip);

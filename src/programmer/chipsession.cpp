@@ -290,13 +290,19 @@ ChipResult ChipSession::writePages(const EEPROM &chip, uint32_t offset, const QB
     WriteMode mode;
     mode.fast = m_fastWrite;
     mode.title = title;
+    if (m_alike >= 0) {
+        mode.eachPage = [&](uint32_t page, uint32_t chunk, bool stored, bool *skip) {
+            return checkLanding(chip, offset, image, page, chunk, stored, skip);
+        };
+    }
     return writeFromStaging(m_connection, chip, offset, length, m_events, mode);
 }
 
-ChipResult ChipSession::verify(const EEPROM &chip, uint32_t offset, const QByteArray &image)
+ChipResult ChipSession::verify(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                               QByteArray *wholeChip)
 {
     return compareWith(chip, offset, image, false,
-                       QCoreApplication::translate("ChipEngine", "Verifying EEPROM"));
+                       QCoreApplication::translate("ChipEngine", "Verifying EEPROM"), wholeChip);
 }
 
 ChipResult ChipSession::compare(const EEPROM &chip, uint32_t offset, const QByteArray &image,
@@ -432,13 +438,26 @@ void ChipSession::useChipDefaults(const EEPROM &chip)
 
 ChipResult ChipSession::probeAndCheck(const EEPROM &chip)
 {
+    m_alike = -1;
     ChipResult result = probe(chip);
     if (!result.ok() || !m_chipCheck)
         return result;
     bool failed = false;
-    const QString found = chipMismatch(m_connection, chip, &failed);
+    const QString found = chipMismatch(m_connection, chip, &failed, &m_alike);
     if (failed) {
         report(m_events, QCoreApplication::translate("ChipEngine", "Failed to read from EEPROM"));
+        // The check reads more of a chip that starts alike: an adapter pulled out meanwhile
+        // is named as such.
+        int rc = 0;
+        pollAck(m_connection, probeSelect, 0, &rc);
+        if (rc == LIBUSB_ERROR_NO_DEVICE) {
+            report(m_events,
+                   QCoreApplication::translate("ChipEngine", "The adapter was disconnected"));
+            return ChipResult::failure(
+                ChipStatus::IoFailure,
+                QCoreApplication::translate(
+                    "ChipEngine", "the adapter was disconnected; plug it in again and try again"));
+        }
         return ChipResult::failure(
             ChipStatus::IoFailure,
             QCoreApplication::translate("ChipEngine",
@@ -481,4 +500,118 @@ ChipResult ChipSession::detect(ChipFinding *finding)
                                                       "chip, its orientation and the clip"));
     }
     return ChipResult::success();
+}
+
+ChipResult ChipSession::checkLanding(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                                     uint32_t page, uint32_t length, bool stored, bool *skip)
+{
+    if (m_alike < 0)
+        return ChipResult::success();
+    const QByteArray data = image.mid(int(page - offset), int(length));
+    const auto look = [&](const EEPROM &form, uint32_t at, uint32_t bytes, QByteArray *out) {
+        const uint32_t start = at / readBlockBytes * readBlockBytes;
+        const uint32_t end = (at + bytes + readBlockBytes - 1) / readBlockBytes * readBlockBytes;
+        const ChipResult r = readIntoStaging(m_connection, form, start, end - start, ChipEvents());
+        if (r.ok())
+            *out = QByteArray(reinterpret_cast<const char *>(readbuf) + (at - start), int(bytes));
+        return r;
+    };
+    const auto put = [&](const EEPROM &form, uint32_t at, const QByteArray &bytes) {
+        std::memcpy(readbuf, bytes.constData(), size_t(bytes.size()));
+        return writeFromStaging(m_connection, form, at, uint32_t(bytes.size()), ChipEvents());
+    };
+    // The looks use readbuf: the write reads the image from there.
+    struct PutBack
+    {
+        const QByteArray &image;
+        ~PutBack() { std::memcpy(readbuf, image.constData(), size_t(image.size())); }
+    } putBack{image};
+    const auto mismatch = [&](const QString &how, uint32_t at) {
+        report(m_events, QCoreApplication::translate("ChipEngine",
+                                                     "The chip does not match the chosen type:"));
+        report(m_events, how);
+        return ChipResult::failure(
+            ChipStatus::ChipMismatch,
+            QCoreApplication::translate("ChipEngine",
+                                        "%1, not the chosen %2: what was written at %3 did not "
+                                        "read back there; %4")
+                .arg(how, QLatin1String(chip.name), hexAddress(at),
+                     chip.addr_size == 1
+                         ? QCoreApplication::translate("ChipEngine", "nothing was stored")
+                         : QCoreApplication::translate("ChipEngine",
+                                                       "the bytes it landed on were put back")));
+    };
+
+    if (!stored) {
+        QByteArray before;
+        ChipResult r = look(chip, page, length, &before);
+        if (!r.ok())
+            return readBackFailed(m_events, r);
+        int first = 0;
+        while (first < data.size() && data.at(first) == before.at(first))
+            ++first;
+        if (first == data.size()) {
+            *skip = true; // nothing to change here, and nothing to learn
+            return r;
+        }
+        if (chip.addr_size == 2)
+            return r;
+        // One byte on its own: the chosen chip stores it, one with two address bytes takes
+        // it as the low address byte and stores nothing.
+        const uint32_t at = page + uint32_t(first);
+        r = put(chip, at, data.mid(first, 1));
+        QByteArray back;
+        if (r.ok())
+            r = look(chip, at, 1, &back);
+        if (!r.ok())
+            return readBackFailed(m_events, r);
+        if (back != data.mid(first, 1)) {
+            return mismatch(QCoreApplication::translate(
+                                "ChipEngine", "the socket seems to hold a chip with two address "
+                                              "bytes (24c32 or larger)"),
+                            at);
+        }
+        m_alike = -1;
+        return r;
+    }
+    if (chip.addr_size == 1)
+        return ChipResult::success();
+    QByteArray back;
+    ChipResult r = look(chip, page, length, &back);
+    if (!r.ok())
+        return readBackFailed(m_events, r);
+    // A chip with one address byte reads from one past the high address byte: a read with
+    // the high byte one more reads the same bytes one further on. Anything else is for the
+    // verify to report (a page that rolled over, a protected chip).
+    const uint32_t next = page + 0x100 + length <= chip.size ? page + 0x100 : page - 0x100;
+    QByteArray shifted;
+    if (back != data)
+        r = look(chip, next, length, &shifted);
+    if (!r.ok())
+        return readBackFailed(m_events, r);
+    // A page that did not stick at all (a protected chip) leaves all alike: that is no sign.
+    const bool oneByte = back.count(char(m_alike)) != back.size() &&
+                         (next > page ? shifted.left(int(length) - 1) == back.mid(1)
+                                      : back.left(int(length) - 1) == shifted.mid(1));
+    if (back == data || !oneByte) {
+        m_alike = -1;
+        return r;
+    }
+    // A chip with one address byte took the high address byte as its address and the rest as
+    // data, within the page there: put its pages at that place back to what the check saw.
+    const EEPROM small{"one address byte", 256, 8, 1, 0};
+    const uint32_t at = ((page >> 8) & 0xFF) & ~uint32_t(15);
+    QByteArray landed;
+    r = look(small, at, 16, &landed);
+    const QByteArray was(8, char(m_alike));
+    for (int i = 0; i < landed.size() && r.ok(); i += 8) {
+        if (landed.mid(i, 8) != was)
+            r = put(small, at + uint32_t(i), was);
+    }
+    if (!r.ok())
+        return readBackFailed(m_events, r);
+    return mismatch(QCoreApplication::translate("ChipEngine",
+                                                "the socket seems to hold a chip with one address "
+                                                "byte (24c01 … 24c16)"),
+                    page);
 }

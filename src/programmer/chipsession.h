@@ -108,7 +108,10 @@ public:
     // 10 ms wait (or acknowledge polls) at a time, then reads it back unless verify is off.
     ChipResult write(const EEPROM &chip, uint32_t offset, const QByteArray &image);
     // Compares the chip from offset with image: Differs with the count and the first address.
-    ChipResult verify(const EEPROM &chip, uint32_t offset, const QByteArray &image);
+    // With wholeChip, the read takes in the whole chip and hands it over, so the caller can
+    // mark the differences without reading again.
+    ChipResult verify(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                      QByteArray *wholeChip = nullptr);
     // The same comparison, reported as a comparison with a file. With wholeChip, the read takes
     // in the whole chip and hands it over, so the caller can show where it differs.
     ChipResult compare(const EEPROM &chip, uint32_t offset, const QByteArray &image,
@@ -136,11 +139,20 @@ private:
                                const QString &phaseAfter);
     // The presence probe, then the comparison of the socket with the chosen type.
     ChipResult probeAndCheck(const EEPROM &chip);
+    // While the check could not tell the chip (all it saw was alike), each page of a write
+    // shows where writes land before the write goes on. With one address byte chosen, a
+    // single byte of the page is written first: a chip with two takes it as an address and
+    // stores nothing. With two chosen, a chip with one stores the page in its first block,
+    // which is put back to what the check saw there. Pages that change nothing are left out.
+    ChipResult checkLanding(const EEPROM &chip, uint32_t offset, const QByteArray &image,
+                            uint32_t page, uint32_t length, bool stored, bool *skip);
 
     ChipEvents m_events;
     bool m_fastWrite = false;
     bool m_verifyAfterWrite = true;
     bool m_chipCheck = false;
+    // The byte all the last check saw held, when that told nothing; -1 otherwise.
+    int m_alike = -1;
     QString m_device;
     int m_speedKHz = defaultBusSpeedKHz;
     bool m_open = false;

@@ -99,6 +99,18 @@ ChipResult writeFromStaging(const Ch341Connection &link, const EEPROM &chip, uin
         const uint32_t toBorder = chip.page_size - pageoffset % chip.page_size;
         const auto chunk = static_cast<uint16_t>(std::min(bytes, toBorder));
         const uint32_t page = pageoffset;
+        if (mode.eachPage) {
+            bool skip = false;
+            const ChipResult checked = mode.eachPage(page, chunk, false, &skip);
+            if (!checked.ok())
+                return checked;
+            if (skip) {
+                pageoffset += chunk;
+                bufptr += chunk;
+                bytes -= chunk;
+                continue;
+            }
+        }
         const size_t len = buildPageMessage(i2cCmdBuffer, pageoffset, chunk, chip.addr_size,
                                             chip.i2c_addr_mask, bufptr, chip.block_shift);
         pageoffset += chunk;
@@ -118,28 +130,33 @@ ChipResult writeFromStaging(const Ch341Connection &link, const EEPROM &chip, uin
             return writeFailed(events, page, sent);
         if (mode.fast) {
             int rc = 0;
-            if (readAckStatus(link, &rc))
-                continue;
-            if (rc < 0)
-                return writeFailed(events, page, rc);
-            const int spent = pollWaitMs + ackPollCostMs;
-            pollWaitMs = std::min(pollWaitMs + 1, maxWaitCommandMs);
-            const AckAnswer answer = pollAck(link, i2cCmdBuffer[0], spent, &rc);
-            if (answer == AckAnswer::TransferFailed)
-                return writeFailed(events, page, rc);
-            if (answer == AckAnswer::Silent)
-                return stillBusy(chip, events, page);
-            continue;
-        }
-        // Without this wait the chip would still be storing the page and ignore the next.
-        const int rc = link.send(waitCmd, static_cast<int>(waitCmdSize));
-        if (rc < 0) {
-            if (events.diagnostic) {
-                events.diagnostic(
-                    QCoreApplication::translate("ChipEngine", "Failed to write to EEPROM: '%1'\n")
-                        .arg(QString::fromUtf8(libusb_strerror(rc))));
+            if (!readAckStatus(link, &rc)) {
+                if (rc < 0)
+                    return writeFailed(events, page, rc);
+                const int spent = pollWaitMs + ackPollCostMs;
+                pollWaitMs = std::min(pollWaitMs + 1, maxWaitCommandMs);
+                const AckAnswer answer = pollAck(link, i2cCmdBuffer[0], spent, &rc);
+                if (answer == AckAnswer::TransferFailed)
+                    return writeFailed(events, page, rc);
+                if (answer == AckAnswer::Silent)
+                    return stillBusy(chip, events, page);
             }
-            return writeFailed(events, page, rc);
+        } else {
+            // Without this wait the chip would still be storing the page and ignore the next.
+            const int rc = link.send(waitCmd, static_cast<int>(waitCmdSize));
+            if (rc < 0) {
+                if (events.diagnostic) {
+                    events.diagnostic(QCoreApplication::translate(
+                                          "ChipEngine", "Failed to write to EEPROM: '%1'\n")
+                                          .arg(QString::fromUtf8(libusb_strerror(rc))));
+                }
+                return writeFailed(events, page, rc);
+            }
+        }
+        if (mode.eachPage) {
+            const ChipResult checked = mode.eachPage(page, chunk, true, nullptr);
+            if (!checked.ok())
+                return checked;
         }
     }
     return ChipResult::success();

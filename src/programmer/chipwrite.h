@@ -4,6 +4,7 @@
 #include "programmer/chipresult.h"
 
 #include <cstdint>
+#include <functional>
 
 class Ch341Connection;
 struct ChipEvents;
@@ -15,6 +16,11 @@ struct WriteMode
     bool fast = false;
     // The line that opens the write ("Writting to EEPROM", or the erase's).
     const char *title = "Writting to EEPROM";
+    // Called before each page is sent (stored false) and once it is stored (true), with its
+    // chip address and length: a result that is not ok stops the write there with that
+    // result; *skip set before sending leaves the page out. It may use readbuf if it puts
+    // the image back.
+    std::function<ChipResult(uint32_t page, uint32_t length, bool stored, bool *skip)> eachPage;
 };
 
 // Writes readbuf[0, length) to chip address offset: one page message per page (the first and

@@ -11,6 +11,7 @@
 #include "testsupport.h"
 #include "virtualadapter.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -76,6 +77,11 @@ private slots:
 
     void keysDuringAWrite_data();
     void keysDuringAWrite();
+    void closeDuringAWriteAsks_data();
+    void closeDuringAWriteAsks();
+    void shortImageAsksBeforePadding_data();
+    void shortImageAsksBeforePadding();
+    void failedVerifyReadsOnce();
     void longLinesStayReadable();
     void progressReachesTheStatusWindowDirectly();
     void progressText_data();
@@ -173,6 +179,11 @@ void TestChipActions::keysDuringAWrite()
     const QString text = statusLabel(*w)->text();
     QCOMPARE(text.contains(QStringLiteral("\nCancelled after\n")), stops);
     QCOMPARE(result, stops ? -1 : 0);
+    // A stopped bar counts no time down.
+    const QString bar = status->findChild<QProgressBar *>(QStringLiteral("progressBar"))->text();
+    QVERIFY2(!stops || (bar.endsWith(QStringLiteral(" - cancelled")) &&
+                        !bar.contains(QStringLiteral("left"))),
+             qPrintable(bar));
     QCOMPARE(adapter.chip().bytes() == image, !stops);
     QVERIFY(!defaultButtonWhileBusy);
     QCOMPARE(adapter.openHandles(), 0);
@@ -180,6 +191,124 @@ void TestChipActions::keysDuringAWrite()
     // Done, the window's default button is OK again.
     auto *ok = status->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
     QVERIFY(ok->isEnabled() && ok->isDefault());
+}
+
+// Closing the window or Quit while a write runs asks: stopping ends at a page border and then
+// closes the window, going on finishes the write with the window open.
+void TestChipActions::closeDuringAWriteAsks_data()
+{
+    QTest::addColumn<bool>("quit"); // File > Exit, else the window's close
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("close, go on") << false << false;
+    QTest::newRow("close, stop") << false << true;
+    QTest::newRow("quit, go on") << true << false;
+    QTest::newRow("quit, stop") << true << true;
+}
+
+void TestChipActions::closeDuringAWriteAsks()
+{
+    QFETCH(bool, quit);
+    QFETCH(bool, stop);
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    const QByteArray before = adapter.chip().bytes();
+    const QByteArray image = TestSupport::randomBytes(8192, 13);
+    QPointer<MainWindow> w = windowWith(QStringLiteral("24c64"), image).release();
+    QVERIFY(w);
+    adapter.afterTransfers(200, [&] {
+        QMetaObject::invokeMethod(
+            w,
+            [&] {
+                if (quit)
+                    w->findChild<QAction *>(QStringLiteral("exitAct"))->trigger();
+                else
+                    w->close();
+            },
+            Qt::QueuedConnection);
+    });
+    ModalAnswerer answerer({ModalAnswerer::press(stop ? QMessageBox::Abort : QMessageBox::Cancel)});
+
+    const int result = w->writeActBt();
+
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes.at(0).text.contains(QStringLiteral("still running")),
+             qPrintable(answerer.boxes.at(0).text));
+    QCOMPARE(adapter.openHandles(), 0);
+    const QByteArray chip = adapter.chip().bytes();
+    if (!stop) {
+        QCOMPARE(result, 0);
+        QCOMPARE(chip, image);
+        QApplication::processEvents();
+        QVERIFY(w && w->isVisible());
+        delete w;
+        return;
+    }
+    QCOMPARE(result, -1);
+    // Whole pages of the image, then the old contents: nothing half written.
+    int written = 0;
+    while (written < chip.size() && chip.at(written) == image.at(written))
+        ++written;
+    const int page = 32;
+    int border = (written + page - 1) / page * page;
+    QVERIFY2(border > 0 && border < image.size(), qPrintable(QString::number(written)));
+    QCOMPARE(chip.mid(border), before.mid(border));
+    QCOMPARE(chip.left(border), image.left(border));
+    QTRY_VERIFY(w.isNull());
+}
+
+// A write of fewer bytes than the chip holds names the bytes it would fill with 0x00 before
+// anything is written; Cancel writes nothing.
+void TestChipActions::shortImageAsksBeforePadding_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("write with 0x00") << true;
+    QTest::newRow("cancel") << false;
+}
+
+void TestChipActions::shortImageAsksBeforePadding()
+{
+    QFETCH(bool, confirm);
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    const QByteArray before = TestSupport::randomBytes(8192, 14);
+    adapter.chip().setBytes(before);
+    const QByteArray image = TestSupport::randomBytes(5000, 15);
+    auto w = windowWith(QStringLiteral("24c64"), image);
+    QVERIFY(w);
+    adapter.clearRecords();
+    ModalAnswerer answerer({ModalAnswerer::press(confirm ? QMessageBox::Ok : QMessageBox::Cancel)});
+
+    QCOMPARE(w->writeActBt(), confirm ? 0 : -1);
+
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes.at(0).text.contains(QStringLiteral("0x1388-0x1fff (3192 bytes)")),
+             qPrintable(answerer.boxes.at(0).text));
+    QCOMPARE(adapter.chip().bytes(), confirm ? image + QByteArray(3192, '\0') : before);
+    if (!confirm)
+        QCOMPARE(adapter.openHandles() + adapter.traffic().size(), 0);
+}
+
+// A failed Verify reads the chip once, reports the difference once and marks it.
+void TestChipActions::failedVerifyReadsOnce()
+{
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    QByteArray image = TestSupport::randomBytes(8192, 16);
+    QByteArray chip = image;
+    chip[100] = char(~chip.at(100));
+    chip[5000] = char(~chip.at(5000));
+    adapter.chip().setBytes(chip);
+    auto w = windowWith(QStringLiteral("24c64"), image);
+    QVERIFY(w);
+    adapter.clearRecords();
+
+    QCOMPARE(w->verifyActBt(), -1);
+
+    const QString text = statusLabel(*w)->text();
+    QCOMPARE(text.count(QStringLiteral("\n2 of 8192 bytes differ\n")), 1);
+    QCOMPARE(text.count(QStringLiteral("Reading from EEPROM")), 0);
+    int readCommands = 0; // one 101-byte command per 128-byte block
+    for (const TrafficEntry &e : adapter.traffic())
+        readCommands += e.kind == TrafficEntry::BulkOut && e.data.size() == 101;
+    QCOMPARE(readCommands, 8192 / 128);
+    QCOMPARE(w->editor()->differenceCount(), 2);
 }
 
 // A failure's advice is long and a cancel ends with its lines: all of it can be read in the

@@ -209,6 +209,9 @@ void TestChipTransfer::roundTripEveryChip()
     const int size = int(type->size);
     const QByteArray image = TestSupport::randomBytes(size, type->size + type->page_size);
     VirtualAdapter adapter(chip);
+    // A used chip: on a blank one the check cannot tell the type and the write's first page
+    // adds reads of its own (tst_chipdetect).
+    adapter.chip().setBytes(TestSupport::randomBytes(size, 99));
 
     {
         auto writer = freshWindow(chip);
@@ -260,11 +263,13 @@ void TestChipTransfer::roundTripEveryChip()
 void TestChipTransfer::shortEditorWritesZerosPast()
 {
     VirtualAdapter adapter(QStringLiteral("24c02"));
+    adapter.chip().setBytes(TestSupport::randomBytes(256, 3)); // used: the check tells it
     auto w = freshWindow(QStringLiteral("24c02"));
     const QByteArray head = TestSupport::randomBytes(100, 2);
     w->editor()->setData(head);
     a.setValue(50);
     QSignalSpy progress(&a, &Counter::valueChanged);
+    ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Ok)}); // the 0x00 fill is asked
 
     QCOMPARE(w->writeActBt(), 0);
     QCOMPARE(adapter.chip().bytes(), head + QByteArray(156, '\0'));
@@ -423,6 +428,7 @@ void TestChipTransfer::writeFailures()
     QFETCH(QString, line);
 
     VirtualAdapter adapter(QStringLiteral("24c64"), 0x0304, plugged);
+    adapter.chip().setBytes(TestSupport::randomBytes(8192, 6)); // used: the check tells it
     auto w = freshWindow(QStringLiteral("24c64"));
     const QByteArray image = TestSupport::randomBytes(8192, 5);
     w->editor()->setData(image);
@@ -525,9 +531,17 @@ void TestChipTransfer::cancelStopsOperation()
 void TestChipTransfer::verifyFindsWrongChip()
 {
     VirtualAdapter adapter(QStringLiteral("24c64"));
+    adapter.chip().setBytes(TestSupport::randomBytes(8192, 22));
     auto w = freshWindow(QStringLiteral("24c02"));
     const QByteArray image = TestSupport::randomBytes(256, 23);
     w->editor()->setData(image);
+    // The check sees the wrong chip; going on anyway leaves it to the verify.
+    ModalAnswerer answerer({[](QDialog *dialog) {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+            if (b->text() == QStringLiteral("Go on anyway"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+    }});
 
     QCOMPARE(w->writeActBt(), -1);
     const QString text = statusText(*w);
@@ -753,6 +767,7 @@ void TestChipTransfer::compareShowsChipDifferences()
 void TestChipTransfer::chipOptionsReachTheWrite()
 {
     VirtualAdapter adapter(QStringLiteral("24c256"));
+    adapter.chip().setBytes(TestSupport::randomBytes(32768, 27)); // used: the check tells it
     auto w = freshWindow(QStringLiteral("24c256"));
     const QByteArray image = TestSupport::randomBytes(32768, 25);
     w->editor()->setData(image);
@@ -790,6 +805,7 @@ void TestChipTransfer::closingStopsTheOperationFirst()
     MainWindow *window = w.get();
     adapter.afterTransfers(
         100, [window] { QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection); });
+    ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Abort)}); // stop and close
 
     QCOMPARE(w->writeActBt(), -1);
     QVERIFY(statusText(*w).contains(QStringLiteral("\nCancelled after\n")));

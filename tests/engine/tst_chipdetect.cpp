@@ -60,6 +60,10 @@ private slots:
     void detectsSocket();
     void checkStopsWrongPairing_data();
     void checkStopsWrongPairing();
+    void checkLooksPastUniformStart_data();
+    void checkLooksPastUniformStart();
+    void firstPageShowsBlankChip_data();
+    void firstPageShowsBlankChip();
     void forceGoesOn();
     void partRoundTrips_data();
     void partRoundTrips();
@@ -170,8 +174,9 @@ void TestChipDetect::checkStopsWrongPairing_data()
                                          << "24c512" << false << "0x51";
     QTest::newRow("AT24CM01 on a 24xx1025") << "AT24CM01"
                                             << "24lc1025" << false << "0x51";
-    QTest::newRow("24LC1025 on an AT24CM01") << "24LC1025"
-                                             << "at24cm01" << false << "0x54";
+    QTest::newRow("24LC1025 on an AT24CM01")
+        << "24LC1025"
+        << "at24cm01" << false << "a 24c1024 (it answers at 0x50 0x51, nothing at 0x54)";
     QTest::newRow("24cm02 on an AT24CM01") << "24cm02"
                                            << "at24cm01" << false << "0x52";
 }
@@ -204,6 +209,105 @@ void TestChipDetect::checkStopsWrongPairing()
         QCOMPARE(adapter.chip().bytes(), before);
         QVERIFY(pageLengths(adapter.traffic()).isEmpty());
     }
+}
+
+// A chip whose first bytes are alike still gets checked: the check looks further in before
+// any page goes out.
+void TestChipDetect::checkLooksPastUniformStart_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<int>("uniformBytes");
+    QTest::addColumn<QString>("seems");
+
+    QTest::newRow("24c02 on a 24c64, 32 x 0xFF") << "24c02"
+                                                 << "24c64" << 32 << "two address bytes";
+    QTest::newRow("24c02 on a 24c64, 300 x 0xFF") << "24c02"
+                                                  << "24c64" << 300 << "two address bytes";
+    QTest::newRow("24c64 on a 24c02, 100 x 0xFF") << "24c64"
+                                                  << "24c02" << 100 << "one address byte";
+    QTest::newRow("24c512 on a 24c64, 1000 x 0xFF") << "24c512"
+                                                    << "24c64" << 1000 << "a 24c64";
+    QTest::newRow("24c02 on a 24c01, 40 x 0xFF") << "24c02"
+                                                 << "24c01" << 40 << "a 24c01";
+}
+
+void TestChipDetect::checkLooksPastUniformStart()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, present);
+    QFETCH(int, uniformBytes);
+    QFETCH(QString, seems);
+    VirtualAdapter adapter(present);
+    QByteArray contents = TestSupport::randomBytes(int(adapter.chip().size()), 8);
+    contents.replace(0, uniformBytes, QByteArray(uniformBytes, '\xFF'));
+    adapter.chip().setBytes(contents);
+    const EEPROM chip = chipNamed(chosen);
+    const QByteArray image = TestSupport::randomBytes(int(chip.size), 9);
+
+    for (const auto &op : std::initializer_list<std::function<ChipResult(ChipSession &)>>{
+             [&](ChipSession &s) { return s.write(chip, 0, image); },
+             [&](ChipSession &s) { return s.erase(chip); }}) {
+        adapter.clearRecords();
+        const ChipResult result = run(op);
+        QCOMPARE(result.status, ChipStatus::ChipMismatch);
+        QVERIFY2(result.message.contains(seems), qPrintable(result.message));
+        QCOMPARE(adapter.chip().bytes(), contents);
+        QVERIFY(pageLengths(adapter.traffic()).isEmpty());
+    }
+}
+
+// On a chip where all the check sees is alike, a write shows where its pages land: a wrong
+// chip ends up as it was and the write stops; on the right chip it goes on.
+void TestChipDetect::firstPageShowsBlankChip_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<char>("fill");
+    QTest::addColumn<int>("leadingFill"); // image bytes equal to the chip's fill at its start
+    QTest::addColumn<bool>("erase");
+
+    QTest::newRow("24c02 on a blank 24c64") << "24c02"
+                                            << "24c64" << '\xFF' << 0 << false;
+    QTest::newRow("24c64 on a blank 24c02") << "24c64"
+                                            << "24c02" << '\xFF' << 0 << false;
+    QTest::newRow("24c32 on a blank 24c16") << "24c32"
+                                            << "24c16" << '\xFF' << 0 << false;
+    QTest::newRow("24c02 on a blank 24c64, first page alike") << "24c02"
+                                                              << "24c64" << '\xFF' << 8 << false;
+    QTest::newRow("erase: 24c02 on a 24c64 of zeros") << "24c02"
+                                                      << "24c64" << '\x00' << 0 << true;
+    QTest::newRow("erase: 24c64 on a 24c02 of zeros") << "24c64"
+                                                      << "24c02" << '\x00' << 0 << true;
+    QTest::newRow("right chip") << "24c64"
+                                << "24c64" << '\xFF' << 0 << false;
+}
+
+void TestChipDetect::firstPageShowsBlankChip()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, present);
+    QFETCH(char, fill);
+    QFETCH(int, leadingFill);
+    QFETCH(bool, erase);
+    VirtualAdapter adapter(present);
+    const QByteArray contents(int(adapter.chip().size()), fill);
+    adapter.chip().setBytes(contents);
+    const EEPROM chip = chipNamed(chosen);
+    QByteArray image = TestSupport::randomBytes(int(chip.size), 10);
+    image.replace(0, leadingFill, QByteArray(leadingFill, fill));
+
+    const ChipResult result =
+        run([&](ChipSession &s) { return erase ? s.erase(chip) : s.write(chip, 0, image); });
+    if (chosen == present) {
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        QCOMPARE(adapter.chip().bytes(), image);
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+        return;
+    }
+    QCOMPARE(result.status, ChipStatus::ChipMismatch);
+    QVERIFY2(result.message.contains(chosen), qPrintable(result.message));
+    QCOMPARE(adapter.chip().bytes(), contents);
 }
 
 // Going on anyway does what was asked: the question is put once and the write runs.
