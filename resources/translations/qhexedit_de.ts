@@ -305,6 +305,14 @@ Als 0x00 schreiben?</translation>
         <source>Write cancelled: nothing written</source>
         <translation>Schreiben abgebrochen: nichts geschrieben</translation>
     </message>
+    <message>
+        <source>%1; to write without it, turn off keeping the old contents in the Options</source>
+        <translation>%1; um ohne Sicherung zu schreiben, das Sichern des alten Inhalts in den Optionen abschalten</translation>
+    </message>
+    <message>
+        <source>Old contents kept in</source>
+        <translation>Alter Inhalt gesichert in</translation>
+    </message>
 </context>
 <context>
     <name>ChipBackup</name>

@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/programmer.h"
 #include "app/settingsvalues.h"
+#include "files/chipbackup.h"
 #include "files/imageformats.h"
 #include "hexedit/qhexedit.h"
 #include "programmer/chipoperation.h"
@@ -200,6 +201,20 @@ ChipResult ChipActions::framed(const std::function<ChipResult(Session &)> &op,
 {
     ChipEvents events = this->events();
     events.mismatch = [this](const QString &found) { return confirmChipMismatch(m_window, found); };
+    if (readEditorSetting(QSettings(), editorSetting("KeepBackups"), QPalette()).toBool()) {
+        const QString chipName = m_window->chipTypeLabel();
+        events.backup = [this, chipName](uint32_t offset, const QByteArray &old) {
+            const ChipBackup::Saved saved =
+                ChipBackup::save(ChipBackup::defaultFolder(), chipName, offset, old);
+            if (!saved.ok)
+                return tr("%1; to write without it, turn off keeping the old contents in the "
+                          "Options")
+                    .arg(saved.error);
+            line(tr("Old contents kept in"));
+            line(saved.path);
+            return QString();
+        };
+    }
 
     m_status->show();
     if (showBar)

@@ -73,6 +73,7 @@ class TestChipActions : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void keysDuringAWrite_data();
@@ -108,6 +109,13 @@ void TestChipActions::initTestCase()
     QApplication::setApplicationName(QStringLiteral("Chipquill"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+}
+
+// The traffic and the borders looked at here are those of the write itself, without the read
+// that keeps the chip's old contents first.
+void TestChipActions::init()
+{
+    QSettings().setValue(QStringLiteral("KeepBackups"), false);
 }
 
 void TestChipActions::cleanup()

@@ -4,6 +4,7 @@
 #include "app/counter.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
+#include "files/chipbackup.h"
 #include "files/imageformats.h"
 #include "modalanswerer.h"
 #include "programmer/eeprom.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -153,6 +155,8 @@ class TestChipTransfer : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void writeKeepsOldContents();
     void roundTripEveryChip_data();
     void roundTripEveryChip();
     void shortEditorWritesZerosPast();
@@ -186,6 +190,48 @@ void TestChipTransfer::initTestCase()
     QApplication::setApplicationName(QStringLiteral("Chipquill"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+}
+
+// Keeping the chip's old contents adds a read before each write and erase: the traffic counted
+// here is without it, and writeKeepsOldContents turns it on.
+void TestChipTransfer::init()
+{
+    QSettings().setValue(QStringLiteral("KeepBackups"), false);
+}
+
+// With the option on, a write first keeps what the chip held, names the file in the status
+// window, and writes nothing when the file cannot be kept.
+void TestChipTransfer::writeKeepsOldContents()
+{
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    const QByteArray old = TestSupport::randomBytes(8192, 41);
+    const QByteArray image = TestSupport::randomBytes(8192, 42);
+    adapter.chip().setBytes(old);
+    QSettings().setValue(QStringLiteral("KeepBackups"), true);
+    QDir(ChipBackup::defaultFolder()).removeRecursively();
+
+    auto w = freshWindow(QStringLiteral("24c64"));
+    w->editor()->setData(image);
+    QCOMPARE(w->writeActBt(), 0);
+    QCOMPARE(adapter.chip().bytes(), image);
+    const QStringList kept = ChipBackup::list(ChipBackup::defaultFolder());
+    QCOMPARE(kept.size(), 1);
+    QFile backup(kept.first());
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    QVERIFY(backup.readAll() == old);
+    QVERIFY2(statusText(*w).contains(QStringLiteral("Old contents kept in\n") + kept.first()),
+             qPrintable(statusText(*w)));
+
+    // A file where the backup folder should be: the chip keeps the image written above.
+    QDir(ChipBackup::defaultFolder()).removeRecursively();
+    QFile blocker(ChipBackup::defaultFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    w->editor()->setData(old);
+    QVERIFY(w->writeActBt() != 0);
+    blocker.remove();
+    QCOMPARE(adapter.chip().bytes(), image);
+    QVERIFY2(statusText(*w).contains(QStringLiteral("Options")), qPrintable(statusText(*w)));
 }
 
 std::unique_ptr<MainWindow> TestChipTransfer::freshWindow(const QString &chip)
@@ -816,5 +862,5 @@ void TestChipTransfer::closingStopsTheOperationFirst()
     QTRY_VERIFY(alive.isNull());
 }
 
-QTEST_MAIN(TestChipTransfer)
+CHIPQUILL_TEST_MAIN(TestChipTransfer)
 #include "tst_chiptransfer.moc"
