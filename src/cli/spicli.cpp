@@ -381,6 +381,10 @@ int statusSpi(const SpiRequest &rq)
     // setting it refuses. (A one-time bit already set is only known from the chip.)
     if (chosen && !rq.settings.isEmpty()) {
         const spi::status::Table &t = spi::status::tableFor(chosen);
+        if (rq.volatileWrite && !t.volatileWrites)
+            return refuse(QStringLiteral("the %1 has no volatile status register writes; "
+                                         "leave out --volatile")
+                              .arg(QLatin1String(chosen->name)));
         const QString refusal = refusalOf(
             spi::status::apply(t, QVector<uint8_t>(t.registers.size(), 0), rq.settings), rq.force);
         if (!refusal.isEmpty())
