@@ -46,6 +46,7 @@ int usage(const char *self, FILE *to = stderr, int code = 2)
             "          [--interrupt-after N] [--interrupt-signal INT|TERM|HUP] [--unplug-after N]\n"
             "          [--empty-socket] [--write-protect] [--write-cycle-ms MS]\n"
             "          [--transfer-cost-ms MS] [--block-protect] [--stuck-busy]\n"
+            "          [--status-locked]\n"
             "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n"
             "       %s --help | --version\n",
             self, self);
@@ -68,6 +69,7 @@ struct AdapterSetup
     double transferCostMs = -1;
     bool blockProtect = false; // SPI flash: status register block-protect bits set
     bool stuckBusy = false;    // SPI flash: the busy bit never clears
+    bool statusLocked = false; // SPI flash: SRP0 set and the WP pin held low
 };
 
 } // namespace
@@ -119,6 +121,8 @@ int main(int argc, char **argv)
             current.blockProtect = true;
         } else if (a == "--stuck-busy") {
             current.stuckBusy = true;
+        } else if (a == "--status-locked") {
+            current.statusLocked = true;
         } else if (a == "--traffic") {
             showTraffic = true;
         } else {
@@ -162,6 +166,10 @@ int main(int argc, char **argv)
         if (adapter.flash()) {
             if (setup.blockProtect)
                 adapter.flash()->setStatus1(0x1C);
+            if (setup.statusLocked) {
+                adapter.flash()->setStatus1(adapter.flash()->status1(0) | 0x80);
+                adapter.flash()->setWpLow(true);
+            }
             adapter.flash()->setStuckBusy(setup.stuckBusy);
             // The program bounds its busy waits by the real clock: the chip keeps real time.
             adapter.flash()->setRealTime(true);

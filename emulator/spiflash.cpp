@@ -27,6 +27,9 @@ constexpr uint8_t opWriteStatus = 0x01, opProgram = 0x02, opRead = 0x03, opWrite
                   opRelease = 0xAB, opEnter4 = 0xB7, opChipErase = 0xC7, opErase64k = 0xD8,
                   opErase64k4 = 0xDC, opExit4 = 0xE9, opGlobalUnlock = 0x98, opReadBpr = 0x72,
                   opWriteBpr = 0x42;
+// The Winbond status registers beyond SR1 (and SR2 through 0x35 and 0x01).
+constexpr uint8_t opStatus3 = 0x15, opWriteStatus2 = 0x31, opWriteStatus3 = 0x11,
+                  opVolatileStatus = 0x50;
 
 // SST26 power-up: the eight 8 KiB blocks at either end have a read-lock and a write-lock bit
 // each (the first two bytes, write-lock bits set), every other block one write-lock bit.
@@ -118,7 +121,11 @@ void SpiFlash::powerCycle()
 {
     m_selected = false;
     m_cmd.clear();
-    m_status1 &= 0xFC; // the protect bits are non-volatile
+    // The protect bits are non-volatile; a volatile status write is lost.
+    m_status1 = m_stored[0];
+    m_status2 = m_stored[1];
+    m_status3 = m_stored[2];
+    m_volatileNext = false;
     m_fourByte = false;
     m_busyUntil = 0;
     m_resetEnabled = false;
@@ -201,7 +208,11 @@ void SpiFlash::begin(double now)
         opStatus2,     opErase32k,  opErase32k4,    opSfdp,         opChipErase2, opResetEnable,
         opReset,       opJedecId,   opRelease,      opEnter4,       opChipErase,  opErase64k,
         opErase64k4,   opExit4,     opGlobalUnlock, opReadBpr,      opWriteBpr};
-    if (std::find(std::begin(known), std::end(known), op) == std::end(known))
+    const bool winbondOnly =
+        op == opStatus3 || op == opWriteStatus2 || op == opWriteStatus3 || op == opVolatileStatus;
+    if (winbondOnly && !winbondRegisters())
+        fault(QStringLiteral("unknown command %1").arg(hexByte(op)));
+    else if (!winbondOnly && std::find(std::begin(known), std::end(known), op) == std::end(known))
         fault(QStringLiteral("unknown command %1").arg(hexByte(op)));
     if (op != opReset)
         m_resetEnabled = m_resetEnabled && op == opResetEnable;
@@ -226,6 +237,8 @@ uint8_t SpiFlash::transfer(uint8_t mosi, double now)
         return status1(now);
     case opStatus2:
         return m_type.winbondStatus2 ? m_status2 : 0xFF;
+    case opStatus3:
+        return winbondRegisters() ? m_status3 : 0xFF;
     case opReadBpr:
         if (!m_type.globalLock)
             return 0xFF;
@@ -254,6 +267,47 @@ uint8_t SpiFlash::transfer(uint8_t mosi, double now)
     }
     default:
         return 0xFF;
+    }
+}
+
+void SpiFlash::writeStatus(uint8_t op, double now)
+{
+    const bool isVolatile = m_volatileNext;
+    m_volatileNext = false;
+    if (m_cmd.size() < 2) {
+        fault(QStringLiteral("status write %1 without data").arg(hexByte(op)));
+        return;
+    }
+    if (!isVolatile && !(m_status1 & 0x02)) {
+        fault(QStringLiteral("status write without write enable"));
+        return;
+    }
+    m_status1 &= ~0x02;
+    if (!isVolatile)
+        startBusy(now, statusWriteSeconds);
+    const bool locked =
+        ((m_status1 & 0x80) && m_wpLow) || (winbondRegisters() && (m_status2 & 0x01));
+    if (locked)
+        return;
+    const auto put = [&](int reg, uint8_t v) {
+        uint8_t &value = reg == 0 ? m_status1 : reg == 1 ? m_status2 : m_status3;
+        if (reg == 0)
+            value = v & 0xFC;
+        else if (reg == 2)
+            value = uint8_t((value & ~0x66) | (v & 0x66)); // WPS, DRV0, DRV1 (and ADP)
+        else if (winbondRegisters())                       // SRP1, QE, CMP; LB1-LB3 only ever set
+            value = uint8_t((value & 0x84) | (v & 0x43) | ((value | v) & 0x38));
+        else
+            value = v;
+        if (!isVolatile)
+            m_stored[reg] = value;
+    };
+    if (op == opWriteStatus) {
+        put(0, uint8_t(m_cmd.at(1)));
+        if (m_cmd.size() >= 3 && m_type.winbondStatus2)
+            put(1, uint8_t(m_cmd.at(2)));
+    } else {
+        put(op == opWriteStatus2 ? 1 : 2, uint8_t(m_cmd.at(1)));
     }
 }
 
@@ -287,6 +341,9 @@ void SpiFlash::finish(double now)
         m_mem.replace(int(start), int(block), QByteArray(int(block), char(0xFF)));
         ++m_erases;
     };
+    if (op != opVolatileStatus && op != opWriteStatus && op != opWriteStatus2 &&
+        op != opWriteStatus3)
+        m_volatileNext = false; // 0x50 counts for the command right after it only
     switch (op) {
     case opWriteEnable:
         m_status1 |= 0x02;
@@ -321,12 +378,14 @@ void SpiFlash::finish(double now)
         m_bpr = m_cmd.mid(1);
         break;
     case opWriteStatus:
-        if (m_cmd.size() < 2 || !needWel(QStringLiteral("status write")))
-            break;
-        m_status1 = uint8_t(m_cmd.at(1)) & 0xFC;
-        if (m_cmd.size() >= 3 && m_type.winbondStatus2)
-            m_status2 = uint8_t(m_cmd.at(2));
-        startBusy(now, statusWriteSeconds);
+    case opWriteStatus2:
+    case opWriteStatus3:
+        if (winbondRegisters() || op == opWriteStatus)
+            writeStatus(op, now);
+        break;
+    case opVolatileStatus:
+        if (winbondRegisters())
+            m_volatileNext = true;
         break;
     case opProgram:
     case opProgram4: {

@@ -26,6 +26,10 @@
 //   maker's table): program and erase then change nothing, as on a real chip.
 // - 0xB7 / 0xE9 enter / leave 4-byte addressing (parts above 16 MiB); 0xAB release from deep
 //   power-down; 0x66 + 0x99 reset.
+// - Winbond status registers: 0x15 reads SR3; 0x31 / 0x11 write SR2 / SR3, 0x01 SR1 and SR2
+//   as its second byte. LB1-LB3 (SR2 bits 3..5) are one-time: once set they stay. SRP0 with
+//   the WP pin low, or SRP1, locks all three against writes. 0x50 makes the next status write
+//   volatile: it needs no write enable, and a power cycle brings the stored values back.
 class SpiFlash
 {
 public:
@@ -67,7 +71,11 @@ public:
     bool selected() const { return m_selected; }
 
     uint8_t status1(double now) const;
-    void setStatus1(uint8_t value) { m_status1 = value & 0xFC; }
+    void setStatus1(uint8_t value) { m_status1 = m_stored[0] = value & 0xFC; }
+    uint8_t status2() const { return m_status2; }
+    uint8_t status3() const { return m_status3; }
+    // The WP pin held low: with SRP0 set, the status registers take no writes.
+    void setWpLow(bool low) { m_wpLow = low; }
     bool fourByteMode() const { return m_fourByte; }
     bool globallyLocked() const { return anyBit(m_bpr); }
     QByteArray blockProtection() const { return m_bpr; }
@@ -99,6 +107,9 @@ private:
     bool protectedArray() const { return anyBit(m_bpr) || (m_status1 & 0x3C) != 0; }
     static bool anyBit(const QByteArray &bytes) { return bytes.count(char(0)) != bytes.size(); }
     void startBusy(double now, double seconds);
+    // The Winbond status registers (SR2 with its one-time bits, SR3, 0x50).
+    bool winbondRegisters() const { return m_type.winbondStatus2 && !m_type.globalLock; }
+    void writeStatus(uint8_t op, double now);
     static double wallNow();
 
     Type m_type;
@@ -109,6 +120,10 @@ private:
     QByteArray m_cmd;       // bytes of the current command
     uint8_t m_status1 = 0;
     uint8_t m_status2 = 0;
+    uint8_t m_status3 = 0;
+    uint8_t m_stored[3] = {0, 0, 0}; // what a power cycle brings back after volatile writes
+    bool m_volatileNext = false;     // 0x50 came: the next status write is volatile
+    bool m_wpLow = false;
     bool m_fourByte = false;
     QByteArray m_bpr; // SST26 block-protection register, empty on other parts
     bool m_realTime = false;

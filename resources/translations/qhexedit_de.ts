@@ -961,6 +961,18 @@ Als %1 schreiben?</translation>
         <translation>der Chip hat seinen Blockschutz behalten (Status %1): sein WP-Pin (3) liegt womöglich auf Low, oder das Statusregister ist gesperrt</translation>
     </message>
     <message>
+        <source>the %1 has no volatile status register writes</source>
+        <translation>der %1 kennt keine flüchtigen Schreibvorgänge in die Statusregister</translation>
+    </message>
+    <message>
+        <source>The status register kept its old value</source>
+        <translation>Das Statusregister hat seinen alten Wert behalten</translation>
+    </message>
+    <message>
+        <source>the chip did not take %1 (%2): its WP pin (3) may be held low while SRP0 is set, or SRP1 locks the status registers</source>
+        <translation>der Chip hat %1 nicht übernommen (%2): sein WP-Pin (3) liegt womöglich auf Low, während SRP0 gesetzt ist, oder SRP1 sperrt die Statusregister</translation>
+    </message>
+    <message>
         <source>the chip erase</source>
         <translation>dem Löschen des ganzen Chips</translation>
     </message>

@@ -148,6 +148,13 @@ struct Options
     QCommandLineOption noBackup{QStringLiteral("no-backup"),
                                 QStringLiteral("write, erase: do not keep the chip's old contents "
                                                "in ~/.local/share/chipquill/backups first.")};
+    QCommandLineOption set{QStringLiteral("set"),
+                           QStringLiteral("SPI flash, status: set a status bit, e.g. BP0=0 "
+                                          "(repeat it, or separate bits with commas)."),
+                           QStringLiteral("BIT=0|1")};
+    QCommandLineOption volatileWrite{QStringLiteral("volatile"),
+                                     QStringLiteral("SPI flash, status --set: write the bits "
+                                                    "only until power-off (0x50).")};
     QCommandLineOption allow1v8{QStringLiteral("allow-1v8"),
                                 QStringLiteral("SPI flash: work on a 1.8 V part (only through a "
                                                "1.8 V adapter).")};
@@ -763,6 +770,9 @@ std::optional<QStringList> optionsOf(const QString &command)
         return onChip + range + writing + checked;
     if (command == QLatin1String("blank"))
         return onChip;
+    if (command == QLatin1String("status"))
+        return onChip + QStringList{QStringLiteral("set"), QStringLiteral("volatile"),
+                                    QStringLiteral("force")};
     return std::nullopt;
 }
 
@@ -815,11 +825,14 @@ int runCli(const QStringList &arguments)
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("list, info, detect, read, write, verify, "
-                                                "compare, erase, blank or checksum (see below)."));
+                                                "compare, erase, blank, checksum or status "
+                                                "(see below)."));
     const Options o;
-    parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
-                       o.quiet, o.noVerify, o.fast, o.fixedWait, o.speed, o.force, o.unprotect,
-                       o.keepUnprotected, o.noBackup, o.allow1v8, o.format});
+    parser.addOptions(
+        {o.chip,     o.input,  o.output,       o.offset,          o.length,   o.pad,
+         o.truncate, o.device, o.quiet,        o.noVerify,        o.fast,     o.fixedWait,
+         o.speed,    o.force,  o.unprotect,    o.keepUnprotected, o.noBackup, o.allow1v8,
+         o.format,   o.set,    o.volatileWrite});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -842,7 +855,8 @@ int runCli(const QStringList &arguments)
     const QString command = positional.first();
     const QStringList chipCommands = {QStringLiteral("read"),   QStringLiteral("write"),
                                       QStringLiteral("verify"), QStringLiteral("compare"),
-                                      QStringLiteral("erase"),  QStringLiteral("blank")};
+                                      QStringLiteral("erase"),  QStringLiteral("blank"),
+                                      QStringLiteral("status")};
     if (command == QLatin1String("checksum") && parser.isSet(o.input) && !parser.isSet(o.chip))
         return checksumOfFile(parser.value(o.format), parser.value(o.input));
     if (command != QLatin1String("list") && command != QLatin1String("info") &&
@@ -960,10 +974,23 @@ int runCli(const QStringList &arguments)
             return stopped(result, consequence);
         };
         chipWorking = 1;
-        const int code = runSpi(rq);
+        int code = 0;
+        if (command == QLatin1String("status")) {
+            for (const QString &each : parser.values(o.set))
+                rq.settings += each.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            rq.volatileWrite = parser.isSet(o.volatileWrite);
+            rq.force = parser.isSet(o.force);
+            code = statusSpi(rq);
+        } else {
+            code = runSpi(rq);
+        }
         chipWorking = 0;
         return code;
     }
+    if (command == QLatin1String("status"))
+        return usageError(QStringLiteral("status shows the status registers of SPI flash; "
+                                         "%1 is no SPI flash part")
+                              .arg(quoted(chipName)));
     EEPROM chosen{};
     QString unknown;
     if (parser.isSet(o.chip) && !chipFromName(chipName, quoted(chipName), &chosen, &unknown))

@@ -10,6 +10,7 @@
 #include "programmer/chipsizes.h"
 #include "programmer/spiparts.h"
 #include "programmer/spisession.h"
+#include "programmer/statusbits.h"
 
 #include <cstdio>
 #include <optional>
@@ -86,6 +87,12 @@ QString spiHelp()
         "  --keep-unprotected            with --unprotect: leave the protection cleared\n"
         "  --allow-1v8                   run on a 1.8 V part: only with a 1.8 V adapter, since a\n"
         "                                3.3 V adapter can destroy or misread it\n"
+        "  status -c PART|auto           the status registers, every bit by name, and the\n"
+        "                                range the block-protect bits guard\n"
+        "  status -c PART --set BIT=0|1  set bits (--set again or BP0=0,BP1=0), then show the\n"
+        "                                registers again; --volatile: only until power-off;\n"
+        "                                a one-time lock bit (LB1-LB3) or a locking SRP needs\n"
+        "                                --force; a bit the chip does not take fails (exit 10)\n"
         "A write reads the chip first and erases and programs only the sectors and pages that\n"
         "differ, then verifies them. A write-protected chip is refused until --unprotect.\n"
         "A stop during a write waits until the sector being rewritten holds its new bytes;\n"
@@ -314,5 +321,115 @@ int runSpi(const SpiRequest &rq)
         std::printf("The %s is blank: all %u bytes are 0xFF.\n", qPrintable(g.name), g.size);
     else if (rq.command == QLatin1String("info"))
         std::printf("%s answered.\n", qPrintable(g.name));
+    return 0;
+}
+
+namespace {
+
+// "SR1 = 0x1C  BUSY=0 WEL=0 BP0=1 ...", one line per register, then the protected range.
+void printStatus(const spi::status::Table &t, const QVector<uint8_t> &values, uint32_t size)
+{
+    for (int r = 0; r < t.registers.size() && r < values.size(); ++r) {
+        QStringList bits;
+        for (const spi::status::Bit &b : t.bits) {
+            if (b.reg == r)
+                bits << QStringLiteral("%1=%2")
+                            .arg(QLatin1String(b.name))
+                            .arg(values[r] >> b.bit & 1);
+        }
+        std::printf("%s = 0x%02X  %s\n", t.registers[r].name, unsigned(values[r]),
+                    qPrintable(bits.join(QLatin1Char(' '))));
+    }
+    const spi::status::Protection p = spi::status::protectedRange(t, values, size);
+    if (!p.known)
+        return;
+    if (p.none()) {
+        std::printf("Protected: nothing\n");
+        return;
+    }
+    const uint32_t bytes = uint32_t(p.end - p.start + 1);
+    std::printf("Protected: %s-%s (%s%s) by %s\n", qPrintable(hex(uint32_t(p.start), 6)),
+                qPrintable(hex(uint32_t(p.end), 6)), qPrintable(sizeText(bytes)),
+                bytes == size ? ", the whole chip" : "",
+                qPrintable(p.bits.join(QStringLiteral(", "))));
+}
+
+// Settings the table refuses, or that need --force, as the refusal; empty when they may go.
+QString refusalOf(const spi::status::Change &change, bool force)
+{
+    if (!change.ok)
+        return change.error;
+    if (force || change.confirmations.isEmpty())
+        return QString();
+    QStringList why;
+    for (const spi::status::Confirmation &c : change.confirmations)
+        why << QStringLiteral("%1: %2").arg(c.setting, c.consequence);
+    return QStringLiteral("%1; add --force to set it all the same")
+        .arg(why.join(QStringLiteral("; ")));
+}
+
+} // namespace
+
+int statusSpi(const SpiRequest &rq)
+{
+    const spi::Part *chosen = nullptr;
+    if (rq.chip.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0)
+        chosen = spi::findPart(rq.chip);
+    if (rq.volatileWrite && rq.settings.isEmpty())
+        return refuse(QStringLiteral("--volatile goes with --set BIT=0|1"));
+    // A named part's table is known before the adapter is opened: nothing is sent for a
+    // setting it refuses. (A one-time bit already set is only known from the chip.)
+    if (chosen && !rq.settings.isEmpty()) {
+        const spi::status::Table &t = spi::status::tableFor(chosen);
+        if (rq.volatileWrite && !t.volatileWrites)
+            return refuse(QStringLiteral("the %1 has no volatile status register writes; "
+                                         "leave out --volatile")
+                              .arg(QLatin1String(chosen->name)));
+        const QString refusal = refusalOf(
+            spi::status::apply(t, QVector<uint8_t>(t.registers.size(), 0), rq.settings), rq.force);
+        if (!refusal.isEmpty())
+            return refuse(refusal);
+    }
+    ChipEvents events;
+    events.cancelled = rq.cancelled;
+    events.diagnostic = [](const QString &text) {
+        std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
+    };
+    ChipSettings settings;
+    settings.device = rq.device;
+    settings.allowLowVoltage = rq.allowLowVoltage;
+    const ChipResult result = runFlashOperation(settings, events, [&](SpiSession &session) {
+        spi::Geometry g;
+        SpiDetection found;
+        ChipResult done = session.prepareChip(chosen, &g, &found);
+        if (!done.ok())
+            return done;
+        const spi::status::Table &t =
+            found.part
+                ? spi::status::tableFor(found.part)
+                : spi::status::table(spi::status::familyOf(found.id[0], found.id[1], found.id[2]));
+        QVector<uint8_t> values;
+        done = session.readStatusRegisters(t, &values);
+        if (!done.ok())
+            return done;
+        if (!rq.quiet || rq.settings.isEmpty())
+            printStatus(t, values, g.size);
+        if (rq.settings.isEmpty())
+            return done;
+        const spi::status::Change change = spi::status::apply(t, values, rq.settings);
+        const QString refusal = refusalOf(change, rq.force);
+        if (!refusal.isEmpty())
+            return ChipResult::failure(ChipStatus::Usage, refusal);
+        QVector<uint8_t> after;
+        done = session.writeStatusRegisters(t, change.values, rq.volatileWrite, &after);
+        if (!after.isEmpty() && !rq.quiet) {
+            std::printf("%s:\n", rq.volatileWrite ? "After the volatile write (until power-off)"
+                                                  : "After the write");
+            printStatus(t, after, g.size);
+        }
+        return done;
+    });
+    if (!result.ok())
+        return fail(result);
     return 0;
 }

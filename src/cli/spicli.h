@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -29,6 +30,11 @@ struct SpiRequest
     bool keepUnprotected = false; // with unprotect: do not put the protection back
     bool backup = true;           // keep the chip's old contents before a write or an erase
     bool allowLowVoltage = false;
+    // status: the bits to set ("BP0=1"), a volatile write (0x50), and consent to settings
+    // that cannot be taken back.
+    QStringList settings;
+    bool volatileWrite = false;
+    bool force = false;
     std::function<bool()> cancelled;
     // Told true while a chip erase runs, which a stop cannot end, and false after it.
     std::function<void(bool running)> unstoppable;
@@ -49,6 +55,10 @@ constexpr uint32_t spiLargestImage = 256u << 20;
 // Whether -c names an SPI part (or "auto") rather than an EEPROM type.
 bool isSpiChipName(const QString &name);
 int runSpi(const SpiRequest &request);
+// status: shows the status registers bit by bit and the protected range; with settings, sets
+// those bits (refusing unknown and read-only names before the adapter is opened) and shows
+// the registers again.
+int statusSpi(const SpiRequest &request);
 // detect on the 25xx socket. With noChip given, no flash answering returns exit code 5 with
 // the message there instead of on standard error, so that the I2C bus can be tried next.
 int detectSpi(const QString &device, QString *noChip = nullptr);

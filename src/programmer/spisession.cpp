@@ -693,6 +693,98 @@ ChipResult SpiSession::restoreProtection(const spi::Geometry &g)
     return ChipResult::success();
 }
 
+ChipResult SpiSession::readStatusRegisters(const spi::status::Table &t, QVector<uint8_t> *values)
+{
+    values->clear();
+    for (const spi::status::Register &reg : t.registers) {
+        QByteArray reply;
+        const ChipResult r = command(QByteArray(1, char(reg.read)) + char(0), &reply);
+        if (!r.ok())
+            return r;
+        values->append(uint8_t(reply.at(1)));
+    }
+    return ChipResult::success();
+}
+
+namespace {
+
+// The bits of register reg that a write can change.
+uint8_t writableMask(const spi::status::Table &t, int reg)
+{
+    uint8_t mask = 0;
+    for (const spi::status::Bit &b : t.bits) {
+        if (b.reg == reg && b.access != spi::status::Access::ReadOnly)
+            mask |= uint8_t(1u << b.bit);
+    }
+    return mask;
+}
+
+} // namespace
+
+ChipResult SpiSession::writeStatusRegisters(const spi::status::Table &t,
+                                            const QVector<uint8_t> &wanted, bool volatileWrite,
+                                            QVector<uint8_t> *after)
+{
+    QVector<uint8_t> current;
+    ChipResult r = readStatusRegisters(t, &current);
+    if (!r.ok())
+        return r;
+    if (wanted.size() != current.size())
+        return ChipResult::failure(ChipStatus::Usage,
+                                   QStringLiteral("%1 status register values for %2 registers")
+                                       .arg(wanted.size())
+                                       .arg(current.size()));
+    bool changes = false;
+    for (int i = 0; i < current.size(); ++i)
+        changes = changes || ((current[i] ^ wanted[i]) & writableMask(t, i)) != 0;
+    const QVector<spi::status::Write> sends =
+        changes ? spi::status::writes(t, current, wanted, volatileWrite)
+                : QVector<spi::status::Write>();
+    if (changes && sends.isEmpty())
+        return ChipResult::failure(
+            ChipStatus::Usage, QCoreApplication::translate(
+                                   "ChipEngine", "the %1 has no volatile status register writes")
+                                   .arg(QLatin1String(t.name)));
+    for (const spi::status::Write &w : sends) {
+        r = command(QByteArray(1, char(w.enable)));
+        if (r.ok())
+            r = command(w.command);
+        if (r.ok())
+            r = waitReady(maxStatusWrite,
+                          QCoreApplication::translate("ChipEngine", "writing the status register"));
+        if (!r.ok())
+            return r;
+    }
+    QVector<uint8_t> back;
+    r = readStatusRegisters(t, &back);
+    if (!r.ok())
+        return r;
+    if (after)
+        *after = back;
+    QStringList missed, now;
+    for (int i = 0; i < back.size(); ++i) {
+        const uint8_t differs = (back[i] ^ wanted[i]) & writableMask(t, i);
+        if (!differs)
+            continue;
+        for (const spi::status::Bit &b : t.bits) {
+            if (b.reg == i && (differs >> b.bit & 1))
+                missed << QStringLiteral("%1=%2")
+                              .arg(QLatin1String(b.name))
+                              .arg(wanted[i] >> b.bit & 1);
+        }
+        now << QStringLiteral("%1 = %2").arg(QLatin1String(t.registers[i].name), hex(back[i], 2));
+    }
+    if (missed.isEmpty())
+        return ChipResult::success();
+    line(QCoreApplication::translate("ChipEngine", "The status register kept its old value"));
+    return ChipResult::failure(
+        ChipStatus::Protected,
+        QCoreApplication::translate("ChipEngine",
+                                    "the chip did not take %1 (%2): its WP pin (3) may be held "
+                                    "low while SRP0 is set, or SRP1 locks the status registers")
+            .arg(missed.join(QStringLiteral(", ")), now.join(QStringLiteral(", "))));
+}
+
 ChipResult SpiSession::withProtectionBack(const spi::Geometry &g, ChipResult result)
 {
     if (!m_restorePending || m_keepUnprotected)

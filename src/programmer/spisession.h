@@ -25,6 +25,7 @@
 #include "programmer/chipsession.h"
 #include "programmer/sfdp.h"
 #include "programmer/spiparts.h"
+#include "programmer/statusbits.h"
 
 #include <QByteArray>
 #include <QVector>
@@ -111,6 +112,13 @@ public:
     ChipResult unprotect(const spi::Geometry &g);
     // Puts back the protection unprotect() cleared, and reads it back.
     ChipResult restoreProtection(const spi::Geometry &g);
+    // Every register of the part's status table, each read with its own command.
+    ChipResult readStatusRegisters(const spi::status::Table &t, QVector<uint8_t> *values);
+    // Writes the registers whose writable bits differ from wanted (each after write enable, or
+    // after 0x50 with volatileWrite), then reads them back into *after: a bit the chip did not
+    // take fails the write (Protected), named with its register.
+    ChipResult writeStatusRegisters(const spi::status::Table &t, const QVector<uint8_t> &wanted,
+                                    bool volatileWrite, QVector<uint8_t> *after = nullptr);
 
     const SpiWriteStats &lastWriteStats() const { return m_stats; }
     static ChipResult checkRange(const spi::Geometry &g, uint32_t offset, uint32_t length);

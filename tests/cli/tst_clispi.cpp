@@ -71,6 +71,70 @@ private slots:
         QVERIFY2(QString::fromUtf8(r.out + r.err).contains(says), (r.out + r.err).constData());
     }
 
+    // status: every bit named, bits set and cleared with the registers shown again, names the
+    // table refuses and one-time bits without --force refused before the adapter is opened,
+    // and a register locked by SRP0 and the WP pin failing with the bits named.
+    void status_data()
+    {
+        QTest::addColumn<QStringList>("launcher");
+        QTest::addColumn<QStringList>("cli");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("says");
+        const QStringList w25q64{"--chip", "w25q64"};
+        QTest::newRow("registers named")
+            << w25q64 << QStringList{"status", "-c", "w25q64"} << 0
+            << QStringList{"SR1 = 0x00  BUSY=0 WEL=0 BP0=0 BP1=0 BP2=0 TB=0 SEC=0 SRP0=0\n"
+                           "SR2 = 0x00  SRP1=0 QE=0 LB1=0 LB2=0 LB3=0 CMP=0 SUS=0\n"
+                           "SR3 = 0x00  WPS=0 DRV0=0 DRV1=0\nProtected: nothing\n"};
+        QTest::newRow("BP0 set") << w25q64 << QStringList{"status", "-c", "auto", "--set", "bp0=1"}
+                                 << 0
+                                 << QStringList{"After the write:\nSR1 = 0x04  BUSY=0 WEL=0 BP0=1",
+                                                "Protected: 0x7e0000-0x7fffff (128 KiB) by BP0"};
+        QTest::newRow("protection cleared")
+            << (w25q64 + QStringList{"--block-protect"})
+            << QStringList{"status", "-c", "w25q64", "--set", "BP0=0,BP1=0", "--set", "BP2=0"} << 0
+            << QStringList{"SR1 = 0x1C", "After the write:\nSR1 = 0x00", "Protected: nothing"};
+        QTest::newRow("volatile") << w25q64 << QStringList{"status", "-c",   "w25q64",
+                                                           "--set",  "QE=1", "--volatile"}
+                                  << 0
+                                  << QStringList{"After the volatile write (until power-off):\n"
+                                                 "SR1 = 0x00",
+                                                 "SR2 = 0x02  SRP1=0 QE=1"};
+        QTest::newRow("unknown name")
+            << w25q64 << QStringList{"status", "-c", "w25q64", "--set", "BP0=1,XYZ=1"} << 2
+            << QStringList{"no status bit XYZ"};
+        QTest::newRow("read-only name")
+            << w25q64 << QStringList{"status", "-c", "w25q64", "--set", "WEL=1"} << 2
+            << QStringList{"WEL is read-only"};
+        QTest::newRow("one-time bit without --force")
+            << w25q64 << QStringList{"status", "-c", "w25q64", "--set", "LB1=1"} << 2
+            << QStringList{"LB1=1: the security register becomes read-only for ever; add --force"};
+        QTest::newRow("one-time bit with --force")
+            << w25q64 << QStringList{"status", "-c", "w25q64", "--set", "LB1=1", "--force"} << 0
+            << QStringList{"After the write:", "SR2 = 0x08  SRP1=0 QE=0 LB1=1"};
+        QTest::newRow("locked by SRP0 and WP")
+            << (w25q64 + QStringList{"--status-locked"})
+            << QStringList{"status", "-c", "w25q64", "--set", "BP1=1"} << 10
+            << QStringList{"did not take BP1=1 (SR1 = 0x80): its WP pin (3)"};
+        QTest::newRow("EEPROM type") << w25q64 << QStringList{"status", "-c", "24c02"} << 2
+                                     << QStringList{"no SPI flash part"};
+    }
+    void status()
+    {
+        QFETCH(QStringList, launcher);
+        QFETCH(QStringList, cli);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, says);
+        const Run r = launch(launcher, cli);
+        QVERIFY2(!r.err.contains("protocol fault"), r.err.constData());
+        QCOMPARE(r.exitCode, exitCode);
+        for (const QString &each : says)
+            QVERIFY2(QString::fromUtf8(r.out + r.err).contains(each), (r.out + r.err).constData());
+        // Refused before the adapter is opened: not even the registers were read.
+        if (exitCode == 2)
+            QCOMPARE(r.out, QByteArray());
+    }
+
     void writesOnlyTheChangedSector_data()
     {
         QTest::addColumn<QStringList>("extraLauncher");

@@ -357,6 +357,89 @@ private slots:
         checkClean(adapter);
     }
 
+    // Status bits by name: SR1 and SR2 go together in 0x01, SR3 in 0x11, a volatile write
+    // behind 0x50 is gone after a power cycle, a single-register part never gets 0x35, and a
+    // register that keeps its value (WP low under SRP0, a one-time bit) fails, bits named.
+    void statusRegistersWrittenAndReadBack_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<bool>("volatileWrite");
+        QTest::addColumn<bool>("wpLocked");
+        QTest::addColumn<bool>("clearLb1"); // after setting LB1, write it back to 0 raw
+        QTest::addColumn<ChipStatus>("status");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QByteArray>("afterPowerCycle");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("SR1 and SR2")
+            << "w25q64" << QStringList{"BP0=1", "QE=1"} << false << false << false << ChipStatus::Ok
+            << QByteArray("\x04\x02\x00", 3) << QByteArray("\x04\x02\x00", 3) << QString();
+        QTest::newRow("SR3") << "w25q64" << QStringList{"DRV0=1"} << false << false << false
+                             << ChipStatus::Ok << QByteArray("\x00\x00\x20", 3)
+                             << QByteArray("\x00\x00\x20", 3) << QString();
+        QTest::newRow("volatile") << "w25q64" << QStringList{"BP1=1", "CMP=1"} << true << false
+                                  << false << ChipStatus::Ok << QByteArray("\x08\x40\x00", 3)
+                                  << QByteArray("\x00\x00\x00", 3) << QString();
+        QTest::newRow("one register, no 0x35")
+            << "mx25l6406e" << QStringList{"BP2=1"} << false << false << false << ChipStatus::Ok
+            << QByteArray("\x10", 1) << QByteArray("\x10", 1) << QString();
+        QTest::newRow("WP low under SRP0")
+            << "w25q64" << QStringList{"BP0=1", "TB=1"} << false << true << false
+            << ChipStatus::Protected << QByteArray("\x80\x00\x00", 3)
+            << QByteArray("\x80\x00\x00", 3) << "did not take BP0=1, TB=1 (SR1 = 0x80)";
+        QTest::newRow("one-time bit stays")
+            << "w25q64" << QStringList{"LB1=1"} << false << false << true << ChipStatus::Protected
+            << QByteArray("\x00\x08\x00", 3) << QByteArray("\x00\x08\x00", 3)
+            << "LB1=0 (SR2 = 0x08)";
+    }
+    void statusRegistersWrittenAndReadBack()
+    {
+        QFETCH(QString, chip);
+        QFETCH(QStringList, settings);
+        QFETCH(bool, volatileWrite);
+        QFETCH(bool, wpLocked);
+        QFETCH(bool, clearLb1);
+        QFETCH(ChipStatus, status);
+        QFETCH(QByteArray, after);
+        QFETCH(QByteArray, afterPowerCycle);
+        QFETCH(QString, named);
+        VirtualAdapter adapter(chip);
+        if (wpLocked) {
+            adapter.flash()->setStatus1(0x80);
+            adapter.flash()->setWpLow(true);
+        }
+        const auto bytes = [](const QVector<uint8_t> &v) {
+            return QByteArray(reinterpret_cast<const char *>(v.constData()), v.size());
+        };
+        SpiSession session;
+        spi::Geometry g;
+        SpiDetection found;
+        QVERIFY(openChip(session, &g, false, &adapter).ok());
+        QVERIFY(session.detect(&found).ok());
+        const spi::status::Table &t = spi::status::tableFor(found.part);
+        QVector<uint8_t> now;
+        QVERIFY(session.readStatusRegisters(t, &now).ok());
+        const spi::status::Change change = spi::status::apply(t, now, settings);
+        QVERIFY2(change.ok, qPrintable(change.error));
+        QVector<uint8_t> wanted = change.values, back;
+        if (clearLb1) {
+            QVERIFY(session.writeStatusRegisters(t, wanted, false).ok());
+            wanted[1] &= ~0x08;
+        }
+        const ChipResult r = session.writeStatusRegisters(t, wanted, volatileWrite, &back);
+        session.close();
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.message.contains(named), qPrintable(r.message));
+        QCOMPARE(bytes(back), after);
+        QCOMPARE(sentOpcode(adapter.traffic(), 0x50), volatileWrite);
+        checkClean(adapter);
+        adapter.flash()->powerCycle();
+        const QByteArray model = QByteArray(1, char(adapter.flash()->status1(0))) +
+                                 char(adapter.flash()->status2()) +
+                                 char(adapter.flash()->status3());
+        QCOMPARE(model.left(afterPowerCycle.size()), afterPowerCycle);
+    }
+
     // Compare with a file hands over the whole chip for the window's marks while it counts only
     // the file's range; without the request only that range is read.
     void compareHandsOverTheWholeChip()
