@@ -46,6 +46,7 @@ int usage(const char *self, FILE *to = stderr, int code = 2)
             "          [--interrupt-after N] [--interrupt-signal INT|TERM|HUP] [--unplug-after N]\n"
             "          [--empty-socket] [--write-protect] [--write-cycle-ms MS]\n"
             "          [--transfer-cost-ms MS] [--block-protect] [--stuck-busy]\n"
+            "          [--flaky-contact]\n"
             "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n"
             "       %s --help | --version\n",
             self, self);
@@ -68,6 +69,7 @@ struct AdapterSetup
     double transferCostMs = -1;
     bool blockProtect = false; // SPI flash: status register block-protect bits set
     bool stuckBusy = false;    // SPI flash: the busy bit never clears
+    bool flakyContact = false; // SPI flash: every second read command flips a few bits
 };
 
 } // namespace
@@ -119,6 +121,8 @@ int main(int argc, char **argv)
             current.blockProtect = true;
         } else if (a == "--stuck-busy") {
             current.stuckBusy = true;
+        } else if (a == "--flaky-contact") {
+            current.flakyContact = true;
         } else if (a == "--traffic") {
             showTraffic = true;
         } else {
@@ -163,6 +167,7 @@ int main(int argc, char **argv)
             if (setup.blockProtect)
                 adapter.flash()->setStatus1(0x1C);
             adapter.flash()->setStuckBusy(setup.stuckBusy);
+            adapter.flash()->setFlakyContact(setup.flakyContact ? 2 : 0);
             // The program bounds its busy waits by the real clock: the chip keeps real time.
             adapter.flash()->setRealTime(true);
         }

@@ -74,6 +74,9 @@ public:
     // is put back afterwards unless keepUnprotected is set.
     void setUnprotect(bool on) { m_unprotect = on; }
     void setKeepUnprotected(bool on) { m_keepUnprotected = on; }
+    // read() reads the range a second time and fails with ContactFailure when the two differ,
+    // since a clip that touches badly reads differently each time. This skips the second read.
+    void setSingleRead(bool on) { m_singleRead = on; }
     // Nanoseconds on a monotonic clock, for the busy bounds; tests hand in a simulated one.
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
@@ -95,6 +98,7 @@ public:
     ChipResult prepareChip(const spi::Part *chosen, spi::Geometry *geometry,
                            SpiDetection *found = nullptr);
 
+    // *image is left empty when the second read disagrees with the first.
     ChipResult read(const spi::Geometry &g, uint32_t offset, uint32_t length, QByteArray *image);
     // Erases the whole chip (offset 0, length = size) or every sector touching the range.
     ChipResult erase(const spi::Geometry &g, uint32_t offset, uint32_t length);
@@ -124,6 +128,7 @@ private:
     ChipResult enterAddressing(const spi::Geometry &g);
     ChipResult leaveFourByte();
     QByteArray address(uint32_t at) const;
+    ChipResult readAgain(const spi::Geometry &g, uint32_t offset, const QByteArray &first);
     ChipResult readQuietly(const spi::Geometry &g, uint32_t offset, uint32_t length,
                            QByteArray *image, uint32_t progressBase, uint32_t progressTotal);
     ChipResult eraseUnit(const spi::Geometry &g, uint8_t opcode, uint32_t at, double maxSeconds);
@@ -146,6 +151,7 @@ private:
     bool m_allowLowVoltage = false;
     bool m_unprotect = false;
     bool m_keepUnprotected = false;
+    bool m_singleRead = false;
     // What unprotect() found, to be put back; cleared once it is.
     bool m_restorePending = false;
     uint8_t m_savedStatus = 0;
