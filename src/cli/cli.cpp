@@ -151,6 +151,10 @@ struct Options
     QCommandLineOption allow1v8{QStringLiteral("allow-1v8"),
                                 QStringLiteral("SPI flash: work on a 1.8 V part (only through a "
                                                "1.8 V adapter).")};
+    QCommandLineOption singleRead{QStringLiteral("single-read"),
+                                  QStringLiteral("SPI flash, read: read the chip once, without "
+                                                 "the second read that checks the clip's "
+                                                 "contact.")};
 };
 
 QString helpEpilogue()
@@ -754,7 +758,8 @@ std::optional<QStringList> optionsOf(const QString &command)
     const QStringList checked{QStringLiteral("force")};
     if (command == QLatin1String("read"))
         return onChip + range + checked +
-               QStringList{QStringLiteral("output"), QStringLiteral("format")};
+               QStringList{QStringLiteral("output"), QStringLiteral("format"),
+                           QStringLiteral("single-read")};
     if (command == QLatin1String("write"))
         return onChip + range + image + writing + checked;
     if (command == QLatin1String("verify") || command == QLatin1String("compare"))
@@ -817,9 +822,11 @@ int runCli(const QStringList &arguments)
                                  QStringLiteral("list, info, detect, read, write, verify, "
                                                 "compare, erase, blank or checksum (see below)."));
     const Options o;
-    parser.addOptions({o.chip, o.input, o.output, o.offset, o.length, o.pad, o.truncate, o.device,
-                       o.quiet, o.noVerify, o.fast, o.fixedWait, o.speed, o.force, o.unprotect,
-                       o.keepUnprotected, o.noBackup, o.allow1v8, o.format});
+    parser.addOptions({o.chip,     o.input,    o.output,    o.offset,
+                       o.length,   o.pad,      o.truncate,  o.device,
+                       o.quiet,    o.noVerify, o.fast,      o.fixedWait,
+                       o.speed,    o.force,    o.unprotect, o.keepUnprotected,
+                       o.noBackup, o.allow1v8, o.format,    o.singleRead});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -939,6 +946,7 @@ int runCli(const QStringList &arguments)
         rq.backup = !parser.isSet(o.noBackup);
         rq.unstoppable = [](bool running) { chipEraseRunning = running ? 1 : 0; };
         rq.allowLowVoltage = parser.isSet(o.allow1v8);
+        rq.singleRead = parser.isSet(o.singleRead);
         rq.cancelled = [] { return stopRequested(); };
         rq.loadInput = [](const QString &source, QByteArray *image) {
             qint64 fileSize = -1;

@@ -86,6 +86,8 @@ QString spiHelp()
         "  --keep-unprotected            with --unprotect: leave the protection cleared\n"
         "  --allow-1v8                   run on a 1.8 V part: only with a 1.8 V adapter, since a\n"
         "                                3.3 V adapter can destroy or misread it\n"
+        "  --single-read                 read: read the chip once; by default it is read twice\n"
+        "                                and nothing is saved when the two differ (exit code 11)\n"
         "A write reads the chip first and erases and programs only the sectors and pages that\n"
         "differ, then verifies them. A write-protected chip is refused until --unprotect.\n"
         "A stop during a write waits until the sector being rewritten holds its new bytes;\n"
@@ -191,6 +193,7 @@ int runSpi(const SpiRequest &rq)
     TerminalProgress progress(terminal, rq.command);
     ChipEvents events;
     events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
+    events.phase = [&progress](const QString &name) { progress.startPhase(name); };
     events.cancelled = rq.cancelled;
     // The status lines are the window's; the counts follow in one line at the end. Which
     // adapter was taken among several still says so.
@@ -214,6 +217,7 @@ int runSpi(const SpiRequest &rq)
     SpiWriteStats stats;
     const ChipResult result = runFlashOperation(settings, events, [&](SpiSession &session) {
         session.setKeepUnprotected(rq.keepUnprotected);
+        session.setSingleRead(rq.singleRead);
         if (rq.unstoppable)
             session.setUnstoppableNotice(rq.unstoppable);
         ChipResult done = session.prepareChip(chosen, &g);
