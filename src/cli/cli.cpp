@@ -152,9 +152,9 @@ struct Options
                                 QStringLiteral("SPI flash: work on a 1.8 V part (only through a "
                                                "1.8 V adapter).")};
     QCommandLineOption singleRead{QStringLiteral("single-read"),
-                                  QStringLiteral("SPI flash, read: read the chip once, without "
-                                                 "the second read that checks the clip's "
-                                                 "contact.")};
+                                  QStringLiteral("SPI flash, read and compare: read the chip "
+                                                 "once, without the second read that checks "
+                                                 "the clip's contact.")};
 };
 
 QString helpEpilogue()
@@ -762,8 +762,10 @@ std::optional<QStringList> optionsOf(const QString &command)
                            QStringLiteral("single-read")};
     if (command == QLatin1String("write"))
         return onChip + range + image + writing + checked;
-    if (command == QLatin1String("verify") || command == QLatin1String("compare"))
+    if (command == QLatin1String("verify"))
         return onChip + range + image;
+    if (command == QLatin1String("compare"))
+        return onChip + range + image + QStringList{QStringLiteral("single-read")};
     if (command == QLatin1String("erase"))
         return onChip + range + writing + checked;
     if (command == QLatin1String("blank"))

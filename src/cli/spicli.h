@@ -29,7 +29,7 @@ struct SpiRequest
     bool keepUnprotected = false; // with unprotect: do not put the protection back
     bool backup = true;           // keep the chip's old contents before a write or an erase
     bool allowLowVoltage = false;
-    bool singleRead = false; // read: skip the second read that checks the contact
+    bool singleRead = false; // read, compare: skip the second read that checks the contact
     std::function<bool()> cancelled;
     // Told true while a chip erase runs, which a stop cannot end, and false after it.
     std::function<void(bool running)> unstoppable;

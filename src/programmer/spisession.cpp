@@ -1137,7 +1137,7 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
 }
 
 ChipResult SpiSession::compareWith(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
-                                   const QString &what, QByteArray *wholeChip)
+                                   const QString &what, bool twice, QByteArray *wholeChip)
 {
     ChipResult r = checkRange(g, offset, uint32_t(image.size()));
     if (!r.ok())
@@ -1159,6 +1159,16 @@ ChipResult SpiSession::compareWith(const spi::Geometry &g, uint32_t offset, cons
             ++result.differences;
         }
     }
+    // Differences a loose clip made up would change on a second read: a compare takes one
+    // before it reports them. A match needs none.
+    if (result.differences != 0 && twice && !m_singleRead) {
+        r = wholeChip ? readAgain(g, 0, *wholeChip) : readAgain(g, offset, got);
+        if (!r.ok()) {
+            if (wholeChip)
+                wholeChip->clear();
+            return r;
+        }
+    }
     if (result.differences == 0) {
         line(QCoreApplication::translate("ChipEngine", "%1: the chip matches").arg(what));
         return result;
@@ -1175,14 +1185,16 @@ ChipResult SpiSession::compareWith(const spi::Geometry &g, uint32_t offset, cons
 
 ChipResult SpiSession::verify(const spi::Geometry &g, uint32_t offset, const QByteArray &image)
 {
-    return compareWith(g, offset, image, QCoreApplication::translate("ChipEngine", "Verify"));
+    return compareWith(g, offset, image, QCoreApplication::translate("ChipEngine", "Verify"),
+                       false);
 }
 
 ChipResult SpiSession::compare(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
                                QByteArray *wholeChip)
 {
     return compareWith(g, offset, image,
-                       QCoreApplication::translate("ChipEngine", "Compare with file"), wholeChip);
+                       QCoreApplication::translate("ChipEngine", "Compare with file"), true,
+                       wholeChip);
 }
 
 ChipResult SpiSession::blankCheck(const spi::Geometry &g)

@@ -75,7 +75,8 @@ public:
     void setUnprotect(bool on) { m_unprotect = on; }
     void setKeepUnprotected(bool on) { m_keepUnprotected = on; }
     // read() reads the range a second time and fails with ContactFailure when the two differ,
-    // since a clip that touches badly reads differently each time. This skips the second read.
+    // since a clip that touches badly reads differently each time; compare() does so when it
+    // finds differences. This skips the second read.
     void setSingleRead(bool on) { m_singleRead = on; }
     // Nanoseconds on a monotonic clock, for the busy bounds; tests hand in a simulated one.
     using Clock = std::function<qint64()>;
@@ -139,7 +140,7 @@ private:
     ChipResult withProtectionBack(const spi::Geometry &g, ChipResult result);
     ChipResult blankRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
     ChipResult compareWith(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
-                           const QString &what, QByteArray *wholeChip = nullptr);
+                           const QString &what, bool twice, QByteArray *wholeChip = nullptr);
     void line(const QString &text) const;
     bool cancelled() const;
 

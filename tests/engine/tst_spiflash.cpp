@@ -325,6 +325,39 @@ private slots:
         checkClean(adapter);
     }
 
+    // A compare that finds differences reads again first: a flaky clip is told apart from a
+    // chip that really differs.
+    void compareReadsAgainBeforeItDiffers_data()
+    {
+        QTest::addColumn<bool>("flaky");
+        QTest::addColumn<bool>("singleRead");
+        QTest::addColumn<ChipStatus>("status");
+        QTest::newRow("good contact") << false << false << ChipStatus::Differs;
+        QTest::newRow("flaky contact") << true << false << ChipStatus::ContactFailure;
+        QTest::newRow("flaky contact, single read") << true << true << ChipStatus::Differs;
+    }
+    void compareReadsAgainBeforeItDiffers()
+    {
+        QFETCH(bool, flaky);
+        QFETCH(bool, singleRead);
+        QFETCH(ChipStatus, status);
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        const QByteArray chipBytes = TestSupport::randomBytes(0x2000, 15);
+        adapter.flash()->setBytes(chipBytes);
+        adapter.flash()->setFlakyContact(flaky ? 2 : 0);
+        QByteArray image = chipBytes.mid(0x1000, 0x800);
+        image[0x100] = char(~uint8_t(image.at(0x100)));
+        SpiSession session;
+        session.setSingleRead(singleRead);
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        const ChipResult r = session.compare(g, 0x1000, image);
+        session.close();
+        QVERIFY2(r.status == status, qPrintable(r.message));
+        QCOMPARE(r.firstDifference, qint64(status == ChipStatus::Differs ? 0x1100 : 0x1005));
+        checkClean(adapter);
+    }
+
     // A verify that fails on a few lone bits says the clip may be at fault, after its own words.
     void writeVerifyBlamesScatteredBitsOnTheClip()
     {
