@@ -47,6 +47,7 @@ int usage(const char *self, FILE *to = stderr, int code = 2)
             "          [--empty-socket] [--write-protect] [--write-cycle-ms MS]\n"
             "          [--transfer-cost-ms MS] [--block-protect] [--stuck-busy]\n"
             "          [--status-locked]\n"
+            "          [--flaky-contact]\n"
             "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n"
             "       %s --help | --version\n",
             self, self);
@@ -70,6 +71,7 @@ struct AdapterSetup
     bool blockProtect = false; // SPI flash: status register block-protect bits set
     bool stuckBusy = false;    // SPI flash: the busy bit never clears
     bool statusLocked = false; // SPI flash: SRP0 set and the WP pin held low
+    bool flakyContact = false; // SPI flash: every second read command flips a few bits
 };
 
 } // namespace
@@ -123,6 +125,8 @@ int main(int argc, char **argv)
             current.stuckBusy = true;
         } else if (a == "--status-locked") {
             current.statusLocked = true;
+        } else if (a == "--flaky-contact") {
+            current.flakyContact = true;
         } else if (a == "--traffic") {
             showTraffic = true;
         } else {
@@ -171,6 +175,7 @@ int main(int argc, char **argv)
                 adapter.flash()->setWpLow(true);
             }
             adapter.flash()->setStuckBusy(setup.stuckBusy);
+            adapter.flash()->setFlakyContact(setup.flakyContact ? 2 : 0);
             // The program bounds its busy waits by the real clock: the chip keeps real time.
             adapter.flash()->setRealTime(true);
         }

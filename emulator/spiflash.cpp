@@ -216,6 +216,12 @@ void SpiFlash::begin(double now)
         fault(QStringLiteral("unknown command %1").arg(hexByte(op)));
     if (op != opReset)
         m_resetEnabled = m_resetEnabled && op == opResetEnable;
+    m_flipMask = 0;
+    if (op == opRead || op == opRead4 || op == opFastRead || op == opFastRead4) {
+        ++m_reads;
+        if (m_flakyEvery > 0 && m_reads % m_flakyEvery == 0)
+            m_flipMask = uint8_t(1u << (m_reads / m_flakyEvery % 8));
+    }
 }
 
 uint8_t SpiFlash::transfer(uint8_t mosi, double now)
@@ -262,8 +268,10 @@ uint8_t SpiFlash::transfer(uint8_t mosi, double now)
         const int first = 1 + ab + dummy; // bytes before data
         if (n <= first)
             return 0xFF;
-        const uint32_t at = (address() + uint32_t(n - 1 - first)) % m_type.size;
-        return uint8_t(m_mem.at(int(at)));
+        const int index = n - 1 - first; // data byte of this command
+        const uint32_t at = (address() + uint32_t(index)) % m_type.size;
+        const bool flips = index % flakyStride == 5 && index / flakyStride < flakyBytes;
+        return uint8_t(uint8_t(m_mem.at(int(at))) ^ (flips ? m_flipMask : 0));
     }
     default:
         return 0xFF;

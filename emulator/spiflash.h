@@ -90,6 +90,12 @@ public:
     void setStuckBusy(bool stuck) { m_stuckBusy = stuck; }
     // The next program or erase never ends: the chip stays busy from then on.
     void setHangOnNextWrite(bool hang) { m_hangOnWrite = hang; }
+    // A clip that touches badly: every Nth read command (0: none) returns a few bytes with one
+    // bit flipped, a bit that moves on with each such command, so two reads of the same range
+    // disagree.
+    void setFlakyContact(int everyNthRead) { m_flakyEvery = everyNthRead; }
+    static constexpr int flakyStride = 512; // the flipped bytes lie this far apart in a command
+    static constexpr int flakyBytes = 3;    // at most this many bytes flip per command
     void powerCycle();
 
     // Counts of what actually changed the array, for tests of "only what differs".
@@ -131,6 +137,9 @@ private:
     bool m_resetEnabled = false;
     bool m_stuckBusy = false;
     bool m_hangOnWrite = false;
+    int m_flakyEvery = 0;
+    int m_reads = 0;        // read commands begun, for the flaky contact
+    uint8_t m_flipMask = 0; // what this read command flips, 0: nothing
     double m_busyUntil = 0;
     int m_pagesProgrammed = 0;
     int m_erases = 0;

@@ -929,6 +929,26 @@ Als %1 schreiben?</translation>
         <translation>%1 Bytes gelesen</translation>
     </message>
     <message>
+        <source>Reading it again to check the contact</source>
+        <translation>Erneutes Lesen prüft den Kontakt</translation>
+    </message>
+    <message>
+        <source>The two reads differ in %1 bytes</source>
+        <translation>Die beiden Lesevorgänge weichen in %1 Bytes ab</translation>
+    </message>
+    <message>
+        <source>two reads of the chip differ in %1 bytes, the first at %2; %3</source>
+        <translation>zwei Lesevorgänge des Chips weichen in %1 Bytes ab, das erste bei %2; %3</translation>
+    </message>
+    <message>
+        <source>the clip may touch badly: reseat it (check that pin 1 is on the chip&apos;s pin 1 and every contact sits on its pin), then read again</source>
+        <translation>die Klemme hat womöglich schlechten Kontakt: setzen Sie sie neu auf (Pin 1 auf Pin 1 des Chips, jeder Kontakt auf seinem Pin) und lesen Sie erneut</translation>
+    </message>
+    <message>
+        <source>the clip may touch badly: reseat it (check that pin 1 is on the chip&apos;s pin 1 and every contact sits on its pin), then verify again</source>
+        <translation>die Klemme hat womöglich schlechten Kontakt: setzen Sie sie neu auf (Pin 1 auf Pin 1 des Chips, jeder Kontakt auf seinem Pin) und verifizieren Sie erneut</translation>
+    </message>
+    <message>
         <source>Failed to read from the flash chip</source>
         <translation>Lesen aus dem Flash-Chip fehlgeschlagen</translation>
     </message>
@@ -2036,6 +2056,14 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
     <message>
         <source>Before a write or an erase changes the chip, the bytes it replaces are saved in ~/.local/share/chipquill/backups (the newest 50 are kept).</source>
         <translation>Bevor Schreiben oder Löschen den Chip ändert, werden die ersetzten Bytes in ~/.local/share/chipquill/backups gesichert (die neuesten 50 bleiben erhalten).</translation>
+    </message>
+    <message>
+        <source>Read flash chips twice to check the clip&apos;s contact</source>
+        <translation>Flash-Chips zweimal lesen, um den Kontakt der Klemme zu prüfen</translation>
+    </message>
+    <message>
+        <source>A clip that touches badly reads differently each time: when the two reads differ, the read fails and the editor keeps what it held.</source>
+        <translation>Eine Klemme mit schlechtem Kontakt liest jedes Mal anders: Weichen die beiden Lesevorgänge ab, schlägt das Lesen fehl und der Editor behält seinen Inhalt.</translation>
     </message>
 </context>
 <context>

@@ -125,9 +125,12 @@ int ChipActions::flashWork(FlashWork work)
     settings.verifyAfterWrite =
         readEditorSetting(QSettings(), editorSetting("VerifyAfterWrite"), QPalette()).toBool();
     settings.allowLowVoltage = true; // asked above
+    const bool singleRead =
+        !readEditorSetting(QSettings(), editorSetting("DoubleRead"), QPalette()).toBool();
     const bool changes = work == FlashWork::Write || work == FlashWork::Erase;
     const ChipResult result = runFlash(
         [&](SpiSession &session) {
+            session.setSingleRead(singleRead);
             spi::Geometry g;
             SpiDetection found;
             const ChipResult prepared = session.prepareChip(part, &g, &found);

@@ -49,7 +49,7 @@ struct EditorSetting
 // The editor's display options, then the chip options (verify after write, fast write, bus at
 // 400 kHz, keeping the chip's old contents), which have no apply: the chip actions read them
 // when they start.
-const std::array<EditorSetting, 15> &editorSettings();
+const std::array<EditorSetting, 16> &editorSettings();
 const EditorSetting &editorSetting(const char *key);
 
 // Font limits: a longer family name or a size outside these gives the default font.

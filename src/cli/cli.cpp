@@ -158,6 +158,10 @@ struct Options
     QCommandLineOption allow1v8{QStringLiteral("allow-1v8"),
                                 QStringLiteral("SPI flash: work on a 1.8 V part (only through a "
                                                "1.8 V adapter).")};
+    QCommandLineOption singleRead{QStringLiteral("single-read"),
+                                  QStringLiteral("SPI flash, read and compare: read the chip "
+                                                 "once, without the second read that checks "
+                                                 "the clip's contact.")};
 };
 
 QString helpEpilogue()
@@ -761,11 +765,14 @@ std::optional<QStringList> optionsOf(const QString &command)
     const QStringList checked{QStringLiteral("force")};
     if (command == QLatin1String("read"))
         return onChip + range + checked +
-               QStringList{QStringLiteral("output"), QStringLiteral("format")};
+               QStringList{QStringLiteral("output"), QStringLiteral("format"),
+                           QStringLiteral("single-read")};
     if (command == QLatin1String("write"))
         return onChip + range + image + writing + checked;
-    if (command == QLatin1String("verify") || command == QLatin1String("compare"))
+    if (command == QLatin1String("verify"))
         return onChip + range + image;
+    if (command == QLatin1String("compare"))
+        return onChip + range + image + QStringList{QStringLiteral("single-read")};
     if (command == QLatin1String("erase"))
         return onChip + range + writing + checked;
     if (command == QLatin1String("blank"))
@@ -829,10 +836,10 @@ int runCli(const QStringList &arguments)
                                                 "(see below)."));
     const Options o;
     parser.addOptions(
-        {o.chip,     o.input,  o.output,       o.offset,          o.length,   o.pad,
-         o.truncate, o.device, o.quiet,        o.noVerify,        o.fast,     o.fixedWait,
-         o.speed,    o.force,  o.unprotect,    o.keepUnprotected, o.noBackup, o.allow1v8,
-         o.format,   o.set,    o.volatileWrite});
+        {o.chip,     o.input,  o.output,        o.offset,          o.length,   o.pad,
+         o.truncate, o.device, o.quiet,         o.noVerify,        o.fast,     o.fixedWait,
+         o.speed,    o.force,  o.unprotect,     o.keepUnprotected, o.noBackup, o.allow1v8,
+         o.format,   o.set,    o.volatileWrite, o.singleRead});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -953,6 +960,7 @@ int runCli(const QStringList &arguments)
         rq.backup = !parser.isSet(o.noBackup);
         rq.unstoppable = [](bool running) { chipEraseRunning = running ? 1 : 0; };
         rq.allowLowVoltage = parser.isSet(o.allow1v8);
+        rq.singleRead = parser.isSet(o.singleRead);
         rq.cancelled = [] { return stopRequested(); };
         rq.loadInput = [](const QString &source, QByteArray *image) {
             qint64 fileSize = -1;

@@ -93,6 +93,10 @@ QString spiHelp()
         "                                registers again; --volatile: only until power-off;\n"
         "                                a one-time lock bit (LB1-LB3) or a locking SRP needs\n"
         "                                --force; a bit the chip does not take fails (exit 10)\n"
+        "  --single-read                 read, compare: read the chip once; by default a read\n"
+        "                                reads it twice and saves nothing when the two differ\n"
+        "                                (exit code 11), and a compare reads it again before\n"
+        "                                it reports differences\n"
         "A write reads the chip first and erases and programs only the sectors and pages that\n"
         "differ, then verifies them. A write-protected chip is refused until --unprotect.\n"
         "A stop during a write waits until the sector being rewritten holds its new bytes;\n"
@@ -198,6 +202,7 @@ int runSpi(const SpiRequest &rq)
     TerminalProgress progress(terminal, rq.command);
     ChipEvents events;
     events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
+    events.phase = [&progress](const QString &name) { progress.startPhase(name); };
     events.cancelled = rq.cancelled;
     // The status lines are the window's; the counts follow in one line at the end. Which
     // adapter was taken among several still says so.
@@ -221,6 +226,7 @@ int runSpi(const SpiRequest &rq)
     SpiWriteStats stats;
     const ChipResult result = runFlashOperation(settings, events, [&](SpiSession &session) {
         session.setKeepUnprotected(rq.keepUnprotected);
+        session.setSingleRead(rq.singleRead);
         if (rq.unstoppable)
             session.setUnstoppableNotice(rq.unstoppable);
         ChipResult done = session.prepareChip(chosen, &g);

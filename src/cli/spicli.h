@@ -35,6 +35,7 @@ struct SpiRequest
     QStringList settings;
     bool volatileWrite = false;
     bool force = false;
+    bool singleRead = false; // read, compare: skip the second read that checks the contact
     std::function<bool()> cancelled;
     // Told true while a chip erase runs, which a stop cannot end, and false after it.
     std::function<void(bool running)> unstoppable;

@@ -14,6 +14,8 @@ const ExitCodeInfo exitCodeTable[] = {
     {ChipStatus::FileError, "the image file cannot be read or written"},
     {ChipStatus::ChipMismatch, "the chip does not match the chosen type"},
     {ChipStatus::Protected, "the chip is write-protected (SPI flash: --unprotect clears it)"},
+    {ChipStatus::ContactFailure,
+     "bad contact: two reads of the SPI flash differ (reseat the clip)"},
     {ChipStatus::Interrupted, "interrupted (Ctrl+C) after a whole block or page"},
 };
 const int exitCodeCount = sizeof exitCodeTable / sizeof exitCodeTable[0];

@@ -19,6 +19,7 @@ enum class ChipStatus : int
     FileError = 8,            // an image file cannot be read or written (command line only)
     ChipMismatch = 9,         // the chip in the socket does not match the chosen type
     Protected = 10,           // the chip is write-protected and was not asked to clear it
+    ContactFailure = 11,      // two reads of a flash differ: the clip touches badly
     Interrupted = 130,        // stopped on request after a whole block or page
 };
 

@@ -43,7 +43,7 @@ struct ChipEvents
     // Asked between blocks and pages: true stops the operation there.
     std::function<bool()> cancelled;
     // A new phase of the operation begins under this name: "verify" when a write or an erase
-    // reads the chip back.
+    // reads the chip back, "second read" when a flash is read again to check the contact.
     std::function<void(const QString &name)> phase;
     // A diagnostic for the standard error stream (the window prints the failed wait there).
     std::function<void(const QString &text)> diagnostic;

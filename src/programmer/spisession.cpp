@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPair>
 #include <QStringList>
 
 #include <libusb.h>
@@ -44,6 +45,34 @@ constexpr char erased = char(0xFF);
 QString hex(qint64 v, int width = 6)
 {
     return QStringLiteral("0x%1").arg(v, width, 16, QLatin1Char('0'));
+}
+
+// What bytes that change from one read to the next call for.
+QString contactAdvice(bool afterWrite)
+{
+    return afterWrite ? QCoreApplication::translate("ChipEngine",
+                                                    "the clip may touch badly: reseat it (check "
+                                                    "that pin 1 is on the chip's pin 1 and every "
+                                                    "contact sits on its pin), then verify again")
+                      : QCoreApplication::translate("ChipEngine",
+                                                    "the clip may touch badly: reseat it (check "
+                                                    "that pin 1 is on the chip's pin 1 and every "
+                                                    "contact sits on its pin), then read again");
+}
+
+// A few bytes spread out, each off by one bit: what a loose contact does, not a bad write.
+bool looksLikeContact(const QVector<QPair<uint32_t, uint8_t>> &diffs)
+{
+    if (diffs.isEmpty() || diffs.size() > 16)
+        return false;
+    for (int i = 0; i < diffs.size(); ++i) {
+        const uint8_t x = diffs[i].second;
+        if ((x & (x - 1)) != 0)
+            return false; // more than one bit
+        if (i > 0 && diffs[i].first == diffs[i - 1].first + 1)
+            return false; // a run of bytes
+    }
+    return true;
 }
 
 struct Pending
@@ -549,11 +578,50 @@ ChipResult SpiSession::read(const spi::Geometry &g, uint32_t offset, uint32_t le
     line(QCoreApplication::translate("ChipEngine", "Reading %1 bytes").arg(length));
     line(QCoreApplication::translate("ChipEngine", "of the %1 from %2").arg(g.name, hex(offset)));
     r = readQuietly(g, offset, length, image, 0, length);
+    if (r.ok() && !m_singleRead)
+        r = readAgain(g, offset, *image);
     if (r.ok())
         line(QCoreApplication::translate("ChipEngine", "Read %1 bytes").arg(length));
-    else if (r.status != ChipStatus::Interrupted)
+    else if (r.status != ChipStatus::Interrupted && r.status != ChipStatus::ContactFailure)
         line(QCoreApplication::translate("ChipEngine", "Failed to read from the flash chip"));
+    if (!r.ok())
+        image->clear(); // a read that may be wrong is never taken for the chip's contents
     return r;
+}
+
+ChipResult SpiSession::readAgain(const spi::Geometry &g, uint32_t offset, const QByteArray &first)
+{
+    // Its own step, so the bar runs from the start again.
+    if (m_events.phase)
+        m_events.phase(QStringLiteral("second read"));
+    line(QCoreApplication::translate("ChipEngine", "Reading it again to check the contact"));
+    const uint32_t length = uint32_t(first.size());
+    QByteArray second;
+    ChipResult r = readQuietly(g, offset, length, &second, 0, length);
+    if (!r.ok())
+        return r;
+    uint32_t differences = 0;
+    qint64 firstDiff = -1;
+    for (int i = 0; i < first.size(); ++i) {
+        if (first.at(i) != second.at(i)) {
+            if (firstDiff < 0)
+                firstDiff = offset + uint32_t(i);
+            ++differences;
+        }
+    }
+    if (differences == 0)
+        return ChipResult::success();
+    line(QCoreApplication::translate("ChipEngine", "The two reads differ in %1 bytes")
+             .arg(differences));
+    ChipResult bad = ChipResult::failure(
+        ChipStatus::ContactFailure,
+        QCoreApplication::translate("ChipEngine", "two reads of the chip differ in %1 bytes, the "
+                                                  "first at %2; %3")
+            .arg(differences)
+            .arg(hex(firstDiff), contactAdvice(false)));
+    bad.differences = differences;
+    bad.firstDifference = firstDiff;
+    return bad;
 }
 
 ChipResult SpiSession::guardWrite(const spi::Geometry &g)
@@ -1105,6 +1173,7 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
     // The read above already showed every other sector equal.
     uint32_t differences = 0;
     qint64 firstDiff = -1;
+    QVector<QPair<uint32_t, uint8_t>> diffs; // the first few: address and the bits that differ
     for (uint32_t s : touched) {
         QByteArray back;
         ChipResult r = readQuietly(g, s, sector, &back, 0, sector);
@@ -1136,6 +1205,8 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
                 if (firstDiff < 0)
                     firstDiff = s + uint32_t(i);
                 ++differences;
+                if (diffs.size() <= 16)
+                    diffs.append({s + uint32_t(i), uint8_t(back.at(i) ^ want.at(i))});
             }
         }
     }
@@ -1150,13 +1221,15 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
         QCoreApplication::translate("ChipEngine", "%1 bytes differ after writing, the first at %2")
             .arg(differences)
             .arg(hex(firstDiff)));
+    if (looksLikeContact(diffs))
+        bad.message += QStringLiteral("; ") + contactAdvice(true);
     bad.differences = differences;
     bad.firstDifference = firstDiff;
     return bad;
 }
 
 ChipResult SpiSession::compareWith(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
-                                   const QString &what, QByteArray *wholeChip)
+                                   const QString &what, bool twice, QByteArray *wholeChip)
 {
     ChipResult r = checkRange(g, offset, uint32_t(image.size()));
     if (!r.ok())
@@ -1178,6 +1251,16 @@ ChipResult SpiSession::compareWith(const spi::Geometry &g, uint32_t offset, cons
             ++result.differences;
         }
     }
+    // Differences a loose clip made up would change on a second read: a compare takes one
+    // before it reports them. A match needs none.
+    if (result.differences != 0 && twice && !m_singleRead) {
+        r = wholeChip ? readAgain(g, 0, *wholeChip) : readAgain(g, offset, got);
+        if (!r.ok()) {
+            if (wholeChip)
+                wholeChip->clear();
+            return r;
+        }
+    }
     if (result.differences == 0) {
         line(QCoreApplication::translate("ChipEngine", "%1: the chip matches").arg(what));
         return result;
@@ -1194,14 +1277,16 @@ ChipResult SpiSession::compareWith(const spi::Geometry &g, uint32_t offset, cons
 
 ChipResult SpiSession::verify(const spi::Geometry &g, uint32_t offset, const QByteArray &image)
 {
-    return compareWith(g, offset, image, QCoreApplication::translate("ChipEngine", "Verify"));
+    return compareWith(g, offset, image, QCoreApplication::translate("ChipEngine", "Verify"),
+                       false);
 }
 
 ChipResult SpiSession::compare(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
                                QByteArray *wholeChip)
 {
     return compareWith(g, offset, image,
-                       QCoreApplication::translate("ChipEngine", "Compare with file"), wholeChip);
+                       QCoreApplication::translate("ChipEngine", "Compare with file"), true,
+                       wholeChip);
 }
 
 ChipResult SpiSession::blankCheck(const spi::Geometry &g)

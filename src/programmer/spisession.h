@@ -75,6 +75,10 @@ public:
     // is put back afterwards unless keepUnprotected is set.
     void setUnprotect(bool on) { m_unprotect = on; }
     void setKeepUnprotected(bool on) { m_keepUnprotected = on; }
+    // read() reads the range a second time and fails with ContactFailure when the two differ,
+    // since a clip that touches badly reads differently each time; compare() does so when it
+    // finds differences. This skips the second read.
+    void setSingleRead(bool on) { m_singleRead = on; }
     // Nanoseconds on a monotonic clock, for the busy bounds; tests hand in a simulated one.
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
@@ -96,6 +100,7 @@ public:
     ChipResult prepareChip(const spi::Part *chosen, spi::Geometry *geometry,
                            SpiDetection *found = nullptr);
 
+    // *image is left empty when the second read disagrees with the first.
     ChipResult read(const spi::Geometry &g, uint32_t offset, uint32_t length, QByteArray *image);
     // Erases the whole chip (offset 0, length = size) or every sector touching the range.
     ChipResult erase(const spi::Geometry &g, uint32_t offset, uint32_t length);
@@ -132,6 +137,7 @@ private:
     ChipResult enterAddressing(const spi::Geometry &g);
     ChipResult leaveFourByte();
     QByteArray address(uint32_t at) const;
+    ChipResult readAgain(const spi::Geometry &g, uint32_t offset, const QByteArray &first);
     ChipResult readQuietly(const spi::Geometry &g, uint32_t offset, uint32_t length,
                            QByteArray *image, uint32_t progressBase, uint32_t progressTotal);
     ChipResult eraseUnit(const spi::Geometry &g, uint8_t opcode, uint32_t at, double maxSeconds);
@@ -142,7 +148,7 @@ private:
     ChipResult withProtectionBack(const spi::Geometry &g, ChipResult result);
     ChipResult blankRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
     ChipResult compareWith(const spi::Geometry &g, uint32_t offset, const QByteArray &image,
-                           const QString &what, QByteArray *wholeChip = nullptr);
+                           const QString &what, bool twice, QByteArray *wholeChip = nullptr);
     void line(const QString &text) const;
     bool cancelled() const;
 
@@ -154,6 +160,7 @@ private:
     bool m_allowLowVoltage = false;
     bool m_unprotect = false;
     bool m_keepUnprotected = false;
+    bool m_singleRead = false;
     // What unprotect() found, to be put back; cleared once it is.
     bool m_restorePending = false;
     uint8_t m_savedStatus = 0;

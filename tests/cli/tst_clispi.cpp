@@ -273,6 +273,65 @@ private slots:
                 (erased ? QByteArray(old.size(), char(0xFF)) : old));
     }
 
+    // A read is taken twice by default: a flaky clip fails it with its own exit code and -o is
+    // left as it was; --single-read takes the one read. A compare that finds differences reads
+    // again before it reports them.
+    void readChecksTheContact_data()
+    {
+        QTest::addColumn<QStringList>("extraLauncher");
+        QTest::addColumn<QStringList>("extraCli");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("good contact") << QStringList() << QStringList() << 0 << "Read 2048 bytes";
+        QTest::newRow("flaky contact")
+            << QStringList{"--flaky-contact"} << QStringList() << 11
+            << "two reads of the chip differ in 3 bytes, the first at 0x001005; the clip may "
+               "touch badly";
+        QTest::newRow("flaky contact, --single-read")
+            << QStringList{"--flaky-contact"} << QStringList{"--single-read"} << 0
+            << "Read 2048 bytes";
+        // A compare against a file that differs reads again before it says so.
+        QTest::newRow("compare, flaky contact")
+            << QStringList{"--flaky-contact"} << QStringList{"compare"} << 11
+            << "two reads of the chip differ in 3 bytes, the first at 0x001005";
+        QTest::newRow("compare, good contact") << QStringList() << QStringList{"compare"} << 1
+                                               << "1 bytes differ, the first at 0x001100";
+    }
+    void readChecksTheContact()
+    {
+        QFETCH(QStringList, extraLauncher);
+        QFETCH(QStringList, extraCli);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        const QByteArray chip = TestSupport::randomBytes(0x2000, 25);
+        save(QStringLiteral("chip.bin"), chip);
+        save(QStringLiteral("out.bin"), "untouched");
+        QByteArray other = chip.mid(0x1000, 0x800);
+        other[0x100] = char(~uint8_t(other.at(0x100)));
+        save(QStringLiteral("other.bin"), other);
+        const bool compare = extraCli == QStringList{"compare"};
+        const QStringList range{"-c", "w25q32", "--offset", "0x1000", "--length", "0x800"};
+        const Run r =
+            launch(QStringList{"--chip", "w25q32", "--image", path("chip.bin")} + extraLauncher,
+                   compare ? QStringList{"compare", "-i", path("other.bin")} + range
+                           : QStringList{"read", "-o", path("out.bin")} + range + extraCli);
+        QVERIFY2(!r.err.contains("protocol fault"), r.err.constData());
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(r.err).contains(says), r.err.constData());
+        QVERIFY(load(QStringLiteral("out.bin")) ==
+                (exitCode == 0 ? chip.mid(0x1000, 0x800) : QByteArray("untouched")));
+    }
+
+    void helpListsTheContactExitCode()
+    {
+        const Run r = launch({"--chip", "w25q64"}, {"--help"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(
+                     "   11  bad contact: two reads of the SPI flash differ (reseat the clip)\n"),
+                 r.out.constData());
+        QVERIFY(r.out.contains("--single-read"));
+    }
+
     void listShowsBothFamilies()
     {
         const Run r = launch({"--chip", "w25q64"}, {"list"});

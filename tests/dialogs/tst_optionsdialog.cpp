@@ -67,11 +67,11 @@ void tst_OptionsDialog::firstStartSeedsEveryKey()
     QVERIFY(!dialog.isVisible());
 
     QSettings settings;
-    const QStringList keys = {"AddressArea",      "AsciiArea",      "Highlighting",
-                              "OverwriteMode",    "ReadOnly",       "HighlightingColor",
-                              "AddressAreaColor", "SelectionColor", "WidgetFont",
-                              "AddressAreaWidth", "BytesPerLine",   "VerifyAfterWrite",
-                              "FastWrite",        "FastBus",        "KeepBackups"};
+    const QStringList keys = {
+        "AddressArea", "AsciiArea",         "Highlighting",     "OverwriteMode",
+        "ReadOnly",    "HighlightingColor", "AddressAreaColor", "SelectionColor",
+        "WidgetFont",  "AddressAreaWidth",  "BytesPerLine",     "VerifyAfterWrite",
+        "FastWrite",   "FastBus",           "KeepBackups",      "DoubleRead"};
     for (const QString &key : keys)
         QVERIFY2(settings.contains(key), qPrintable(key));
     QCOMPARE(settings.allKeys().size(), keys.size());
@@ -79,6 +79,7 @@ void tst_OptionsDialog::firstStartSeedsEveryKey()
     QCOMPARE(settings.value("AddressArea").toBool(), true);
     QCOMPARE(settings.value("VerifyAfterWrite").toBool(), true);
     QCOMPARE(settings.value("KeepBackups").toBool(), true);
+    QCOMPARE(settings.value("DoubleRead").toBool(), true);
     QCOMPARE(settings.value("FastWrite").toBool(), false);
     QCOMPARE(settings.value("FastBus").toBool(), false);
     QCOMPARE(settings.value("AsciiArea").toBool(), true);

@@ -269,6 +269,118 @@ private slots:
         checkClean(adapter);
     }
 
+    // A clip that touches badly reads differently each time: the second read catches it and
+    // nothing of the first is handed out; one read alone takes what it got.
+    void readTwiceCatchesBadContact_data()
+    {
+        QTest::addColumn<bool>("flaky");
+        QTest::addColumn<bool>("singleRead");
+        QTest::addColumn<ChipStatus>("status");
+        QTest::newRow("good contact") << false << false << ChipStatus::Ok;
+        QTest::newRow("flaky contact") << true << false << ChipStatus::ContactFailure;
+        QTest::newRow("flaky contact, single read") << true << true << ChipStatus::Ok;
+    }
+    void readTwiceCatchesBadContact()
+    {
+        QFETCH(bool, flaky);
+        QFETCH(bool, singleRead);
+        QFETCH(ChipStatus, status);
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        const QByteArray chipBytes = TestSupport::randomBytes(0x2000, 12);
+        adapter.flash()->setBytes(chipBytes);
+        adapter.flash()->setFlakyContact(flaky ? 2 : 0);
+        Recorder rec;
+        ChipEvents events = rec.events();
+        QStringList steps; // each phase, then the totals of the progress reports in it
+        events.phase = [&steps](const QString &name) { steps << name; };
+        events.progress = [&steps](uint32_t done, uint32_t total) {
+            steps << QStringLiteral("%1/%2").arg(done).arg(total);
+        };
+        SpiSession session(events);
+        session.setSingleRead(singleRead);
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        QByteArray image = "stale";
+        const ChipResult r = session.read(g, 0x1000, 0x800, &image);
+        session.close();
+        QCOMPARE(r.status, status);
+        if (r.ok()) {
+            QVERIFY(image == chipBytes.mid(0x1000, 0x800));
+            const QStringList expected = singleRead
+                                             ? QStringList{"2048/2048"}
+                                             : QStringList{"2048/2048", "second read", "2048/2048"};
+            QCOMPARE(steps, expected);
+        } else {
+            QVERIFY(image.isEmpty());
+            // Three bytes flip in the second read, 512 apart from the sixth.
+            QCOMPARE(r.differences, 3u);
+            QCOMPARE(r.firstDifference, qint64(0x1005));
+            QVERIFY2(r.message.startsWith(QLatin1String("two reads of the chip differ in 3 bytes, "
+                                                        "the first at 0x001005;")),
+                     qPrintable(r.message));
+            QVERIFY2(r.message.contains(QLatin1String("pin 1")) &&
+                         r.message.endsWith(QLatin1String("then read again")),
+                     qPrintable(r.message));
+        }
+        checkClean(adapter);
+    }
+
+    // A compare that finds differences reads again first: a flaky clip is told apart from a
+    // chip that really differs.
+    void compareReadsAgainBeforeItDiffers_data()
+    {
+        QTest::addColumn<bool>("flaky");
+        QTest::addColumn<bool>("singleRead");
+        QTest::addColumn<ChipStatus>("status");
+        QTest::newRow("good contact") << false << false << ChipStatus::Differs;
+        QTest::newRow("flaky contact") << true << false << ChipStatus::ContactFailure;
+        QTest::newRow("flaky contact, single read") << true << true << ChipStatus::Differs;
+    }
+    void compareReadsAgainBeforeItDiffers()
+    {
+        QFETCH(bool, flaky);
+        QFETCH(bool, singleRead);
+        QFETCH(ChipStatus, status);
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        const QByteArray chipBytes = TestSupport::randomBytes(0x2000, 15);
+        adapter.flash()->setBytes(chipBytes);
+        adapter.flash()->setFlakyContact(flaky ? 2 : 0);
+        QByteArray image = chipBytes.mid(0x1000, 0x800);
+        image[0x100] = char(~uint8_t(image.at(0x100)));
+        SpiSession session;
+        session.setSingleRead(singleRead);
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        const ChipResult r = session.compare(g, 0x1000, image);
+        session.close();
+        QVERIFY2(r.status == status, qPrintable(r.message));
+        QCOMPARE(r.firstDifference, qint64(status == ChipStatus::Differs ? 0x1100 : 0x1005));
+        checkClean(adapter);
+    }
+
+    // A verify that fails on a few lone bits says the clip may be at fault, after its own words.
+    void writeVerifyBlamesScatteredBitsOnTheClip()
+    {
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        adapter.flash()->setBytes(TestSupport::randomBytes(0x3000, 13));
+        // The write's own read is the first read command, its verify the second.
+        adapter.flash()->setFlakyContact(2);
+        const QByteArray image = TestSupport::randomBytes(0x1000, 14);
+        SpiSession session;
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        const ChipResult r = session.write(g, 0x1000, image);
+        session.close();
+        QCOMPARE(r.status, ChipStatus::Differs);
+        QCOMPARE(r.differences, 3u);
+        QVERIFY2(r.message.startsWith(
+                     QLatin1String("3 bytes differ after writing, the first at 0x001005; the "
+                                   "clip may touch badly")),
+                 qPrintable(r.message));
+        QVERIFY(adapter.flash()->bytes().mid(0x1000, 0x1000) == image);
+        checkClean(adapter);
+    }
+
     void eraseRangeAndChip()
     {
         VirtualAdapter adapter(QStringLiteral("w25q32"));
