@@ -46,8 +46,7 @@ int usage(const char *self, FILE *to = stderr, int code = 2)
             "          [--interrupt-after N] [--interrupt-signal INT|TERM|HUP] [--unplug-after N]\n"
             "          [--empty-socket] [--write-protect] [--write-cycle-ms MS]\n"
             "          [--transfer-cost-ms MS] [--block-protect] [--stuck-busy]\n"
-            "          [--status-locked]\n"
-            "          [--flaky-contact]\n"
+            "          [--status-locked] [--flaky-contact]\n"
             "          [--chip ... for another adapter] [--traffic] -- <program> [args...]\n"
             "       %s --help | --version\n",
             self, self);
