@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -210,8 +211,11 @@ ChipResult ChipActions::framed(const std::function<ChipResult(Session &)> &op,
                 return tr("%1; to write without it, turn off keeping the old contents in the "
                           "Options")
                     .arg(saved.error);
+            // Folder and name on lines of their own: the status text does not wrap.
+            const QFileInfo file(saved.path);
             line(tr("Old contents kept in"));
-            line(saved.path);
+            line(file.path() + QLatin1Char('/'));
+            line(file.fileName());
             return QString();
         };
     }

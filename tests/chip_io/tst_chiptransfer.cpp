@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -219,8 +220,11 @@ void TestChipTransfer::writeKeepsOldContents()
     QFile backup(kept.first());
     QVERIFY(backup.open(QIODevice::ReadOnly));
     QVERIFY(backup.readAll() == old);
-    QVERIFY2(statusText(*w).contains(QStringLiteral("Old contents kept in\n") + kept.first()),
-             qPrintable(statusText(*w)));
+    const QFileInfo file(kept.first());
+    QVERIFY2(
+        statusText(*w).contains(
+            QStringLiteral("Old contents kept in\n%1/\n%2\n").arg(file.path(), file.fileName())),
+        qPrintable(statusText(*w)));
 
     // A file where the backup folder should be: the chip keeps the image written above.
     QDir(ChipBackup::defaultFolder()).removeRecursively();
