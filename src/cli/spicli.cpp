@@ -78,8 +78,8 @@ QString spiHelp()
 {
     return QStringLiteral(
         "\nSPI NOR flash (25 series, in the adapter's 25xx socket):\n"
-        "  detect [--device PATH]        read the JEDEC ID and SFDP table: part, size, page,\n"
-        "                                erase sizes, voltage, protection (exit code 5: no chip)\n"
+        "  detect (above)                on a flash: the JEDEC ID and SFDP table, part, size,\n"
+        "                                page, erase sizes, voltage and protection\n"
         "  -c w25q64 | -c auto           every chip command above works on an SPI part; auto\n"
         "                                detects the part first\n"
         "  --unprotect                   write, erase: clear the chip's block protection first\n"
