@@ -47,14 +47,14 @@ QString chipRangeText(qint64 start, qint64 length)
     return rangeText(start, length);
 }
 
-void printChecksums(const QByteArray &image, const QString &about)
+void printChecksums(const QByteArray &image, const QString &about, int kinds)
 {
-    Checksums sums;
+    Checksums sums(kinds);
     sums.add(image);
     print(sums, about);
 }
 
-int checksumOfFile(const QString &formatName, const QString &path)
+int checksumOfFile(const QString &formatName, const QString &path, int kinds)
 {
     const bool fromStdin = path == QLatin1String("-");
     const QString name = fromStdin ? QStringLiteral("standard input") : path;
@@ -78,14 +78,14 @@ int checksumOfFile(const QString &formatName, const QString &path)
                      ? QStringLiteral("; ") + ImageFormats::describeGaps(decoded)
                      : QStringLiteral("; no gaps, no fill byte used");
         // No image of the whole range is made: a far record costs its bytes only.
-        Checksums sums;
+        Checksums sums(kinds);
         ImageFormats::forEachBlock(
             decoded, [&sums](const char *bytes, qint64 length) { sums.add(bytes, length); });
         print(sums, about);
         return 0;
     }
     // A raw file of any size, block by block.
-    Checksums sums;
+    Checksums sums(kinds);
     sums.add(head);
     QByteArray block(4 * 1024 * 1024, Qt::Uninitialized);
     for (;;) {

@@ -9,6 +9,7 @@
 #include "cli/imagefiles.h"
 #include "cli/spicli.h"
 #include "cli/terminalprogress.h"
+#include "files/checksums.h"
 #include "files/imageformats.h"
 #include "files/safesave.h"
 #include "programmer/ch341a.h"
@@ -158,6 +159,12 @@ struct Options
     QCommandLineOption allow1v8{QStringLiteral("allow-1v8"),
                                 QStringLiteral("SPI flash: work on a 1.8 V part (only through a "
                                                "1.8 V adapter).")};
+    // checksum: only the sums asked for are computed (all when none is named).
+    QCommandLineOption crc32{QStringLiteral("crc32"), QStringLiteral("checksum: CRC-32.")};
+    QCommandLineOption sha256{QStringLiteral("sha256"), QStringLiteral("checksum: SHA-256.")};
+    QCommandLineOption md5{QStringLiteral("md5"), QStringLiteral("checksum: MD5.")};
+    QCommandLineOption sums{QStringLiteral("sums"),
+                            QStringLiteral("checksum: the 8-, 16- and 32-bit byte sums.")};
     QCommandLineOption singleRead{QStringLiteral("single-read"),
                                   QStringLiteral("SPI flash, read and compare: read the chip "
                                                  "once, without the second read that checks "
@@ -186,6 +193,8 @@ QString helpEpilogue()
             "                                an image file (hex files: gaps count as 0xFF)\n"
             "  checksum -c TYPE              the same of the chip's contents (or "
             "--offset/--length)\n"
+            "  checksum --crc32 ...          only the sums named: --crc32, --sha256, --md5,\n"
+            "                                --sums (each is computed only when asked for)\n"
             "  info -c TYPE                  also check that a chip answers at address 0x50\n"
             "  detect                        tell which chip is in the socket without writing:\n"
             "                                answers at, address bytes, size and type lines\n"
@@ -675,6 +684,21 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
     return 0;
 }
 
+// The sums checksum was asked for: all of them unless some are named.
+int checksumKinds(const QCommandLineParser &parser, const Options &o)
+{
+    int kinds = 0;
+    if (parser.isSet(o.crc32))
+        kinds |= Checksums::Crc32;
+    if (parser.isSet(o.sha256))
+        kinds |= Checksums::Sha256;
+    if (parser.isSet(o.md5))
+        kinds |= Checksums::Md5;
+    if (parser.isSet(o.sums))
+        kinds |= Checksums::Sums;
+    return kinds != 0 ? kinds : int(Checksums::All);
+}
+
 // checksum -c: the checksums of what the chip's range holds.
 int checksumChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
                  const Range &range)
@@ -692,7 +716,8 @@ int checksumChip(const QCommandLineParser &parser, const Options &o, const EEPRO
         return fail(result);
     printChecksums(image,
                    QStringLiteral("Range %1 of the %2")
-                       .arg(chipRangeText(range.offset, range.length), QLatin1String(chip.name)));
+                       .arg(chipRangeText(range.offset, range.length), QLatin1String(chip.name)),
+                   checksumKinds(parser, o));
     return 0;
 }
 
@@ -839,7 +864,8 @@ int runCli(const QStringList &arguments)
         {o.chip,     o.input,  o.output,        o.offset,          o.length,   o.pad,
          o.truncate, o.device, o.quiet,         o.noVerify,        o.fast,     o.fixedWait,
          o.speed,    o.force,  o.unprotect,     o.keepUnprotected, o.noBackup, o.allow1v8,
-         o.format,   o.set,    o.volatileWrite, o.singleRead});
+         o.format,   o.set,    o.volatileWrite, o.singleRead,      o.crc32,    o.sha256,
+         o.md5,      o.sums});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -865,7 +891,8 @@ int runCli(const QStringList &arguments)
                                       QStringLiteral("erase"),  QStringLiteral("blank"),
                                       QStringLiteral("status")};
     if (command == QLatin1String("checksum") && parser.isSet(o.input) && !parser.isSet(o.chip))
-        return checksumOfFile(parser.value(o.format), parser.value(o.input));
+        return checksumOfFile(parser.value(o.format), parser.value(o.input),
+                              checksumKinds(parser, o));
     if (command != QLatin1String("list") && command != QLatin1String("info") &&
         command != QLatin1String("detect") && command != QLatin1String("checksum") &&
         !chipCommands.contains(command))

@@ -355,9 +355,9 @@ void TestCli::checksums_data()
     QTest::addColumn<QByteArray>("expected"); // standard output, or a part of the error
 
     const QByteArray chip = TestSupport::randomBytes(256, 43);
-    const auto report = [](const QByteArray &bytes, const char *about) {
+    const auto report = [](const QByteArray &bytes, const char *about, int kinds = Checksums::All) {
         QByteArray text = QByteArray(about) + '\n';
-        for (const Checksums::Line &line : Checksums::of(bytes))
+        for (const Checksums::Line &line : Checksums::of(bytes, kinds))
             text += line.name.leftJustified(8).toLatin1() + ' ' + line.value.toLatin1() + '\n';
         return text;
     };
@@ -373,6 +373,15 @@ void TestCli::checksums_data()
                                 << 0
                                 << report(chip.mid(0x80),
                                           "Range 0x0080-0x00FF, 128 bytes of the 24c02");
+    QTest::newRow("CRC-32 alone")
+        << QStringList{QStringLiteral("-i"), QStringLiteral("chip.bin"), QStringLiteral("--crc32")}
+        << 0 << report(chip, "Range 0x0000-0x00FF, 256 bytes of chip.bin (bin)", Checksums::Crc32);
+    QTest::newRow("MD5 and the sums of a chip range")
+        << QStringList{QStringLiteral("-c"),   QStringLiteral("24c02"),  QStringLiteral("--length"),
+                       QStringLiteral("0x10"), QStringLiteral("--sums"), QStringLiteral("--md5")}
+        << 0
+        << report(chip.left(16), "Range 0x0000-0x000F, 16 bytes of the 24c02",
+                  Checksums::Md5 | Checksums::Sums);
     QTest::newRow("broken hex file") << QStringList{QStringLiteral("-i"), QStringLiteral("bad.hex")}
                                      << 8 << QByteArray("bad.hex: The end-of-file record");
 }
