@@ -1138,9 +1138,11 @@ void TestCli::bothFamilies_data()
     QTest::newRow("auto on an empty socket")
         << QStringList{"--chip", "24c64", "--empty-socket"} << (read + QStringList{"-c", "AUTO"})
         << 5 << QByteArray("no SPI flash answered");
+    // One sector: a whole 4 MiB chip takes minutes under the sanitizers.
     QTest::newRow("auto still takes a flash")
-        << QStringList{"--chip", "w25q32"} << QStringList{"blank", "-c", "auto"} << 0
-        << QByteArray("The W25Q32 is blank");
+        << QStringList{"--chip", "w25q32"}
+        << QStringList{"erase", "-c", "auto", "--offset", "0", "--length", "4096"} << 0
+        << QByteArray("Erased the W25Q32 (0x000000-0x000fff)");
     QTest::newRow("a flash's socket has no EEPROM")
         << QStringList{"--chip", "w25q64"} << (read + QStringList{"-c", "24c64"}) << 5
         << QByteArray("no EEPROM answered at address 0x50");
