@@ -86,9 +86,9 @@ set(CPACK_DEBIAN_CHIPQUILL-VIRTUAL_DESCRIPTION
 "run Chipquill against virtual CH341A adapters
 chipquill-virtual starts Chipquill, chipquill-cli or any other program against
 one or more virtual CH341A USB adapters (1a86:5512), each holding a 24Cxx
-EEPROM or a 25-series SPI flash, filled from an image or erased. The program's own libusb code runs
-unchanged: umockdev's preload library redirects its USB device nodes to a test
-bed whose requests the launcher answers.
+EEPROM or a 25-series SPI flash, filled from an image or erased. The program's
+own libusb code runs unchanged: umockdev's preload library redirects its USB
+device nodes to a test bed whose requests the launcher answers.
 .
 It is a way to try Chipquill, or a script built on chipquill-cli, without
 hardware.")
