@@ -48,6 +48,14 @@ struct ChipSettings
     // protection before write and erase instead of refusing to run.
     bool allowLowVoltage = false;
     bool unprotect = false;
+    // Leave the protection cleared afterwards instead of putting it back.
+    bool keepUnprotected = false;
+    // Read a flash once, without the second read that checks the clip's contact.
+    bool singleRead = false;
+
+    // 16-bit chips (93Cxx x16): words go to the image low byte first instead of as the chip
+    // sends them (high byte first).
+    bool littleEndianWords = false;
 };
 
 // Runs op on a connected session and closes it again, whatever happened. *connected (when

@@ -55,6 +55,12 @@ struct ChipEvents
     // else why they could not be; the operation then stops with nothing changed. Unset:
     // nothing is kept.
     std::function<QString(uint32_t offset, const QByteArray &old)> backup;
+    // A write or an erase meets a protected chip and settings did not say to clear it: asked
+    // with what protects it; true clears it (and puts it back afterwards). Unset: the operation
+    // stops with Protected.
+    std::function<bool(const QString &what)> clearProtection;
+    // Told true when a step that cannot be stopped starts (a chip erase) and false when it ends.
+    std::function<void(bool running)> unstoppable;
 };
 
 // Hands the chip's old contents to events.backup: success once they are kept (or when nobody
