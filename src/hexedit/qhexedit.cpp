@@ -7,19 +7,16 @@
 #include "edithistory.h"
 #include "hexchars.h"
 #include "hexcursor.h"
+#include "hexdifferences.h"
 #include "hexdocument.h"
 #include "hexgeometry.h"
+#include "hexinput.h"
+#include "hexpainter.h"
 #include "readabledump.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
-#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -27,41 +24,30 @@
 
 namespace {
 
-constexpr int WheelLines = 3;
 constexpr int MaxBarValue = INT_MAX / 2;
 const QColor DefaultHighlighting(0xff, 0xff, 0x99);
-
-enum CellState : uchar
-{
-    CellPlain = 0,
-    CellChanged = 1,
-    CellSelected = 2,
-    CellDifferent = 3
-};
-
-QChar hexDigit(int value)
-{
-    return QLatin1Char(HexChars::digit(value));
-}
 
 } // namespace
 
 static_assert(QHexEdit::MaxDataSize == HexChars::MaxArraySize);
 static_assert(QHexEdit::MaxDataSize == HexDocument::MaxDataSize);
 
+// The parts of the view that need no Qt object of their own.
 struct QHexEdit::Parts
 {
+    explicit Parts(QHexEdit &view) : input(view) {}
     HexCursor cursor;
     HexGeometry geometry;
+    HexDifferences differences;
+    HexPainter painter;
+    HexInput input;
 };
 
-struct QHexEdit::Hit : HexGeometry::Hit
-{};
-
 QHexEdit::QHexEdit(QWidget *parent)
-    : QAbstractScrollArea(parent), m_parts(new Parts), m_document(new HexDocument(this)),
+    : QAbstractScrollArea(parent), m_parts(new Parts(*this)), m_document(new HexDocument(this)),
       m_store(m_document->store()), m_history(m_document->history()), m_cursor(m_parts->cursor),
-      m_geometry(m_parts->geometry), m_bookmarks(new Bookmarks(this))
+      m_geometry(m_parts->geometry), m_differences(&m_parts->differences),
+      m_painter(&m_parts->painter), m_input(&m_parts->input), m_bookmarks(new Bookmarks(this))
 {
     connect(m_bookmarks, &Bookmarks::changed, viewport(), qOverload<>(&QWidget::update));
     connect(m_document, &HexDocument::sourceFileChanged, this, &QHexEdit::sourceFileChanged);
@@ -83,13 +69,6 @@ QHexEdit::~QHexEdit() = default;
 
 // ---- Document -----------------------------------------------------------------------------
 
-struct QHexEdit::Differences
-{
-    ByteDiff::Ranges ranges;
-    qint64 bytes = 0;
-    qint64 documentSize = 0; // marks hold while the document keeps this size
-};
-
 void QHexEdit::setData(const QByteArray &ba)
 {
     m_document->setData(ba);
@@ -105,7 +84,7 @@ bool QHexEdit::setData(QIODevice &device)
 
 void QHexEdit::resetDocument()
 {
-    m_differences.reset();
+    m_differences->clear();
     m_history.clear();
     m_cursor = HexCursor();
     m_openNibbleByte = -1;
@@ -331,74 +310,47 @@ qint64 QHexEdit::lastIndexOf(const QByteArray &ba, qint64 from)
 
 qint64 QHexEdit::compareWith(const QByteArray &other)
 {
-    auto differences = std::make_unique<Differences>();
-    differences->documentSize = m_store.size();
-    const qint64 common = std::min<qint64>(m_store.size(), other.size());
-    constexpr qint64 block = 1 << 20;
-    std::vector<char> mine(size_t(std::min(common, block)));
-    for (qint64 pos = 0; pos < common; pos += block) {
-        const qint64 n = std::min(block, common - pos);
-        m_store.read(pos, n, mine.data());
-        ByteDiff::append(differences->ranges, mine.data(), other.constData() + pos, n, pos);
-    }
-    differences->bytes = ByteDiff::byteCount(differences->ranges);
-    const qint64 bytes = differences->bytes;
-    m_differences = bytes > 0 ? std::move(differences) : nullptr;
+    const qint64 bytes = m_differences->compare(m_store, other);
     viewport()->update();
     return bytes;
 }
 
 void QHexEdit::clearDifferences()
 {
-    m_differences.reset();
+    m_differences->clear();
     viewport()->update();
 }
 
 qint64 QHexEdit::differenceCount() const
 {
-    return m_differences && m_differences->documentSize == m_store.size() ? m_differences->bytes
-                                                                          : 0;
+    return m_differences->byteCount(m_store.size());
 }
 
 int QHexEdit::differenceRangeCount() const
 {
-    return differenceCount() > 0 ? int(m_differences->ranges.size()) : 0;
+    return m_differences->runCount(m_store.size());
 }
 
 int QHexEdit::nextDifference()
 {
-    if (differenceCount() == 0)
-        return 0;
-    const ByteDiff::Ranges &ranges = m_differences->ranges;
-    const qint64 at = m_cursor.byte();
-    const auto it =
-        std::upper_bound(ranges.begin(), ranges.end(), at,
-                         [](qint64 pos, const ByteDiff::Range &r) { return pos < r.begin; });
-    if (it == ranges.end())
-        return 0;
-    const bool moved = m_cursor.setPosition(it->begin * 2, m_store.size(), m_options.overwriteMode);
-    m_cursor.setSelection(it->begin, it->end, m_store.size());
-    m_openNibbleByte = -1;
-    showMatch(moved, it->begin);
-    return int(it - ranges.begin()) + 1;
+    return showDifference(m_differences->runAfter(m_cursor.byte(), m_store.size()));
 }
 
 int QHexEdit::previousDifference()
 {
-    if (differenceCount() == 0)
+    return showDifference(m_differences->runBefore(m_cursor.byte(), m_store.size()));
+}
+
+int QHexEdit::showDifference(int index)
+{
+    if (index < 0)
         return 0;
-    const ByteDiff::Ranges &ranges = m_differences->ranges;
-    const qint64 at = m_cursor.byte();
-    auto it = std::lower_bound(ranges.begin(), ranges.end(), at,
-                               [](const ByteDiff::Range &r, qint64 pos) { return r.begin < pos; });
-    if (it == ranges.begin())
-        return 0;
-    --it;
-    const bool moved = m_cursor.setPosition(it->begin * 2, m_store.size(), m_options.overwriteMode);
-    m_cursor.setSelection(it->begin, it->end, m_store.size());
+    const ByteDiff::Range &run = m_differences->run(index);
+    const bool moved = m_cursor.setPosition(run.begin * 2, m_store.size(), m_options.overwriteMode);
+    m_cursor.setSelection(run.begin, run.end, m_store.size());
     m_openNibbleByte = -1;
-    showMatch(moved, it->begin);
-    return int(it - ranges.begin()) + 1;
+    showMatch(moved, run.begin);
+    return index + 1;
 }
 
 HexEditOptions QHexEdit::options() const
@@ -526,12 +478,6 @@ QByteArray QHexEdit::selectedData() const
 {
     return m_store.read(m_cursor.selectionBegin(),
                         m_cursor.selectionEnd() - m_cursor.selectionBegin());
-}
-
-void QHexEdit::selectAll()
-{
-    m_cursor.setSelection(0, m_store.size(), m_store.size());
-    moveSelectionHead(m_store.size());
 }
 
 // ---- Readable dumps -----------------------------------------------------------------------
@@ -708,20 +654,7 @@ void QHexEdit::setFont(const QFont &font)
 
 void QHexEdit::updateMetrics()
 {
-    const QFontMetrics metrics(font());
-    // The widest hex digit sets the cell, so proportional fonts never overlap in the hex area.
-    int charWidth = 1;
-    for (int d = 0; d < 16; ++d)
-        charWidth = std::max(charWidth, metrics.horizontalAdvance(QLatin1Char(HexChars::digit(d))));
-    m_rawFont = QRawFont::fromFont(font());
-    QString ascii(128, QLatin1Char(' '));
-    for (int c = 0; c < 128; ++c)
-        ascii[c] = QLatin1Char(HexChars::shown(uchar(c)));
-    const QVector<quint32> glyphs = m_rawFont.glyphIndexesForString(ascii);
-    for (int c = 0; c < 128; ++c)
-        m_glyphs[c] = c < glyphs.size() ? glyphs[c] : 0;
-    m_ascent = metrics.ascent();
-    m_geometry.setMetrics(charWidth, metrics.height());
+    m_painter->setFont(font(), m_geometry);
     updateLayout();
 }
 
@@ -814,418 +747,61 @@ void QHexEdit::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
-// ---- Painting -----------------------------------------------------------------------------
+// ---- Painting and input ------------------------------------------------------------------
 
 void QHexEdit::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    const QRect area = viewport()->rect();
-    painter.fillRect(area, palette().base());
-    const int xOffset = -horizontalScrollBar()->value();
-    const int lineHeight = m_geometry.lineHeight();
-    const int bpl = m_geometry.bytesPerLine();
-
-    if (m_options.addressArea)
-        painter.fillRect(QRect(xOffset, 0, m_geometry.addressWidth(), area.height()),
-                         addressAreaColor());
-
-    const int rows = area.height() / lineHeight + 1;
     const qint64 size = m_store.size();
-    const qint64 first = m_topLine * bpl;
-    const qint64 count = std::clamp<qint64>(size - first, 0, qint64(rows) * bpl);
-    m_rowBytes.resize(size_t(count));
-    m_rowState.resize(size_t(count));
-    m_store.read(first, count, m_rowBytes.data(), m_rowState.data());
-    for (qint64 i = 0; i < count; ++i) {
-        if (m_cursor.isSelected(first + i))
-            m_rowState[size_t(i)] = CellSelected;
-        else if (!m_options.highlighting)
-            m_rowState[size_t(i)] = CellPlain;
-    }
-    if (m_differences && m_differences->documentSize != size)
-        m_differences.reset();
-    if (m_differences && count > 0) {
-        const ByteDiff::Ranges &ranges = m_differences->ranges;
-        auto it =
-            std::upper_bound(ranges.begin(), ranges.end(), first,
-                             [](qint64 pos, const ByteDiff::Range &r) { return pos < r.end; });
-        for (; it != ranges.end() && it->begin < first + count; ++it) {
-            for (qint64 p = std::max(it->begin, first); p < std::min(it->end, first + count); ++p) {
-                if (m_rowState[size_t(p - first)] != CellSelected)
-                    m_rowState[size_t(p - first)] = CellDifferent;
-            }
-        }
-    }
-
-    painter.setPen(palette().color(QPalette::Text));
-    const qint64 lines = m_geometry.lineCount(size, !m_options.overwriteMode);
-    for (int row = 0; row < rows && m_topLine + row < lines; ++row) {
-        const qint64 offset = qint64(row) * bpl;
-        const int n = int(std::clamp<qint64>(count - offset, 0, bpl));
-        paintRow(painter, row, m_topLine + row, m_rowBytes.data() + offset,
-                 m_rowState.data() + offset, n, xOffset);
-    }
-    m_bookmarks->paint(painter, m_geometry, first, count, xOffset);
-    paintCursor(painter, xOffset);
+    m_differences->dropUnlessSize(size);
+    const HexPainter::Frame frame{m_store,
+                                  m_geometry,
+                                  m_cursor,
+                                  *m_differences,
+                                  *m_bookmarks,
+                                  m_options,
+                                  palette(),
+                                  selectionColor(),
+                                  highlightingColor(),
+                                  addressAreaColor(),
+                                  viewport()->rect(),
+                                  -horizontalScrollBar()->value(),
+                                  m_topLine,
+                                  visibleLines(),
+                                  hasFocus(),
+                                  m_asciiFocus};
+    m_painter->paint(painter, frame);
     emit currentSizeChanged(size);
-}
-
-void QHexEdit::paintRow(QPainter &painter, int row, qint64 line, const char *bytes,
-                        const uchar *state, int count, int xOffset)
-{
-    const int lineHeight = m_geometry.lineHeight();
-    const int charWidth = m_geometry.charWidth();
-    const int top = row * lineHeight;
-    const QPointF origin(xOffset, top + m_ascent);
-
-    // Backgrounds of changed and selected runs.
-    bool anySelected = false;
-    for (int start = 0; start < count;) {
-        int end = start + 1;
-        while (end < count && state[end] == state[start])
-            ++end;
-        if (state[start] != CellPlain) {
-            const QColor background = state[start] == CellSelected    ? selectionColor()
-                                      : state[start] == CellDifferent ? m_options.differenceColor
-                                                                      : highlightingColor();
-            painter.fillRect(QRect(xOffset + m_geometry.hexX(start), top,
-                                   (3 * (end - start) - 1) * charWidth, lineHeight),
-                             background);
-            if (m_options.asciiArea)
-                painter.fillRect(QRect(xOffset + m_geometry.asciiX(start), top,
-                                       (end - start) * charWidth, lineHeight),
-                                 background);
-            anySelected = anySelected || state[start] == CellSelected;
-        }
-        start = end;
-    }
-
-    // Glyphs go straight to their cells: no shaping, and every font keeps to the grid.
-    auto place = [this](int x, uchar c) {
-        m_runGlyphs.append(m_glyphs[c]);
-        m_runPositions.append(QPointF(x, 0));
-        m_runChars.append(QLatin1Char(char(c)));
-    };
-    for (const bool selected : {false, true}) {
-        if (selected && !anySelected)
-            break;
-        m_runGlyphs.clear();
-        m_runPositions.clear();
-        m_runChars.clear();
-        if (!selected && m_options.addressArea) {
-            const qint64 address = line * m_geometry.bytesPerLine();
-            const int digits = m_geometry.addressDigits();
-            for (int d = 0; d < digits; ++d) {
-                const int shift = 4 * (digits - 1 - d);
-                const int digit = shift < 64 ? int(quint64(address) >> shift) : 0;
-                place(charWidth / 2 + d * charWidth, uchar(hexDigit(digit).unicode()));
-            }
-        }
-        for (int i = 0; i < count; ++i) {
-            if ((state[i] == CellSelected) != selected)
-                continue;
-            const uchar b = uchar(bytes[i]);
-            place(m_geometry.hexX(i), uchar(hexDigit(b >> 4).unicode()));
-            place(m_geometry.hexX(i, 1), uchar(hexDigit(b).unicode()));
-            if (m_options.asciiArea)
-                place(m_geometry.asciiX(i), uchar(HexChars::shown(b)));
-        }
-        if (m_runGlyphs.isEmpty())
-            continue;
-        painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-        if (m_rawFont.isValid()) {
-            QGlyphRun run;
-            run.setRawFont(m_rawFont);
-            run.setGlyphIndexes(m_runGlyphs);
-            run.setPositions(m_runPositions);
-            painter.drawGlyphRun(origin, run);
-        } else {
-            // No raw glyph access on this platform: slower, one text call a cell.
-            for (int g = 0; g < m_runChars.size(); ++g)
-                painter.drawText(origin + m_runPositions[g], QString(m_runChars[g]));
-        }
-    }
-}
-
-void QHexEdit::paintCursor(QPainter &painter, int xOffset)
-{
-    const qint64 byte = m_cursor.byte();
-    const qint64 row = m_geometry.lineOf(byte) - m_topLine;
-    if (row < 0 || row > visibleLines())
-        return;
-    const int charWidth = m_geometry.charWidth();
-    const int lineHeight = m_geometry.lineHeight();
-    const int top = int(row) * lineHeight;
-    const int column = m_geometry.columnOf(byte);
-    const QColor color = palette().color(QPalette::Text);
-    const int hexX = xOffset + m_geometry.hexX(column, m_cursor.isLowNibble());
-    const int asciiX = xOffset + m_geometry.asciiX(column);
-    const bool active = hasFocus();
-
-    auto mark = [&](int x, bool primary) {
-        if (!primary) {
-            painter.setPen(color);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRect(x, top, charWidth - 1, lineHeight - 1));
-        } else if (m_options.overwriteMode) {
-            QColor block = color;
-            block.setAlpha(active ? 110 : 60);
-            painter.fillRect(QRect(x, top, charWidth, lineHeight), block);
-        } else {
-            painter.fillRect(QRect(x, top, 2, lineHeight), color);
-        }
-    };
-    mark(hexX, !m_asciiFocus);
-    if (m_options.asciiArea)
-        mark(asciiX, m_asciiFocus);
-}
-
-// ---- Keyboard and mouse -------------------------------------------------------------------
-
-bool QHexEdit::navigate(QKeyEvent *event)
-{
-    struct Key
-    {
-        QKeySequence::StandardKey move;
-        QKeySequence::StandardKey select;
-    };
-    // In the order of HexCursor::Move.
-    static const Key keys[] = {
-        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
-        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
-        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
-        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
-        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
-        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
-        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
-        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
-        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
-        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
-    };
-    for (int k = 0; k < int(std::size(keys)); ++k) {
-        const bool select = event->matches(keys[k].select);
-        if (!select && !event->matches(keys[k].move))
-            continue;
-        const auto move = HexCursor::Move(k);
-        HexCursor::Frame frame;
-        frame.size = m_store.size();
-        frame.bytesPerLine = m_geometry.bytesPerLine();
-        frame.pageBytes = qint64(visibleLines()) * frame.bytesPerLine;
-        frame.overwrite = m_options.overwriteMode;
-        frame.asciiArea = m_asciiFocus && m_options.asciiArea;
-        if (move == HexCursor::NextPage)
-            setTopLine(m_topLine + visibleLines());
-        else if (move == HexCursor::PrevPage)
-            setTopLine(m_topLine - visibleLines());
-        if (select) {
-            m_cursor.startSelection();
-            moveSelectionHead(m_cursor.selectTarget(move, frame));
-        } else {
-            const qint64 target = m_cursor.moveTarget(move, frame);
-            m_cursor.clearSelection();
-            moveCursorTo(target);
-        }
-        return true;
-    }
-    return false;
 }
 
 void QHexEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-    } else if (event->matches(QKeySequence::Copy)) {
-        copy();
-    } else if (event->matches(QKeySequence::Cut)) {
-        if (!m_options.readOnly && !m_options.overwriteMode && m_cursor.hasSelection()) {
-            copy();
-            deleteBytes(false);
-        }
-    } else if (event->matches(QKeySequence::Paste)) {
-        paste();
-    } else if (event->matches(QKeySequence::Undo)) {
-        undo();
-    } else if (event->matches(QKeySequence::Redo)) {
-        redo();
-    } else if (navigate(event)) {
-    } else if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
-        setOverwriteMode(!m_options.overwriteMode);
-    } else if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-        deleteBytes(event->key() == Qt::Key_Backspace);
-    } else if (!event->text().isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
-               event->text().at(0).isPrint()) {
-        typeText(event->text());
-    } else {
+    if (!m_input->keyPress(event)) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
     event->accept();
 }
 
-void QHexEdit::typeText(const QString &text)
-{
-    if (m_options.readOnly)
-        return;
-    for (const QChar c : text) {
-        const qint64 size = m_store.size();
-        const qint64 pos = m_cursor.position();
-        const qint64 byte = m_cursor.byte();
-        const bool replaceSelection = !m_options.overwriteMode && m_cursor.hasSelection();
-        const qint64 selBegin = m_cursor.selectionBegin();
-        const qint64 selLen = m_cursor.selectionEnd() - selBegin;
-
-        if (m_asciiFocus && m_options.asciiArea) {
-            if (!HexChars::isPrintable(c.unicode()))
-                continue;
-            const QByteArray one(1, char(c.unicode()));
-            m_cursor.clearSelection();
-            m_openNibbleByte = -1;
-            if (replaceSelection)
-                edit(selBegin, selLen, one, (selBegin + 1) * 2);
-            else
-                edit(byte, m_options.overwriteMode && byte < size ? 1 : 0, one, (byte + 1) * 2);
-            continue;
-        }
-
-        const int value = HexChars::value(c.unicode());
-        if (value < 0)
-            continue;
-        m_cursor.clearSelection();
-        if (replaceSelection) {
-            edit(selBegin, selLen, QByteArray(1, char(value << 4)), selBegin * 2 + 1,
-                 EditHistory::OpensByte);
-            m_openNibbleByte = selBegin;
-        } else if (!m_cursor.isLowNibble()) {
-            const bool over = m_options.overwriteMode && byte < size;
-            const uchar old = over ? byteAt(byte) : 0;
-            edit(byte, over ? 1 : 0, QByteArray(1, char((value << 4) | (old & 0x0f))), pos + 1,
-                 EditHistory::OpensByte);
-            m_openNibbleByte = byte;
-        } else {
-            const uchar old = byteAt(byte);
-            const bool closes = m_openNibbleByte == byte;
-            edit(byte, 1, QByteArray(1, char((old & 0xf0) | value)), pos + 1,
-                 closes ? EditHistory::ClosesByte : EditHistory::Whole);
-            m_openNibbleByte = -1;
-        }
-    }
-}
-
-void QHexEdit::deleteBytes(bool backwards)
-{
-    // In overwrite mode the data keeps its size: Delete and Backspace do nothing.
-    if (m_options.readOnly || m_options.overwriteMode)
-        return;
-    m_openNibbleByte = -1;
-    if (m_cursor.hasSelection()) {
-        const qint64 begin = m_cursor.selectionBegin();
-        const qint64 len = m_cursor.selectionEnd() - begin;
-        m_cursor.clearSelection();
-        edit(begin, len, QByteArray(), begin * 2);
-        return;
-    }
-    const qint64 byte = m_cursor.byte();
-    const qint64 target = backwards ? (m_cursor.isLowNibble() ? byte : byte - 1) : byte;
-    if (target < 0 || target >= m_store.size())
-        return;
-    edit(target, 1, QByteArray(), target * 2);
-}
-
-void QHexEdit::copy()
-{
-    // The hex text takes three characters a byte and has to fit into one string.
-    const qint64 len = m_cursor.selectionEnd() - m_cursor.selectionBegin();
-    if (len <= 0)
-        return;
-    if (len > HexChars::MaxArraySize / 3 || !isSourceTrusted()) {
-        QApplication::beep();
-        return;
-    }
-    QApplication::clipboard()->setText(QString::fromLatin1(selectedData().toHex(' ')));
-}
-
-void QHexEdit::paste()
-{
-    if (m_options.readOnly)
-        return;
-    const QByteArray bytes = QByteArray::fromHex(QApplication::clipboard()->text().toLatin1());
-    if (bytes.isEmpty())
-        return;
-    const qint64 size = m_store.size();
-    m_openNibbleByte = -1;
-    const qint64 pos = m_cursor.hasSelection() ? m_cursor.selectionBegin() : m_cursor.byte();
-    const qint64 removeLen = m_options.overwriteMode
-                                 ? std::min<qint64>(bytes.size(), size - pos)
-                                 : m_cursor.selectionEnd() - m_cursor.selectionBegin();
-    m_cursor.clearSelection();
-    edit(pos, removeLen, bytes, (pos + bytes.size()) * 2);
-}
-
-QHexEdit::Hit QHexEdit::hitAt(const QPoint &point) const
-{
-    const int x = point.x() + horizontalScrollBar()->value();
-    const qint64 line = m_topLine + (point.y() < 0 ? -1 : point.y() / m_geometry.lineHeight());
-    return Hit{m_geometry.hitTest(x, line, m_store.size(), !m_options.overwriteMode)};
-}
-
 void QHexEdit::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (!m_input->mousePress(event))
         QAbstractScrollArea::mousePressEvent(event);
-        return;
-    }
-    const Hit hit = hitAt(event->pos());
-    if (hit.area != HexGeometry::AddressArea)
-        m_asciiFocus = hit.area == HexGeometry::AsciiArea;
-    if (event->modifiers() & Qt::ShiftModifier) {
-        moveSelectionHead(hit.byte);
-        return;
-    }
-    m_cursor.clearSelection();
-    moveCursorTo(hit.byte * 2 + hit.nibble);
-    m_dragging = true;
-    m_dragAnchor = hit.byte;
 }
 
 void QHexEdit::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
-        return;
-    if (event->pos().y() < 0)
-        setTopLine(m_topLine - 1);
-    else if (event->pos().y() >= viewport()->height())
-        setTopLine(m_topLine + 1);
-    const Hit hit = hitAt(event->pos());
-    if (hit.byte == m_dragAnchor && !m_cursor.hasSelection())
-        return;
-    const qint64 size = m_store.size();
-    const qint64 before = m_cursor.position();
-    if (hit.byte >= m_dragAnchor) {
-        m_cursor.setSelection(m_dragAnchor, hit.byte + 1, size);
-        m_cursor.setPosition((hit.byte + 1) * 2, size, m_options.overwriteMode);
-    } else {
-        m_cursor.setSelection(hit.byte, m_dragAnchor + 1, size);
-        m_cursor.setPosition(hit.byte * 2, size, m_options.overwriteMode);
-    }
-    m_openNibbleByte = -1;
-    if (m_cursor.position() != before)
-        emit currentAddressChanged(m_cursor.byte());
-    viewport()->update();
+    m_input->mouseMove(event);
 }
 
 void QHexEdit::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    m_input->mouseRelease(event);
     event->accept();
 }
 
 void QHexEdit::wheelEvent(QWheelEvent *event)
 {
-    m_wheelRemainder += event->angleDelta().y();
-    const int steps = m_wheelRemainder / 120;
-    m_wheelRemainder -= steps * 120;
-    if (steps != 0)
-        setTopLine(m_topLine - qint64(steps) * WheelLines);
+    m_input->wheel(event);
     event->accept();
 }

@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QFont>
 #include <QIODevice>
-#include <QRawFont>
 #include <QString>
 #include <QVector>
 
@@ -19,6 +18,9 @@ class Bookmarks;
 class ByteStore;
 class EditHistory;
 class HexCursor;
+class HexDifferences;
+class HexInput;
+class HexPainter;
 class HexGeometry;
 class HexDocument;
 
@@ -218,21 +220,15 @@ private:
     void setTopLine(qint64 line);
     qint64 topLineFromBar(int value) const;
     int visibleLines() const;
-    bool navigate(QKeyEvent *event);
-    void typeText(const QString &text);
-    void deleteBytes(bool backwards);
-    void copy();
-    void paste();
-    void selectAll();
     uchar byteAt(qint64 pos) const;
-    struct Hit;
-    Hit hitAt(const QPoint &point) const;
-    void paintRow(QPainter &painter, int row, qint64 line, const char *bytes, const uchar *state,
-                  int count, int xOffset);
-    void paintCursor(QPainter &painter, int xOffset);
+    // Selects difference run index (from 0) and shows it; its number from 1, or 0 for none.
+    int showDifference(int index);
 
-    // The cursor and the row layout live in the source file; the bytes, their history and
-    // the source file in the document.
+    // Keys and mouse work on the cursor and the document through the view's own steps.
+    friend class HexInput;
+
+    // The cursor, the row layout, the difference marks, painting and input live in parts of
+    // their own; the bytes, their history and the source file in the document.
     struct Parts;
     std::unique_ptr<Parts> m_parts;
     HexDocument *m_document;
@@ -240,12 +236,12 @@ private:
     EditHistory &m_history;
     HexCursor &m_cursor;
     HexGeometry &m_geometry;
+    HexDifferences *m_differences;
+    HexPainter *m_painter;
+    HexInput *m_input;
 
     // Everything but bytesPerLine (kept by the layout) and the font (the widget's).
     HexEditOptions m_options;
-    QRawFont m_rawFont;
-    quint32 m_glyphs[128] = {}; // glyph of each ASCII cell character
-    int m_ascent = 12;
 
     bool m_asciiFocus = false;    // typing goes to the character area
     qint64 m_openNibbleByte = -1; // byte whose high nibble was just typed
@@ -256,18 +252,7 @@ private:
     bool m_bulkEdited = false;
     qint64 m_bulkAddress = 0;   // cursor byte when the bulk change began
     qint64 m_bulkShowLine = -1; // line of the last match found during it
-    int m_wheelRemainder = 0;
-    bool m_dragging = false;
-    struct Differences;
-    std::unique_ptr<Differences> m_differences;
     Bookmarks *m_bookmarks;
-    qint64 m_dragAnchor = 0;
-
-    std::vector<char> m_rowBytes; // one read for all visible rows
-    std::vector<uchar> m_rowState;
-    QVector<quint32> m_runGlyphs;
-    QVector<QPointF> m_runPositions;
-    QString m_runChars;
 };
 
 #endif // QHEXEDIT_H
