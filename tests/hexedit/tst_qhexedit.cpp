@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 // The editor as its callers and its users see it: signals, search and replace, typing,
@@ -40,6 +41,8 @@ private slots:
     void differenceMarks_data();
     void differenceMarks();
     void differenceMarksPainted();
+    void differenceRunsAcrossBlocks_data();
+    void differenceRunsAcrossBlocks();
     void optionsAsOneValue();
     void writeToDevices();
     void writeFileDocument_data();
@@ -656,6 +659,55 @@ void TestQHexEdit::differenceMarks()
         QCOMPARE(e.cursorPosition() / 2, runStarts[i]);
     }
     QCOMPARE(e.previousDifference(), 0);
+}
+
+// The document is compared a block at a time; a run of differing bytes stays one run
+// wherever the blocks meet, in a document read from memory or from a file.
+void TestQHexEdit::differenceRunsAcrossBlocks_data()
+{
+    QTest::addColumn<qint64>("begin");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<bool>("fromFile");
+
+    const qint64 MiB = 1 << 20;
+    QTest::newRow("across the first border") << MiB - 3 << MiB + 5 << false;
+    QTest::newRow("ending on the border") << MiB - 4 << MiB << false;
+    QTest::newRow("starting on the border") << MiB << MiB + 4 << false;
+    QTest::newRow("over a whole block") << MiB - 1 << 2 * MiB + 1 << false;
+    QTest::newRow("across a border, file") << 2 * MiB - 8 << 2 * MiB + 8 << true;
+}
+
+void TestQHexEdit::differenceRunsAcrossBlocks()
+{
+    QFETCH(qint64, begin);
+    QFETCH(qint64, end);
+    QFETCH(bool, fromFile);
+    const QByteArray document(3 * 1024 * 1024 + 100, '\0');
+    QByteArray other = document;
+    for (qint64 i = begin; i < end; ++i)
+        other[int(i)] = char(0x5a);
+    // A lone difference further on keeps the run from being the last one.
+    other[other.size() - 10] = 1;
+
+    QHexEdit &e = *m_editor;
+    QTemporaryFile file;
+    if (fromFile) {
+        QVERIFY(file.open());
+        QCOMPARE(file.write(document), qint64(document.size()));
+        file.close();
+        QFile source(file.fileName());
+        QVERIFY(e.setData(source));
+    } else {
+        e.setData(document);
+    }
+    QCOMPARE(e.compareWith(other), end - begin + 1);
+    QCOMPARE(e.differenceRangeCount(), 2);
+    e.setCursorPosition(0);
+    QCOMPARE(e.nextDifference(), 1);
+    QCOMPARE(e.selectionBegin(), begin);
+    QCOMPARE(e.selectionEnd(), end);
+    QCOMPARE(e.nextDifference(), 2);
+    QCOMPARE(e.selectionBegin(), qint64(other.size() - 10));
 }
 
 // The marks are painted under the bytes, survive overwriting, and go with a size change.
