@@ -35,7 +35,22 @@ constexpr std::array<qint8, 256> makeHexValues()
     return values;
 }
 constexpr std::array<qint8, 256> hexValues = makeHexValues();
-constexpr char hexDigits[] = "0123456789ABCDEF";
+
+// The two hex digits of each byte value, written as one pair.
+constexpr std::array<char, 512> makeHexPairs()
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (int i = 0; i < 256; ++i) {
+        pairs[size_t(2 * i)] = digits[i >> 4];
+        pairs[size_t(2 * i + 1)] = digits[i & 15];
+    }
+    return pairs;
+}
+constexpr std::array<char, 512> hexPairs = makeHexPairs();
+
+// Address bytes of each S-record type: S0 S1 S2 S3 (S4) S5 S6 S7 S8 S9.
+constexpr int sAddressBytes[] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 
 QString address(qint64 value)
 {
@@ -78,35 +93,54 @@ template <typename Visit> void forEachLine(const QByteArray &text, Visit &&visit
 // text when they are no whole bytes of hex digits.
 QString decodeDigits(const char *digits, int count, int lineNumber, std::vector<quint8> *out)
 {
-    for (int i = 0; i < count; ++i) {
-        if (hexValues[uchar(digits[i])] < 0) {
-            return translated(
-                       QT_TRANSLATE_NOOP("ImageFormats", "Line %1: '%2' is not a hex digit."))
-                .arg(lineNumber)
-                .arg(QString::fromLatin1(digits + i, 1));
-        }
+    const int whole = count / 2;
+    out->resize(size_t(whole));
+    quint8 *bytes = out->data();
+    int bad = count % 2 != 0 ? hexValues[uchar(digits[count - 1])] : 0;
+    for (int i = 0; i < whole; ++i) {
+        const int high = hexValues[uchar(digits[2 * i])];
+        const int low = hexValues[uchar(digits[2 * i + 1])];
+        bad |= high | low;
+        bytes[i] = quint8(unsigned(high) << 4 | unsigned(low));
+    }
+    if (bad < 0) {
+        int i = 0;
+        while (hexValues[uchar(digits[i])] >= 0)
+            ++i;
+        return translated(QT_TRANSLATE_NOOP("ImageFormats", "Line %1: '%2' is not a hex digit."))
+            .arg(lineNumber)
+            .arg(QString::fromLatin1(digits + i, 1));
     }
     if (count % 2 != 0)
         return translated(QT_TRANSLATE_NOOP("ImageFormats",
                                             "Line %1: the record has an odd number of hex digits."))
             .arg(lineNumber);
-    out->resize(size_t(count / 2));
-    for (int i = 0; i < count / 2; ++i) {
-        (*out)[size_t(i)] =
-            quint8(hexValues[uchar(digits[2 * i])] << 4 | hexValues[uchar(digits[2 * i + 1])]);
-    }
     return QString();
 }
 
+// The byte of two hex digits already found good.
+inline int pairValue(const char *digits)
+{
+    return hexValues[uchar(digits[0])] << 4 | hexValues[uchar(digits[1])];
+}
+
+// count bytes of hex digits already found good, into out.
+void hexToBytes(const char *digits, int count, char *out)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = char(pairValue(digits + 2 * i));
+}
+
 // The stretches the records give, kept by address: memory follows the bytes given, however
-// far apart they lie. Records mostly come in address order and extend the last stretch.
-class Builder
+// far apart they lie. A first pass over the records finds them; each is then made once at
+// its full size and a second pass puts the bytes in place.
+class Extents
 {
 public:
-    explicit Builder(qint64 maxSize) : m_maxSize(maxSize) {}
+    explicit Extents(qint64 maxSize) : m_maxSize(maxSize) {}
 
     // An error text when the bytes lie beyond the image or over earlier ones.
-    QString place(qint64 at, const quint8 *bytes, int count, int lineNumber)
+    QString place(qint64 at, int count, int lineNumber)
     {
         if (count == 0)
             return QString();
@@ -120,47 +154,65 @@ public:
                 .arg(m_maxSize);
         }
         // The first stretch starting after at, and the one before it.
-        auto next = m_segments.upper_bound(at);
-        auto before = next == m_segments.begin() ? m_segments.end() : std::prev(next);
-        const bool overBefore =
-            before != m_segments.end() && before->first + before->second.size() > at;
-        if (overBefore || (next != m_segments.end() && next->first < end)) {
+        auto next = m_ends.upper_bound(at);
+        auto before = next == m_ends.begin() ? m_ends.end() : std::prev(next);
+        const bool overBefore = before != m_ends.end() && before->second > at;
+        if (overBefore || (next != m_ends.end() && next->first < end)) {
             return translated(
                        QT_TRANSLATE_NOOP("ImageFormats",
                                          "Line %1: the bytes at %2-%3 overlap an earlier record."))
                 .arg(lineNumber)
                 .arg(address(at), address(end - 1));
         }
-        const char *data = reinterpret_cast<const char *>(bytes);
-        if (before != m_segments.end() && before->first + before->second.size() == at) {
-            before->second.append(data, count);
-        } else {
-            before = m_segments.emplace_hint(next, at, QByteArray(data, count));
-        }
-        if (next != m_segments.end() && next->first == end) {
-            before->second.append(next->second);
-            m_segments.erase(next);
+        if (before != m_ends.end() && before->second == at)
+            before->second = end;
+        else
+            before = m_ends.emplace_hint(next, at, end);
+        if (next != m_ends.end() && next->first == end) {
+            before->second = next->second;
+            m_ends.erase(next);
         }
         return QString();
     }
 
-    void finish(Decoded *result)
+    // Makes the stretches found, and the gaps between them, in result.
+    void allocate(Decoded *result)
     {
-        result->segments.reserve(int(m_segments.size()));
+        result->segments.reserve(int(m_ends.size()));
         qint64 pos = 0;
-        for (auto &segment : m_segments) {
-            if (segment.first > pos)
-                result->gaps.append(Gap{pos, segment.first - pos});
-            pos = segment.first + segment.second.size();
-            result->segments.append(Segment{segment.first, std::move(segment.second)});
+        for (const auto &extent : m_ends) {
+            if (extent.first > pos)
+                result->gaps.append(Gap{pos, extent.first - pos});
+            pos = extent.second;
+            result->segments.append(Segment{
+                extent.first, QByteArray(int(extent.second - extent.first), Qt::Uninitialized)});
         }
-        m_segments.clear();
-        result->ok = true;
+        m_ends.clear();
+        m_segments = result->segments.data();
+        m_count = result->segments.size();
+        m_current = 0;
+    }
+
+    // Where the byte at goes; the records' bytes lie within one stretch, as place() took them.
+    char *target(qint64 at)
+    {
+        const Segment *segment = m_segments + m_current;
+        if (at < segment->address || at >= segment->address + segment->bytes.size()) {
+            const Segment *found =
+                std::upper_bound(m_segments, m_segments + m_count, at,
+                                 [](qint64 pos, const Segment &s) { return pos < s.address; });
+            m_current = int(found - m_segments) - 1;
+            segment = m_segments + m_current;
+        }
+        return m_segments[m_current].bytes.data() + (at - segment->address);
     }
 
 private:
     qint64 m_maxSize;
-    std::map<qint64, QByteArray> m_segments;
+    std::map<qint64, qint64> m_ends; // start to end of each stretch
+    Segment *m_segments = nullptr;
+    int m_count = 0;
+    int m_current = 0;
 };
 
 Decoded failed(const QString &error)
@@ -176,12 +228,6 @@ quint32 bigEndian(const quint8 *bytes, int count)
     for (int i = 0; i < count; ++i)
         value = value << 8 | bytes[i];
     return value;
-}
-
-void putHex(char *&out, quint8 byte)
-{
-    *out++ = hexDigits[byte >> 4];
-    *out++ = hexDigits[byte & 15];
 }
 
 } // namespace
@@ -320,7 +366,7 @@ Format chooseFormat(const std::optional<Format> &asked, const QString &fileName,
 
 Decoded readIntelHex(const QByteArray &text, qint64 maxSize)
 {
-    Builder builder(maxSize);
+    Extents extents(maxSize);
     Decoded result;
     QString error;
     qint64 base = 0;
@@ -392,7 +438,7 @@ Decoded readIntelHex(const QByteArray &text, qint64 maxSize)
         };
         switch (type) {
         case 0x00:
-            error = builder.place(base + bigEndian(bytes.data() + 1, 2), data, count, number);
+            error = extents.place(base + bigEndian(bytes.data() + 1, 2), count, number);
             return error.isEmpty();
         case 0x01:
             if (!needs(0))
@@ -428,13 +474,40 @@ Decoded readIntelHex(const QByteArray &text, qint64 maxSize)
             QT_TRANSLATE_NOOP("ImageFormats", "The end-of-file record (:00000001FF) is missing."));
     if (!error.isEmpty())
         return failed(error);
-    builder.finish(&result);
+    // Every record is good: the data records' bytes go straight into their place.
+    extents.allocate(&result);
+    base = 0;
+    forEachLine(text, [&](int, const Line &line) {
+        if (line.length == 0)
+            return true;
+        const char *digits = line.text + 1;
+        const int count = pairValue(digits);
+        switch (pairValue(digits + 6)) {
+        case 0x00:
+            if (count > 0) {
+                const qint64 at = base + (pairValue(digits + 2) << 8 | pairValue(digits + 4));
+                hexToBytes(digits + 8, count, extents.target(at));
+            }
+            return true;
+        case 0x01:
+            return false;
+        case 0x02:
+            base = qint64(pairValue(digits + 8) << 8 | pairValue(digits + 10)) * 16;
+            return true;
+        case 0x04:
+            base = qint64(pairValue(digits + 8) << 8 | pairValue(digits + 10)) << 16;
+            return true;
+        default:
+            return true;
+        }
+    });
+    result.ok = true;
     return result;
 }
 
 Decoded readSRecord(const QByteArray &text, qint64 maxSize)
 {
-    Builder builder(maxSize);
+    Extents extents(maxSize);
     Decoded result;
     QString error;
     bool ended = false;
@@ -468,9 +541,7 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
         error = decodeDigits(line.text + 2, line.length - 2, number, &bytes);
         if (!error.isEmpty())
             return false;
-        // Address bytes of each type: S0 S1 S2 S3 (S4) S5 S6 S7 S8 S9.
-        static const int addressBytes[] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
-        const int addressSize = addressBytes[type];
+        const int addressSize = sAddressBytes[type];
         if (bytes.size() < size_t(addressSize) + 2) {
             error =
                 translated(QT_TRANSLATE_NOOP("ImageFormats", "Line %1: the record is too short."))
@@ -501,7 +572,6 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
             return false;
         }
         const quint32 at = bigEndian(bytes.data() + 1, addressSize);
-        const quint8 *data = bytes.data() + 1 + addressSize;
         const int dataCount = count - addressSize - 1;
         // A count or end record holds its address only.
         if (type >= 5 && dataCount != 0) {
@@ -518,7 +588,7 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
         case 2:
         case 3:
             ++dataRecords;
-            error = builder.place(at, data, dataCount, number);
+            error = extents.place(at, dataCount, number);
             return error.isEmpty();
         case 5:
         case 6:
@@ -549,7 +619,26 @@ Decoded readSRecord(const QByteArray &text, qint64 maxSize)
             QT_TRANSLATE_NOOP("ImageFormats", "The end record (S7, S8 or S9) is missing."));
     if (!error.isEmpty())
         return failed(error);
-    builder.finish(&result);
+    // Every record is good: the data records' bytes go straight into their place.
+    extents.allocate(&result);
+    forEachLine(text, [&](int, const Line &line) {
+        if (line.length == 0)
+            return true;
+        const int type = line.text[1] - '0';
+        if (type < 1 || type > 3)
+            return type < 7; // up to the end record
+        const char *digits = line.text + 2;
+        const int addressSize = sAddressBytes[type];
+        const int dataCount = pairValue(digits) - addressSize - 1;
+        if (dataCount > 0) {
+            quint32 at = 0;
+            for (int i = 0; i < addressSize; ++i)
+                at = at << 8 | quint32(pairValue(digits + 2 + 2 * i));
+            hexToBytes(digits + 2 + 2 * addressSize, dataCount, extents.target(at));
+        }
+        return true;
+    });
+    result.ok = true;
     return result;
 }
 
@@ -578,106 +667,123 @@ Decoded decode(Format format, const QByteArray &bytes, qint64 maxSize)
     return result;
 }
 
-QByteArray intelHexRecord(quint8 type, quint16 at, const char *data, int count)
+namespace {
+
+char *putByte(char *out, quint8 byte)
 {
-    QByteArray line(1 + 2 * (5 + count) + 1, Qt::Uninitialized);
-    char *out = line.data();
-    *out++ = ':';
-    quint8 sum = quint8(count + (at >> 8) + (at & 0xff) + type);
-    putHex(out, quint8(count));
-    putHex(out, quint8(at >> 8));
-    putHex(out, quint8(at));
-    putHex(out, type);
-    for (int i = 0; i < count; ++i) {
-        sum = quint8(sum + quint8(data[i]));
-        putHex(out, quint8(data[i]));
-    }
-    putHex(out, quint8(0x100 - sum));
-    *out = '\n';
-    return line;
+    std::memcpy(out, hexPairs.data() + 2 * byte, 2);
+    return out + 2;
 }
 
-QByteArray sRecord(int type, quint32 at, const char *data, int count)
+constexpr int intelHexLength(int count)
 {
-    static const int addressBytes[] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
-    const int addressSize = addressBytes[type];
+    return 1 + 2 * (5 + count) + 1;
+}
+
+int sRecordLength(int type, int count)
+{
+    return 2 + 2 * (1 + sAddressBytes[type] + count + 1) + 1;
+}
+
+// One Intel HEX record at out, with its checksum and line end; returns its end.
+char *putIntelHex(char *out, quint8 type, quint16 at, const char *data, int count)
+{
+    *out++ = ':';
+    quint8 sum = quint8(count + (at >> 8) + (at & 0xff) + type);
+    out = putByte(out, quint8(count));
+    out = putByte(out, quint8(at >> 8));
+    out = putByte(out, quint8(at));
+    out = putByte(out, type);
+    for (int i = 0; i < count; ++i) {
+        const quint8 b = quint8(data[i]);
+        sum = quint8(sum + b);
+        out = putByte(out, b);
+    }
+    out = putByte(out, quint8(0x100 - sum));
+    *out++ = '\n';
+    return out;
+}
+
+// One S-record at out, its address as wide as its type has it; returns its end.
+char *putSRecord(char *out, int type, quint32 at, const char *data, int count)
+{
+    const int addressSize = sAddressBytes[type];
     const int length = addressSize + count + 1;
-    QByteArray line(2 + 2 * (1 + length) + 1, Qt::Uninitialized);
-    char *out = line.data();
     *out++ = 'S';
     *out++ = char('0' + type);
     quint8 sum = quint8(length);
-    putHex(out, quint8(length));
+    out = putByte(out, quint8(length));
     for (int i = addressSize - 1; i >= 0; --i) {
         const quint8 b = quint8(at >> (8 * i));
         sum = quint8(sum + b);
-        putHex(out, b);
+        out = putByte(out, b);
     }
     for (int i = 0; i < count; ++i) {
-        sum = quint8(sum + quint8(data[i]));
-        putHex(out, quint8(data[i]));
+        const quint8 b = quint8(data[i]);
+        sum = quint8(sum + b);
+        out = putByte(out, b);
     }
-    putHex(out, quint8(~sum));
-    *out = '\n';
-    return line;
+    out = putByte(out, quint8(~sum));
+    *out++ = '\n';
+    return out;
 }
 
-namespace {
-
-// Appends records straight into one buffer: a 16 MiB image is a million lines.
-class Writer
+// Where the records go: all into one buffer, or a block at a time to a sink, so a file far
+// larger than the image never stands in memory as a whole. A 16 MiB image is a million lines.
+class RecordOut
 {
 public:
-    explicit Writer(qint64 expected) { m_out.reserve(int(std::min<qint64>(expected, 0x7ff00000))); }
-    void add(const QByteArray &record) { m_out.append(record); }
-    QByteArray take() { return std::move(m_out); }
-    // A data record written in place, without a temporary line.
-    void intelData(quint16 at, const char *data, int count)
+    static constexpr int Block = 1 << 20;
+
+    RecordOut(const Sink *sink, qint64 expected) : m_sink(sink)
     {
-        const int length = 1 + 2 * (5 + count) + 1;
-        const int old = m_out.size();
-        m_out.resize(old + length);
-        char *out = m_out.data() + old;
-        *out++ = ':';
-        quint8 sum = quint8(count + (at >> 8) + (at & 0xff));
-        putHex(out, quint8(count));
-        putHex(out, quint8(at >> 8));
-        putHex(out, quint8(at));
-        putHex(out, 0);
-        for (int i = 0; i < count; ++i) {
-            const quint8 b = quint8(data[i]);
-            sum = quint8(sum + b);
-            putHex(out, b);
-        }
-        putHex(out, quint8(0x100 - sum));
-        *out = '\n';
+        m_buffer.resize(sink ? Block : int(std::min<qint64>(expected, 0x7ff00000)));
     }
-    void sData(int type, int addressSize, quint32 at, const char *data, int count)
+    void intelHex(quint8 type, quint16 at, const char *data, int count)
     {
-        const int length = addressSize + count + 1;
-        const int old = m_out.size();
-        m_out.resize(old + 2 + 2 * (1 + length) + 1);
-        char *out = m_out.data() + old;
-        *out++ = 'S';
-        *out++ = char('0' + type);
-        quint8 sum = quint8(length);
-        putHex(out, quint8(length));
-        for (int i = addressSize - 1; i >= 0; --i) {
-            const quint8 b = quint8(at >> (8 * i));
-            sum = quint8(sum + b);
-            putHex(out, b);
-        }
-        for (int i = 0; i < count; ++i) {
-            const quint8 b = quint8(data[i]);
-            sum = quint8(sum + b);
-            putHex(out, b);
-        }
-        putHex(out, quint8(~sum));
-        *out = '\n';
+        commit(putIntelHex(room(intelHexLength(count)), type, at, data, count));
+    }
+    void sRecord(int type, quint32 at, const char *data, int count)
+    {
+        commit(putSRecord(room(sRecordLength(type, count)), type, at, data, count));
+    }
+    // false once the sink refused a block: the rest is not worth making.
+    bool ok() const { return m_ok; }
+    bool finish()
+    {
+        flush();
+        return m_ok;
+    }
+    QByteArray take()
+    {
+        m_buffer.resize(m_used);
+        return std::move(m_buffer);
     }
 
 private:
-    QByteArray m_out;
+    char *room(int length)
+    {
+        if (m_used + length > m_buffer.size()) {
+            flush();
+            if (m_used + length > m_buffer.size())
+                m_buffer.resize(std::max(m_used + length, m_buffer.size() * 2));
+        }
+        return m_buffer.data() + m_used;
+    }
+    void commit(const char *end) { m_used = int(end - m_buffer.constData()); }
+    void flush()
+    {
+        if (!m_sink)
+            return;
+        if (m_ok && m_used > 0)
+            m_ok = (*m_sink)(m_buffer.constData(), m_used);
+        m_used = 0;
+    }
+
+    const Sink *m_sink;
+    QByteArray m_buffer;
+    int m_used = 0;
+    bool m_ok = true;
 };
 
 int lineLength(int bytesPerLine)
@@ -685,64 +791,90 @@ int lineLength(int bytesPerLine)
     return bytesPerLine == 32 ? 32 : 16;
 }
 
-} // namespace
+qint64 expectedLength(qint64 size, int perLine)
+{
+    return size / perLine * (12 + 2 * perLine) + 64;
+}
 
-QByteArray writeIntelHex(const QByteArray &image, int bytesPerLine,
-                         const std::optional<StartAddress> &start, qint64 base)
+void intelHexRecords(RecordOut &out, const char *bytes, qint64 size, int bytesPerLine,
+                     const std::optional<StartAddress> &start, qint64 base)
 {
     const int perLine = lineLength(bytesPerLine);
-    const qint64 size = image.size();
-    Writer writer(size / perLine * (12 + 2 * perLine) + 64);
     // Beyond 64 KiB every 64 KiB block is announced by its upper address bits; lines are
     // cut at those borders, as a record's 16-bit address cannot cross them.
     const bool linear = base + size > 0x10000;
     qint64 upper = -1;
-    const char *bytes = image.constData();
-    for (qint64 offset = 0; offset < size;) {
+    for (qint64 offset = 0; offset < size && out.ok();) {
         const qint64 at = base + offset;
         if (linear && (at >> 16) != upper) {
             upper = at >> 16;
             const char value[2] = {char(upper >> 8), char(upper)};
-            writer.add(intelHexRecord(0x04, 0, value, 2));
+            out.intelHex(0x04, 0, value, 2);
         }
         const qint64 count =
             std::min<qint64>({perLine - at % perLine, size - offset, 0x10000 - (at & 0xffff)});
-        writer.intelData(quint16(at), bytes + offset, int(count));
+        out.intelHex(0x00, quint16(at), bytes + offset, int(count));
         offset += count;
     }
     if (start) {
         const quint32 v = start->value;
         const char value[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        writer.add(intelHexRecord(start->segment ? 0x03 : 0x05, 0, value, 4));
+        out.intelHex(start->segment ? 0x03 : 0x05, 0, value, 4);
     }
-    writer.add(intelHexRecord(0x01, 0, nullptr, 0));
-    return writer.take();
+    out.intelHex(0x01, 0, nullptr, 0);
+}
+
+void sRecords(RecordOut &out, const char *bytes, qint64 size, int bytesPerLine,
+              const std::optional<StartAddress> &start, qint64 base)
+{
+    const int perLine = lineLength(bytesPerLine);
+    // The smallest address that holds the last byte and the start address.
+    const qint64 highest = std::max<qint64>(base + size - 1, start ? qint64(start->value) : 0);
+    const int form = highest <= 0xffff ? 1 : highest <= 0xffffff ? 2 : 3;
+    qint64 records = 0;
+    for (qint64 offset = 0; offset < size && out.ok(); ++records) {
+        const qint64 at = base + offset;
+        const qint64 count = std::min<qint64>(perLine - at % perLine, size - offset);
+        out.sRecord(form, quint32(at), bytes + offset, int(count));
+        offset += count;
+    }
+    if (records <= 0xffff)
+        out.sRecord(5, quint32(records), nullptr, 0);
+    else if (records <= 0xffffff)
+        out.sRecord(6, quint32(records), nullptr, 0);
+    out.sRecord(10 - form, start ? start->value : 0, nullptr, 0);
+}
+
+} // namespace
+
+QByteArray intelHexRecord(quint8 type, quint16 at, const char *data, int count)
+{
+    QByteArray line(intelHexLength(count), Qt::Uninitialized);
+    putIntelHex(line.data(), type, at, data, count);
+    return line;
+}
+
+QByteArray sRecord(int type, quint32 at, const char *data, int count)
+{
+    QByteArray line(sRecordLength(type, count), Qt::Uninitialized);
+    putSRecord(line.data(), type, at, data, count);
+    return line;
+}
+
+QByteArray writeIntelHex(const QByteArray &image, int bytesPerLine,
+                         const std::optional<StartAddress> &start, qint64 base)
+{
+    RecordOut out(nullptr, expectedLength(image.size(), lineLength(bytesPerLine)));
+    intelHexRecords(out, image.constData(), image.size(), bytesPerLine, start, base);
+    return out.take();
 }
 
 QByteArray writeSRecord(const QByteArray &image, int bytesPerLine,
                         const std::optional<StartAddress> &start, qint64 base)
 {
-    const int perLine = lineLength(bytesPerLine);
-    const qint64 size = image.size();
-    // The smallest address that holds the last byte and the start address.
-    const qint64 highest = std::max<qint64>(base + size - 1, start ? qint64(start->value) : 0);
-    const int form = highest <= 0xffff ? 1 : highest <= 0xffffff ? 2 : 3;
-    const int addressSize = form + 1;
-    Writer writer(size / perLine * (12 + 2 * perLine) + 64);
-    const char *bytes = image.constData();
-    qint64 records = 0;
-    for (qint64 offset = 0; offset < size; ++records) {
-        const qint64 at = base + offset;
-        const qint64 count = std::min<qint64>(perLine - at % perLine, size - offset);
-        writer.sData(form, addressSize, quint32(at), bytes + offset, int(count));
-        offset += count;
-    }
-    if (records <= 0xffff)
-        writer.add(sRecord(5, quint32(records), nullptr, 0));
-    else if (records <= 0xffffff)
-        writer.add(sRecord(6, quint32(records), nullptr, 0));
-    writer.add(sRecord(10 - form, start ? start->value : 0, nullptr, 0));
-    return writer.take();
+    RecordOut out(nullptr, expectedLength(image.size(), lineLength(bytesPerLine)));
+    sRecords(out, image.constData(), image.size(), bytesPerLine, start, base);
+    return out.take();
 }
 
 QByteArray encode(Format format, const QByteArray &image, const std::optional<StartAddress> &start,
@@ -757,6 +889,19 @@ QByteArray encode(Format format, const QByteArray &image, const std::optional<St
         break;
     }
     return image;
+}
+
+bool encode(Format format, const Sink &sink, const char *image, qint64 size,
+            const std::optional<StartAddress> &start, qint64 base)
+{
+    if (format == Format::Binary)
+        return size == 0 || sink(image, size);
+    RecordOut out(&sink, 0);
+    if (format == Format::IntelHex)
+        intelHexRecords(out, image, size, 16, start, base);
+    else
+        sRecords(out, image, size, 16, start, base);
+    return out.finish();
 }
 
 QVector<Gap> gapsIn(const Decoded &decoded, qint64 from, qint64 count)

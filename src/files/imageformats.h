@@ -99,6 +99,12 @@ QByteArray writeSRecord(const QByteArray &image, int bytesPerLine = 16,
                         const std::optional<StartAddress> &start = std::nullopt, qint64 base = 0);
 QByteArray encode(Format format, const QByteArray &image,
                   const std::optional<StartAddress> &start = std::nullopt, qint64 base = 0);
+// Takes the text of a file a block at a time; false refuses it (a failed write).
+using Sink = std::function<bool(const char *bytes, qint64 length)>;
+// The same text as encode() gives, handed to sink in blocks of about 1 MiB, never as a
+// whole; false when the sink refused a block (nothing more is made then).
+bool encode(Format format, const Sink &sink, const char *image, qint64 size,
+            const std::optional<StartAddress> &start = std::nullopt, qint64 base = 0);
 
 // "512 bytes not in the file were filled with 0xFF: 0x0100-0x02FF"; empty without gaps.
 QString describeGaps(const Decoded &decoded);
