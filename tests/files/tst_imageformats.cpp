@@ -27,6 +27,8 @@ private slots:
     void farRecordsCostTheirBytes_data();
     void farRecordsCostTheirBytes();
     void recordsInAnyOrder();
+    void streamedEncoding_data();
+    void streamedEncoding();
 };
 
 namespace {
@@ -312,6 +314,11 @@ void TestImageFormats::formatByContent_data()
         << QByteArray("\r\n\r\n:00000001FF\r\n") << int(Format::IntelHex);
     QTest::newRow("srec") << QByteArray("S00600004844521B\nS1") << int(Format::SRecord);
     QTest::newRow("colon text, bad checksum") << QByteArray(":00000001FE\n") << int(Format::Binary);
+    // S-records whose checksums are wrong are S text, not S-records.
+    QTest::newRow("srec header, bad checksum")
+        << QByteArray("S00600004844521C\nS1") << int(Format::Binary);
+    QTest::newRow("srec data, bad checksum")
+        << QByteArray("S1130000000102030405060708090A0B0C0D0E0F75\n") << int(Format::Binary);
     QTest::newRow("S text that is no record") << QByteArray("Some notes\n") << int(Format::Binary);
     QTest::newRow("raw bytes") << h("3a00ff10000001ff") << int(Format::Binary);
     QTest::newRow("empty") << QByteArray() << int(Format::Binary);
@@ -342,6 +349,9 @@ void TestImageFormats::formatOfAFile_data()
     QTest::newRow("raw bytes named .hex") << -1 << "a.hex" << h("00ff3a") << int(Format::Binary);
     QTest::newRow("broken hex without a hex name")
         << -1 << "a.dat" << brokenIhex << int(Format::Binary);
+    QTest::newRow("broken srec without an srec name")
+        << -1 << "a.dat" << QByteArray("S1130000000102030405060708090A0B0C0D0E0F75\n")
+        << int(Format::Binary);
     QTest::newRow("asked for beats all")
         << int(Format::SRecord) << "a.hex" << ihex << int(Format::SRecord);
     QTest::newRow("srec content, no name") << -1 << QString() << srec << int(Format::SRecord);
@@ -426,4 +436,52 @@ void TestImageFormats::recordsInAnyOrder()
 }
 
 QTEST_APPLESS_MAIN(TestImageFormats)
+// A file written a block at a time is the same text as the one made whole, however the
+// blocks fall; a sink that refuses a block ends the writing.
+void TestImageFormats::streamedEncoding_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<qint64>("base");
+    QTest::newRow("ihex, 04 records, several blocks") << int(Format::IntelHex) << 900000 << 0ll;
+    QTest::newRow("srec S2, several blocks") << int(Format::SRecord) << 900000 << 0ll;
+    QTest::newRow("srec S3 from a base") << int(Format::SRecord) << 70000 << 0x1000008ll;
+    QTest::newRow("ihex, small") << int(Format::IntelHex) << 20 << 0ll;
+    QTest::newRow("raw") << int(Format::Binary) << 5000 << 0ll;
+}
+
+void TestImageFormats::streamedEncoding()
+{
+    QFETCH(int, format);
+    QFETCH(int, size);
+    QFETCH(qint64, base);
+    QByteArray image(size, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(image.data()), size / 4);
+    const StartAddress start{false, 0x1234};
+    const QByteArray whole = encode(Format(format), image, start, base);
+
+    QByteArray streamed;
+    int blocks = 0;
+    QVERIFY(encode(
+        Format(format),
+        [&](const char *bytes, qint64 length) {
+            ++blocks;
+            streamed.append(bytes, int(length));
+            return true;
+        },
+        image.constData(), image.size(), start, base));
+    QCOMPARE(streamed, whole);
+    QVERIFY(blocks >= whole.size() / (2 << 20) + 1);
+
+    int offered = 0;
+    QVERIFY(!encode(
+        Format(format),
+        [&](const char *, qint64) {
+            ++offered;
+            return false;
+        },
+        image.constData(), image.size(), start, base));
+    QCOMPARE(offered, 1);
+}
+
 #include "tst_imageformats.moc"
