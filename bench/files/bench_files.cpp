@@ -1,9 +1,10 @@
 // Prints the image file and checksum figures next to their yardsticks, run in the same go:
 // the peak memory of hex files whose records lie far apart (first, while the process is
-// small), a 16 MiB image loaded and saved as Intel HEX and S-record against objcopy, and
+// small), a 16 MiB image loaded and saved as Intel HEX and S-record against objcopy doing
+// the same (its figure, ours and the ratio; ours alone when objcopy is missing), and
 // CRC-32 and SHA-256 of a 1 GiB document (read block by block, as the window does) against
 // crc32 and sha256sum. Needs about 1.2 GiB free in the temporary directory for the latter.
-// "bench_files --memory" prints the memory figures only.
+// "bench_files --memory" prints the memory figures only, "--formats" leaves out the checksums.
 #include "files/checksums.h"
 #include "files/imageformats.h"
 #include "qhexedit.h"
@@ -75,17 +76,23 @@ void hexFormats(const QDir &dir)
     writeFile(hex, ImageFormats::writeIntelHex(image));
     writeFile(srec, ImageFormats::writeSRecord(image));
 
-    const double objIn =
-        std::min({shellMs(QStringLiteral("objcopy -I ihex -O binary '%1' '%2'").arg(hex, out)),
-                  shellMs(QStringLiteral("objcopy -I ihex -O binary '%1' '%2'").arg(hex, out)),
-                  shellMs(QStringLiteral("objcopy -I ihex -O binary '%1' '%2'").arg(hex, out))});
+    // objcopy's best of three, 0 when it is missing.
+    const bool haveObjcopy = !QStandardPaths::findExecutable(QStringLiteral("objcopy")).isEmpty();
+    const auto objcopy = [&](const char *from, const char *to, const QString &input) {
+        if (!haveObjcopy)
+            return 0.0;
+        const QString command = QStringLiteral("objcopy -I %1 -O %2 '%3' '%4'")
+                                    .arg(QLatin1String(from), QLatin1String(to), input, out);
+        return std::min({shellMs(command), shellMs(command), shellMs(command)});
+    };
+    const double objHexIn = objcopy("ihex", "binary", hex);
     const bool objInSame = readFile(out) == image;
-    const double objOut =
-        std::min({shellMs(QStringLiteral("objcopy -I binary -O ihex '%1' '%2'").arg(bin, out)),
-                  shellMs(QStringLiteral("objcopy -I binary -O ihex '%1' '%2'").arg(bin, out)),
-                  shellMs(QStringLiteral("objcopy -I binary -O ihex '%1' '%2'").arg(bin, out))});
+    const double objSrecIn = objcopy("srec", "binary", srec);
+    const double objHexOut = objcopy("binary", "ihex", bin);
+    const double objSrecOut = objcopy("binary", "srec", bin);
 
-    // Ours from file to file, as the window and the command line do it.
+    // Ours from file to file, as the window and the command line do it: the text read whole
+    // and decoded in place; the image encoded a block at a time straight into the file.
     bool same = true;
     const auto load = [&](const QString &path, ImageFormats::Format format) {
         return bestMs(3, [&] {
@@ -94,18 +101,41 @@ void hexFormats(const QDir &dir)
             same = same && decoded.ok && decoded.image() == image;
         });
     };
-    const auto save = [&](ImageFormats::Format format) {
-        return bestMs(3, [&] { writeFile(out, ImageFormats::encode(format, image)); });
+    bool saved = true;
+    const auto save = [&](ImageFormats::Format format, const QString &expected) {
+        const double ms = bestMs(3, [&] {
+            QFile file(out);
+            saved = saved && file.open(QIODevice::WriteOnly) &&
+                    ImageFormats::encode(
+                        format,
+                        [&file](const char *bytes, qint64 length) {
+                            return file.write(bytes, length) == length;
+                        },
+                        image.constData(), image.size());
+        });
+        saved = saved && readFile(out) == readFile(expected);
+        return ms;
     };
-    std::printf("16 MiB image (objcopy ihex -> binary gives the same bytes: %s):\n",
-                objInSame ? "yes" : "NO");
-    line("objcopy -I ihex -O binary", objIn, 0);
-    line("load Intel HEX", load(hex, ImageFormats::Format::IntelHex), objIn, "<= 1.0x");
-    line("load S-record", load(srec, ImageFormats::Format::SRecord), objIn, "<= 1.0x");
-    line("objcopy -I binary -O ihex", objOut, 0);
-    line("save Intel HEX", save(ImageFormats::Format::IntelHex), objOut, "<= 1.0x");
-    line("save S-record", save(ImageFormats::Format::SRecord), objOut, "<= 1.0x");
+    if (haveObjcopy)
+        std::printf("16 MiB image (objcopy ihex -> binary gives the same bytes: %s):\n",
+                    objInSame ? "yes" : "NO");
+    else
+        std::printf("16 MiB image (objcopy is missing: our own figures only):\n");
+    const auto compare = [&](const char *tool, double toolMs, const char *ours, double oursMs) {
+        if (haveObjcopy)
+            line(tool, toolMs, 0);
+        line(ours, oursMs, toolMs, "<= 1.0x");
+    };
+    compare("objcopy -I ihex -O binary", objHexIn, "load Intel HEX",
+            load(hex, ImageFormats::Format::IntelHex));
+    compare("objcopy -I srec -O binary", objSrecIn, "load S-record",
+            load(srec, ImageFormats::Format::SRecord));
+    compare("objcopy -I binary -O ihex", objHexOut, "save Intel HEX",
+            save(ImageFormats::Format::IntelHex, hex));
+    compare("objcopy -I binary -O srec", objSrecOut, "save S-record",
+            save(ImageFormats::Format::SRecord, srec));
     std::printf("  loaded images equal the original: %s\n", same ? "yes" : "NO");
+    std::printf("  saved files equal the whole-text encoding: %s\n", saved ? "yes" : "NO");
     for (const QString &path : {bin, hex, srec, out})
         QFile::remove(path);
 }
@@ -265,6 +295,7 @@ int main(int argc, char **argv)
             std::printf("note: %s is missing, its yardstick reads as 0\n", tool);
     }
     hexFormats(dir);
-    checksums(dir);
+    if (!app.arguments().contains(QStringLiteral("--formats")))
+        checksums(dir);
     return 0;
 }
