@@ -105,6 +105,13 @@ public:
     // A family whose every operation checks presence itself (the 24Cxx) sends nothing here.
     virtual ChipResult prepare() = 0;
     virtual ChipResult read(uint32_t offset, uint32_t length, QByteArray *image) = 0;
+    // The read after a write or a compare found differences, to mark them: the bytes only,
+    // without the comparison of the socket with the chosen type (and its question) that
+    // read() makes first.
+    virtual ChipResult readWithoutCheck(uint32_t offset, uint32_t length, QByteArray *image)
+    {
+        return read(offset, length, image);
+    }
     // Writes only what differs where the family can tell, then verifies unless told not to.
     virtual ChipResult write(uint32_t offset, const QByteArray &image) = 0;
     // wholeChip (when given) takes the whole chip's bytes read on the way, so the caller can

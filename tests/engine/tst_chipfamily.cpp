@@ -119,6 +119,7 @@ private slots:
     void emptySocketStopsBeforeData();
     void stopDuringWriteKeepsWholeUnits_data() { familyRows(); }
     void stopDuringWriteKeepsWholeUnits();
+    void readWithoutCheckLeavesTheCheckOn();
     void protectedFlashAsksOnce_data();
     void protectedFlashAsksOnce();
     void chosenFromName_data();
@@ -298,6 +299,36 @@ void TestChipFamily::stopDuringWriteKeepsWholeUnits()
     }
     QVERIFY(kept > 0);
     QVERIFY(written > 0);
+    checkClean(adapter);
+}
+
+// The read that marks differences skips the comparison of the socket with the chosen type;
+// the reads after it compare again.
+void TestChipFamily::readWithoutCheckLeavesTheCheckOn()
+{
+    // A 24c16 answers at 0x50-0x57, the 24c64 in the socket at 0x50 only.
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    fillModel(adapter, 10);
+    ChipSettings settings;
+    settings.chipCheck = true;
+    Recorder rec;
+    ChipResult before, unchecked, after;
+    QByteArray image;
+    const ChipResult r = runWork(
+        adapter, ChosenChip::fromName(QStringLiteral("24c16")), rec,
+        [&](ChipFamily &f) {
+            QByteArray ignored;
+            before = f.read(0, 256, &ignored);
+            unchecked = f.readWithoutCheck(0, 256, &image);
+            after = f.read(0, 256, &ignored);
+            return ChipResult::success();
+        },
+        settings);
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(before.status, ChipStatus::ChipMismatch);
+    QVERIFY2(unchecked.ok(), qPrintable(unchecked.message));
+    QCOMPARE(image.size(), 256);
+    QCOMPARE(after.status, ChipStatus::ChipMismatch);
     checkClean(adapter);
 }
 
