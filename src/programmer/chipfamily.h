@@ -135,10 +135,13 @@ ChipResult runOnChip(const ChosenChip &chip, const ChipSettings &settings, const
                      const std::function<ChipResult(ChipFamily &)> &work,
                      bool *connected = nullptr);
 
-// Detect over every family that can be detected without writing: a flash by its JEDEC ID, a
-// 25xx EEPROM by its write-enable latch, then the I2C bus. chip is what was found (invalid
-// when the type cannot be told; a flash known only by its SFDP table is autoFlash()); lines
-// say what was found and how, for a person.
+// Detect over every family that can be detected without writing: a flash by its JEDEC ID
+// (the 25xx EEPROM by its write-enable latch joins here once its session does), then the I2C
+// bus, each in a frame of its own. chip is what was found (invalid when the type cannot be
+// told; a flash known only by its SFDP table is autoFlash()); lines say what was found and
+// how, for a person: the flash's ID, size, page, voltage and protection, or the bus's findings
+// (findingLines). The result is the flash's when one answered (Usage: an ID the program cannot
+// work with), else the bus's (NoChip: nothing anywhere); an adapter failure ends it at once.
 struct ChipDetection
 {
     ChosenChip chip;
