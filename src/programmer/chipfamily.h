@@ -66,10 +66,12 @@ struct ChosenChip
     // messages and cancel borders.
     uint32_t writeUnit() const;
 
-    // Resolves a name as printed on a chip (generic types first, then part numbers of every
-    // family). orgBits (8 or 16, 0: not given) is a 93Cxx's organisation. An invalid chip
-    // when nothing matches, with *why saying what is missing (unknown name, the organisation
-    // of a 93Cxx "C" part, a width the part does not have).
+    // Resolves a name as printed on a chip, case ignored, in the order the command line has
+    // always taken: an SPI flash part, a 24Cxx generic type or part number, a 25xx/95xx part,
+    // a 93Cxx part. orgBits (8 or 16, 0: not given) is a 93Cxx's organisation. An invalid chip
+    // when nothing matches, with *why saying what is missing (unknown name with the closest
+    // known ones, the organisation of a 93Cxx "C" part, a width the part does not have).
+    // "auto" is no chip: the caller detects it (detectAnyChip) or takes autoFlash().
     static ChosenChip fromName(const QString &name, int orgBits = 0, QString *why = nullptr);
     static ChosenChip autoFlash();
 };
