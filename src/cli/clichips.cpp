@@ -4,6 +4,7 @@
 #include "programmer/chipdetect.h"
 #include "programmer/chipoperation.h"
 #include "programmer/eepromparts.h"
+#include "programmer/microwireparts.h"
 #include "programmer/spiparts.h"
 
 #include <QStringList>
@@ -142,4 +143,39 @@ std::function<bool(const QString &)> mismatchAnswer(bool force)
         std::fprintf(stderr, "chipquill-cli: warning: %s; going on (--force)\n", qPrintable(found));
         return true;
     };
+}
+
+std::optional<int> microwireChoice(const QString &name, int orgBits, int *wordBits)
+{
+    microwire::Chip chip;
+    microwire::Resolve resolved = microwire::resolveChip(name, orgBits, &chip);
+    QString shown = chip.part ? QLatin1String(chip.part->number) : name.trimmed().toUpper();
+    if (resolved == microwire::Resolve::Unknown) {
+        // A size class as printed without the maker's letters: the ORG pin decides.
+        const microwire::Part *sized = nullptr;
+        for (int i = 0; i < microwire::partCount() && !sized; ++i) {
+            if (name.trimmed().compare(QLatin1String(microwire::parts()[i].generic),
+                                       Qt::CaseInsensitive) == 0)
+                sized = &microwire::parts()[i];
+        }
+        if (!sized)
+            return std::nullopt;
+        resolved = orgBits == 0 ? microwire::Resolve::NeedsOrganisation : microwire::Resolve::Ok;
+        chip.org = microwire::Org(orgBits == 0 ? 8 : orgBits);
+    }
+    if (const microwire::Part *part = microwire::findPart(name))
+        shown = QLatin1String(part->number);
+    if (resolved == microwire::Resolve::NeedsOrganisation) {
+        return refuse(QStringLiteral("the %1 has 8- or 16-bit words as its ORG pin is wired; "
+                                     "add --org 8 or --org 16")
+                          .arg(shown));
+    }
+    if (resolved == microwire::Resolve::WrongOrganisation) {
+        return refuse(QStringLiteral("the %1 has %2-bit words only; leave out --org %3")
+                          .arg(shown)
+                          .arg(orgBits == 8 ? 16 : 8)
+                          .arg(orgBits));
+    }
+    *wordBits = int(chip.org);
+    return 0;
 }

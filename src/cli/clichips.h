@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The chip of -c: a generic type, the 24cm02 or a part number (case ignored). false with the
 // message, naming the closest known names of both families, when nothing matches (the name
 // shown as shownName).
@@ -28,5 +30,10 @@ int detectCommand(const ChipSettings &settings, const ChipEvents &events);
 // What a mismatch of the socket and the chosen chip does: without force the operation stops
 // (exit code 9); with force it is reported on standard error and the operation goes on.
 std::function<bool(const QString &)> mismatchAnswer(bool force);
+
+// -c naming a 93Cxx part ("93LC66B") or size class ("93c66") with --org (0: not given, else 8
+// or 16). nullopt when the name is no 93Cxx; otherwise 0 with *wordBits set, or the exit code
+// after the message (the width an ORG-pin part needs, or a width the part does not have).
+std::optional<int> microwireChoice(const QString &name, int orgBits, int *wordBits);
 
 #endif // CLICHIPS_H
