@@ -10,6 +10,7 @@
 #include "cli/clistop.h"
 #include "cli/spicli.h"
 #include "files/imageformats.h"
+#include "programmer/chipfamily.h"
 #include "programmer/chipoperation.h"
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
@@ -160,6 +161,26 @@ int checkWordOptions(const QCommandLineParser &parser, const Options &o, int wor
     return 0;
 }
 
+// A 93Cxx goes to the engine like every chip; it says which family it does not drive yet.
+int microwireCommand(const QCommandLineParser &parser, const Options &o,
+                     const microwire::Chip &words)
+{
+    ChosenChip chip;
+    chip.kind = ChipKind::Microwire;
+    chip.microwire = words;
+    ChipSettings settings;
+    settings.device = parser.value(o.device);
+    settings.littleEndianWords = parser.value(o.wordOrder) == QLatin1String("little");
+    ChipEvents events;
+    events.cancelled = [] { return stopRequested(); };
+    const ChipWork working;
+    const ChipResult result = runOnChip(chip, settings, events, [](ChipFamily &) {
+        return ChipResult::failure(ChipStatus::Usage,
+                                   QStringLiteral("chipquill-cli has no 93Cxx commands yet"));
+    });
+    return result.ok() ? 0 : fail(result);
+}
+
 // The commands on a chip named by -c (or info without one).
 int chipCommand(const QCommandLineParser &parser, const Options &o, const QString &command)
 {
@@ -171,14 +192,15 @@ int chipCommand(const QCommandLineParser &parser, const Options &o, const QStrin
             return code;
     }
     int wordBits = 0;
+    microwire::Chip words;
     if (parser.isSet(o.chip)) {
         if (const std::optional<int> refused =
-                microwireChoice(chipName, parser.value(o.org).toInt(), &wordBits)) {
+                microwireChoice(chipName, parser.value(o.org).toInt(), &words)) {
             if (*refused != 0)
                 return *refused;
-            if (const int code = checkWordOptions(parser, o, wordBits))
+            if (const int code = checkWordOptions(parser, o, words.wordBits()))
                 return code;
-            return refuse(QStringLiteral("93Cxx Microwire EEPROMs are not supported yet"));
+            return microwireCommand(parser, o, words);
         }
     }
     if (const int code = checkWordOptions(parser, o, wordBits))

@@ -5,6 +5,7 @@
 
 #include "programmer/chipoperation.h"
 #include "programmer/chipsession.h"
+#include "programmer/microwireparts.h"
 
 #include <QString>
 
@@ -31,9 +32,10 @@ int detectCommand(const ChipSettings &settings, const ChipEvents &events);
 // (exit code 9); with force it is reported on standard error and the operation goes on.
 std::function<bool(const QString &)> mismatchAnswer(bool force);
 
-// -c naming a 93Cxx part ("93LC66B") or size class ("93c66") with --org (0: not given, else 8
-// or 16). nullopt when the name is no 93Cxx; otherwise 0 with *wordBits set, or the exit code
-// after the message (the width an ORG-pin part needs, or a width the part does not have).
-std::optional<int> microwireChoice(const QString &name, int orgBits, int *wordBits);
+// -c naming a 93Cxx part ("93LC66B") or size class ("93c66", taken as its first ORG-pin part)
+// with --org (0: not given, else 8 or 16). nullopt when the name is no 93Cxx; otherwise 0 with
+// *chip set, or the exit code after the message (the width an ORG-pin part needs, or a width
+// the part does not have).
+std::optional<int> microwireChoice(const QString &name, int orgBits, microwire::Chip *chip);
 
 #endif // CLICHIPS_H

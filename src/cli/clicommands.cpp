@@ -9,6 +9,7 @@
 #include "cli/imageio.h"
 #include "cli/terminalprogress.h"
 #include "programmer/ch341a.h"
+#include "programmer/chipfamily.h"
 #include "programmer/chipoperation.h"
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
@@ -19,11 +20,10 @@
 
 namespace {
 
-// Runs op on an open session of the chosen adapter, with progress on a terminal and Ctrl+C
+// Runs op on the chosen EEPROM through the family interface, with progress on a terminal and Ctrl+C
 // stopping it between blocks or pages. The adapter is closed before anything is reported.
-template <typename Op>
 ChipResult runOnEeprom(const QCommandLineParser &parser, const Options &o, const QString &what,
-                       const EEPROM &chip, Op op)
+                       const EEPROM &chip, const std::function<ChipResult(ChipFamily &)> &op)
 {
     const bool terminal = !parser.isSet(o.quiet) && isatty(STDERR_FILENO);
     TerminalProgress progress(terminal, what);
@@ -56,7 +56,10 @@ ChipResult runOnEeprom(const QCommandLineParser &parser, const Options &o, const
     ChipResult result;
     {
         const ChipWork working;
-        result = runChipOperation(settings, events, op);
+        ChosenChip chosen;
+        chosen.kind = ChipKind::I2cEeprom;
+        chosen.eeprom = chip;
+        result = runOnChip(chosen, settings, events, op);
     }
     progress.finish();
     return result;
@@ -172,9 +175,8 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
     const bool quiet = parser.isSet(o.quiet);
     QByteArray image;
     const ChipResult result =
-        runOnEeprom(parser, o, QStringLiteral("read"), chip, [&](ChipSession &session) {
-            return session.read(chip, range.offset, range.length, &image);
-        });
+        runOnEeprom(parser, o, QStringLiteral("read"), chip,
+                    [&](ChipFamily &f) { return f.read(range.offset, range.length, &image); });
     if (result.status == ChipStatus::Interrupted)
         return stopped(result, QStringLiteral("nothing was saved, the adapter is closed"));
     if (!result.ok())
@@ -203,9 +205,8 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
         return error;
     const bool quiet = parser.isSet(o.quiet);
     const ChipResult result =
-        runOnEeprom(parser, o, QStringLiteral("write"), chip, [&](ChipSession &session) {
-            return session.write(chip, range.offset, *image);
-        });
+        runOnEeprom(parser, o, QStringLiteral("write"), chip,
+                    [&](ChipFamily &f) { return f.write(range.offset, *image); });
     if (result.status == ChipStatus::Interrupted) {
         return stopped(result,
                        QStringLiteral("every page sent was written whole, the adapter is closed"));
@@ -233,16 +234,14 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
         return error;
     const bool verifying = command == QLatin1String("verify");
     QByteArray chipBytes;
-    const ChipResult result = runOnEeprom(parser, o, command, chip, [&](ChipSession &session) {
+    const ChipResult result = runOnEeprom(parser, o, command, chip, [&](ChipFamily &f) {
         if (verifying)
-            return session.verify(chip, range.offset, *image);
-        ChipResult compared = session.compare(chip, range.offset, *image);
+            return f.verify(range.offset, *image);
+        ChipResult compared = f.compare(range.offset, *image);
         // compare names the first differences: the chip is read once more for them.
         if (compared.status == ChipStatus::Differs && !parser.isSet(o.quiet)) {
-            // A read for the marks only: the check of the socket, and its question, is no part of
-            // it.
-            session.setChipCheck(false);
-            session.read(chip, range.offset, range.length, &chipBytes);
+            // A read for the marks only: the compare has checked the socket already.
+            f.read(range.offset, range.length, &chipBytes);
         }
         return compared;
     });
@@ -268,9 +267,8 @@ int checksumChip(const QCommandLineParser &parser, const Options &o, const EEPRO
         return usageError(QStringLiteral("checksum takes -i FILE or -c TYPE, not both"));
     QByteArray image;
     const ChipResult result =
-        runOnEeprom(parser, o, QStringLiteral("checksum"), chip, [&](ChipSession &session) {
-            return session.read(chip, range.offset, range.length, &image);
-        });
+        runOnEeprom(parser, o, QStringLiteral("checksum"), chip,
+                    [&](ChipFamily &f) { return f.read(range.offset, range.length, &image); });
     if (result.status == ChipStatus::Interrupted)
         return interrupted(result);
     if (!result.ok())
@@ -287,14 +285,10 @@ int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
 {
     const bool whole = range.offset == 0 && range.length == chip.size;
     const ChipResult result =
-        runOnEeprom(parser, o, QStringLiteral("erase"), chip, [&](ChipSession &session) {
-            if (whole)
-                return session.erase(chip);
+        runOnEeprom(parser, o, QStringLiteral("erase"), chip, [&](ChipFamily &f) {
             // An EEPROM has no erase command: a range is written with 0xFF page by page and
             // read back, as the whole chip is.
-            return session.write(
-                chip, range.offset,
-                QByteArray(static_cast<int>(range.length), static_cast<char>(0xFF)));
+            return f.erase(range.offset, range.length);
         });
     if (result.status == ChipStatus::Interrupted) {
         return stopped(result,
@@ -319,7 +313,7 @@ int blankCheck(const QCommandLineParser &parser, const Options &o, const EEPROM 
 {
     const ChipResult result =
         runOnEeprom(parser, o, QStringLiteral("blank"), chip,
-                    [&](ChipSession &session) { return session.blankCheck(chip); });
+                    [&](ChipFamily &f) { return f.blankCheck(0, chip.size); });
     if (result.status == ChipStatus::Interrupted)
         return interrupted(result);
     if (!result.ok())

@@ -9,6 +9,7 @@
 #include "cli/imageio.h"
 #include "cli/terminalprogress.h"
 #include "files/imageformats.h"
+#include "programmer/chipfamily.h"
 #include "programmer/chipoperation.h"
 #include "programmer/chipresult.h"
 #include "programmer/chipsizes.h"
@@ -56,40 +57,39 @@ const char *commandNeedsInput(const QString &command)
 
 // The chip's own regions (read and erase without --layout): its first 4 KiB tell whether it
 // has a descriptor; only when not is the whole chip read and searched for an FMAP.
-FlashRegions::Layout chipRegions(SpiSession &session, const spi::Geometry &g, ChipResult *done)
+FlashRegions::Layout chipRegions(ChipFamily &f, ChipResult *done)
 {
-    QByteArray chip(int(g.size), erasedFlashByte);
+    QByteArray chip(int(f.size()), erasedFlashByte);
     QByteArray head;
-    *done = session.read(g, 0, std::min<uint32_t>(descriptorBytes, g.size), &head);
+    *done = f.read(0, std::min<uint32_t>(descriptorBytes, f.size()), &head);
     if (!done->ok())
         return {};
     chip.replace(0, head.size(), head);
     const FlashRegions::Layout descriptor = FlashRegions::fromDescriptor(chip);
     if (!descriptor.isEmpty() || !descriptor.ok())
         return descriptor;
-    *done = session.read(g, 0, g.size, &chip);
+    *done = f.read(0, f.size(), &chip);
     return done->ok() ? FlashRegions::fromFmap(chip) : FlashRegions::Layout();
 }
 
 // The regions --region names, from the layout file, else the image's or the chip's own.
-ChipResult pickChipRegions(SpiSession &session, const spi::Geometry &g, const SpiRequest &rq,
-                           const QString &layoutText, const QByteArray &image,
-                           QVector<FlashRegions::Region> *regions)
+ChipResult pickChipRegions(ChipFamily &f, const SpiRequest &rq, const QString &layoutText,
+                           const QByteArray &image, QVector<FlashRegions::Region> *regions)
 {
     FlashRegions::Layout layout;
     QString from;
     if (!rq.layout.isEmpty()) {
-        layout = FlashRegions::parseLayout(layoutText, g.size);
+        layout = FlashRegions::parseLayout(layoutText, f.size());
         from = quoted(rq.layout);
     } else if (commandNeedsInput(rq.command)) {
         layout = FlashRegions::find(image);
         from = quoted(rq.input);
     } else {
         ChipResult done;
-        layout = chipRegions(session, g, &done);
+        layout = chipRegions(f, &done);
         if (!done.ok())
             return done;
-        from = QStringLiteral("the %1").arg(g.name);
+        from = QStringLiteral("the %1").arg(f.name());
     }
     QString refusal;
     *regions = pickRegions(layout, rq.regions, from, &refusal);
@@ -100,12 +100,12 @@ ChipResult pickChipRegions(SpiSession &session, const spi::Geometry &g, const Sp
 
 // The command on each region in turn; only their bytes move (a write or an erase whose border
 // cuts a sector keeps the rest of it as it was).
-ChipResult onRegions(SpiSession &session, const spi::Geometry &g, const SpiRequest &rq,
+ChipResult onRegions(ChipFamily &f, const SpiRequest &rq,
                      const QVector<FlashRegions::Region> &regions, const QByteArray &image,
-                     QByteArray *readImage, SpiWriteStats *stats)
+                     QByteArray *readImage, ChipWriteStats *stats)
 {
     if (rq.command == QLatin1String("read"))
-        *readImage = QByteArray(int(g.size), erasedFlashByte);
+        *readImage = QByteArray(int(f.size()), erasedFlashByte);
     for (const FlashRegions::Region &r : regions) {
         const auto at = uint32_t(r.start);
         const auto length = uint32_t(r.size());
@@ -113,21 +113,21 @@ ChipResult onRegions(SpiSession &session, const spi::Geometry &g, const SpiReque
         ChipResult done;
         if (rq.command == QLatin1String("read")) {
             QByteArray part;
-            done = session.read(g, at, length, &part);
+            done = f.read(at, length, &part);
             if (done.ok())
                 readImage->replace(int(at), part.size(), part);
         } else if (rq.command == QLatin1String("write")) {
-            done = session.write(g, at, bytes);
+            done = f.write(at, bytes);
         } else if (rq.command == QLatin1String("verify")) {
-            done = session.verify(g, at, bytes);
+            done = f.verify(at, bytes);
         } else if (rq.command == QLatin1String("compare")) {
-            done = session.compare(g, at, bytes);
+            done = f.compare(at, bytes);
         } else if (rq.command == QLatin1String("erase")) {
-            done = session.erase(g, at, length);
+            done = f.erase(at, length);
         }
         if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase")) {
-            stats->sectorsErased += session.lastWriteStats().sectorsErased;
-            stats->pagesProgrammed += session.lastWriteStats().pagesProgrammed;
+            stats->unitsErased += f.lastWriteStats().unitsErased;
+            stats->unitsWritten += f.lastWriteStats().unitsWritten;
         }
         if (!done.ok())
             return done;
@@ -137,14 +137,13 @@ ChipResult onRegions(SpiSession &session, const spi::Geometry &g, const SpiReque
 
 // A whole image written over a chip whose descriptor keeps another ME or GbE region (this
 // board's firmware, its MAC address) is refused until --force.
-ChipResult checkDescriptorChanges(SpiSession &session, const spi::Geometry &g,
-                                  const QByteArray &image)
+ChipResult checkDescriptorChanges(ChipFamily &f, const QByteArray &image)
 {
     if (FlashRegions::fromDescriptor(image).isEmpty())
         return ChipResult::success();
-    QByteArray chip(int(g.size), erasedFlashByte);
+    QByteArray chip(int(f.size()), erasedFlashByte);
     QByteArray head;
-    ChipResult done = session.read(g, 0, std::min<uint32_t>(descriptorBytes, g.size), &head);
+    ChipResult done = f.read(0, std::min<uint32_t>(descriptorBytes, f.size()), &head);
     if (!done.ok())
         return done;
     chip.replace(0, head.size(), head);
@@ -152,7 +151,7 @@ ChipResult checkDescriptorChanges(SpiSession &session, const spi::Geometry &g,
     for (const QString &name : {QStringLiteral("me"), QStringLiteral("gbe")}) {
         if (const FlashRegions::Region *r = layout.find(name)) {
             QByteArray part;
-            done = session.read(g, uint32_t(r->start), uint32_t(r->size()), &part);
+            done = f.read(uint32_t(r->start), uint32_t(r->size()), &part);
             if (!done.ok())
                 return done;
             chip.replace(int(r->start), part.size(), part);
@@ -351,11 +350,13 @@ int runSpi(const SpiRequest &rq)
     events.diagnostic = [](const QString &text) {
         std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
     };
-    spi::Geometry g;
+    events.unstoppable = setUnstoppableRunning;
+    QString partName;
+    uint32_t partSize = 0;
     if (rq.backup) {
         // The part is known once it is found: the backup is named after it.
         events.backup = [&](uint32_t at, const QByteArray &old) {
-            return backupToFolder(g.name, rq.quiet, &progress, rq.command)(at, old);
+            return backupToFolder(partName, rq.quiet, &progress, rq.command)(at, old);
         };
     }
     ChipSettings settings;
@@ -363,37 +364,39 @@ int runSpi(const SpiRequest &rq)
     settings.allowLowVoltage = rq.allowLowVoltage;
     settings.unprotect = rq.unprotect;
     settings.verifyAfterWrite = rq.verify;
+    settings.keepUnprotected = rq.keepUnprotected;
+    settings.singleRead = rq.singleRead;
+    ChosenChip chip = ChosenChip::autoFlash();
+    chip.flash = chosen;
     QByteArray readImage;
     uint32_t from = 0, count = 0;
-    SpiWriteStats stats;
+    ChipWriteStats stats;
     QVector<FlashRegions::Region> regions;
-    const ChipResult result = runFlashOperation(settings, events, [&](SpiSession &session) {
-        session.setKeepUnprotected(rq.keepUnprotected);
-        session.setSingleRead(rq.singleRead);
-        session.setUnstoppableNotice(setUnstoppableRunning);
-        ChipResult done = session.prepareChip(chosen, &g);
-        if (!done.ok())
-            return done;
+    const ChipResult result = runOnChip(chip, settings, events, [&](ChipFamily &f) {
+        ChipResult done;
+        partName = f.name();
+        partSize = f.size();
+        const uint32_t size = partSize;
         from = offset.value_or(0);
-        if (from >= g.size)
+        if (from >= size)
             return ChipResult::failure(
                 ChipStatus::Usage,
                 QStringLiteral("--offset %1 lies past the end of the %2 (%3 bytes)")
-                    .arg(hex(from, 6), g.name)
-                    .arg(g.size));
-        count = length.value_or(g.size - from);
-        if (count > g.size - from)
+                    .arg(hex(from, 6), partName)
+                    .arg(size));
+        count = length.value_or(size - from);
+        if (count > size - from)
             return ChipResult::failure(
                 ChipStatus::Usage,
                 QStringLiteral("--offset %1 --length %2 reaches past the end of the %3 (%4 bytes)")
                     .arg(hex(from, 6))
                     .arg(count)
-                    .arg(g.name)
-                    .arg(g.size));
+                    .arg(partName)
+                    .arg(size));
         if (records) {
             // The chip found may be smaller than the file: decoded again, for the line.
-            if (records->end() > g.size)
-                return fileFault(ImageFormats::decode(inFormat, image, g.size).error);
+            if (records->end() > size)
+                return fileFault(ImageFormats::decode(inFormat, image, size).error);
             image = records->bytes(from, count);
             const QString filled =
                 ImageFormats::describeGaps(ImageFormats::gapsIn(*records, from, count));
@@ -403,7 +406,7 @@ int runSpi(const SpiRequest &rq)
         } else if (commandNeedsInput(rq.command)) {
             ImageFit fit;
             fit.shownName = quoted(rq.input);
-            fit.chipName = g.name;
+            fit.chipName = partName;
             fit.offset = from;
             fit.length = count;
             fit.hexWidth = 6;
@@ -415,30 +418,30 @@ int runSpi(const SpiRequest &rq)
             image = fittedImage(image, count);
         }
         const bool wholeImageWrite =
-            rq.command == QLatin1String("write") && from == 0 && count == g.size;
+            rq.command == QLatin1String("write") && from == 0 && count == size;
         if (byRegion) {
-            done = pickChipRegions(session, g, rq, layoutText, image, &regions);
+            done = pickChipRegions(f, rq, layoutText, image, &regions);
             if (!done.ok())
                 return done;
-            done = onRegions(session, g, rq, regions, image, &readImage, &stats);
+            done = onRegions(f, rq, regions, image, &readImage, &stats);
         } else if (wholeImageWrite && !rq.forceRegions) {
-            done = checkDescriptorChanges(session, g, image);
+            done = checkDescriptorChanges(f, image);
             if (done.ok())
-                done = session.write(g, from, image);
+                done = f.write(from, image);
         } else if (rq.command == QLatin1String("read"))
-            done = session.read(g, from, count, &readImage);
+            done = f.read(from, count, &readImage);
         else if (rq.command == QLatin1String("write"))
-            done = session.write(g, from, image);
+            done = f.write(from, image);
         else if (rq.command == QLatin1String("verify"))
-            done = session.verify(g, from, image);
+            done = f.verify(from, image);
         else if (rq.command == QLatin1String("compare"))
-            done = session.compare(g, from, image);
+            done = f.compare(from, image);
         else if (rq.command == QLatin1String("erase"))
-            done = session.erase(g, from, count);
+            done = f.erase(from, count);
         else if (rq.command == QLatin1String("blank"))
-            done = session.blankCheck(g);
+            done = f.blankCheck(0, size);
         if (!byRegion)
-            stats = session.lastWriteStats();
+            stats = f.lastWriteStats();
         return done;
     });
     progress.finish();
@@ -460,9 +463,9 @@ int runSpi(const SpiRequest &rq)
         return 0;
     // The summary goes to standard error whether or not it is a terminal: a log wants it too.
     if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase"))
-        std::fprintf(stderr, "%d %s erased, %d %s programmed\n", stats.sectorsErased,
-                     stats.sectorsErased == 1 ? "sector" : "sectors", stats.pagesProgrammed,
-                     stats.pagesProgrammed == 1 ? "page" : "pages");
+        std::fprintf(stderr, "%d %s erased, %d %s programmed\n", stats.unitsErased,
+                     stats.unitsErased == 1 ? "sector" : "sectors", stats.unitsWritten,
+                     stats.unitsWritten == 1 ? "page" : "pages");
     QString range = QStringLiteral("%1-%2").arg(hex(from, 6), hex(from + count - 1, 6));
     if (byRegion) {
         range = QStringLiteral("%1 %2").arg(regions.size() == 1 ? QStringLiteral("region")
@@ -472,19 +475,19 @@ int runSpi(const SpiRequest &rq)
     }
     if (rq.command == QLatin1String("read"))
         std::fprintf(stderr, "Read %u bytes (%s) of the %s.\n", count, qPrintable(range),
-                     qPrintable(g.name));
+                     qPrintable(partName));
     else if (rq.command == QLatin1String("write"))
         std::fprintf(stderr, "Wrote %u bytes (%s) of the %s.\n", count, qPrintable(range),
-                     qPrintable(g.name));
+                     qPrintable(partName));
     else if (rq.command == QLatin1String("verify") || rq.command == QLatin1String("compare"))
-        std::printf("The %s (%s) matches %s: %u bytes.\n", qPrintable(g.name), qPrintable(range),
+        std::printf("The %s (%s) matches %s: %u bytes.\n", qPrintable(partName), qPrintable(range),
                     qPrintable(rq.input), count);
     else if (rq.command == QLatin1String("erase"))
-        std::printf("Erased the %s (%s).\n", qPrintable(g.name), qPrintable(range));
+        std::printf("Erased the %s (%s).\n", qPrintable(partName), qPrintable(range));
     else if (rq.command == QLatin1String("blank"))
-        std::printf("The %s is blank: all %u bytes are 0xFF.\n", qPrintable(g.name), g.size);
+        std::printf("The %s is blank: all %u bytes are 0xFF.\n", qPrintable(partName), partSize);
     else if (rq.command == QLatin1String("info"))
-        std::printf("%s answered.\n", qPrintable(g.name));
+        std::printf("%s answered.\n", qPrintable(partName));
     return 0;
 }
 
