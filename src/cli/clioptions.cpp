@@ -117,7 +117,14 @@ QString helpEpilogue()
             "\n-o FILE replaces a regular file only once the new contents are on the disk, and\n"
             "keeps its owner, mode, hard links and symbolic link; a FIFO or a character device\n"
             "is written into as it is.\n"
-            "%1\nExit codes:\n")
+            "%1"
+            "\n93Cxx Microwire EEPROMs (-c 93C66, 93LC66B, ...; not driven yet):\n"
+            "  --org 8|16                    the word width the ORG pin is wired for: needed\n"
+            "                                for a part with an ORG pin (\"C\" parts, 93C66),\n"
+            "                                refused when a fixed-width part is given the other\n"
+            "  --word-order big|little       16-bit words in the image file: big (default, as\n"
+            "                                the chip sends them) or little\n"
+            "\nExit codes:\n")
             .arg(spiHelp());
     for (int i = 0; i < exitCodeCount; ++i) {
         // The other signals that stop an operation the way Ctrl+C does, in number order.
