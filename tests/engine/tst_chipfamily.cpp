@@ -62,11 +62,18 @@ QByteArray fillModel(VirtualAdapter &adapter, quint32 seed)
     return bytes;
 }
 
-ChipResult runWork(const ChosenChip &chip, Recorder &rec,
+// The virtual chip's time: busy bounds then hold however slowly this machine runs.
+ChipSettings onChipTime(VirtualAdapter &adapter, ChipSettings settings = ChipSettings())
+{
+    settings.clock = [&adapter] { return qint64(adapter.simulatedSeconds() * 1e9); };
+    return settings;
+}
+
+ChipResult runWork(VirtualAdapter &adapter, const ChosenChip &chip, Recorder &rec,
                    const std::function<ChipResult(ChipFamily &)> &work,
                    const ChipSettings &settings = ChipSettings())
 {
-    return runOnChip(chip, settings, rec.events(), work);
+    return runOnChip(chip, onChipTime(adapter, settings), rec.events(), work);
 }
 
 void checkClean(VirtualAdapter &adapter)
@@ -141,7 +148,7 @@ void TestChipFamily::roundTrip()
     QVERIFY(chip.isValid());
     Recorder rec;
     QByteArray back;
-    const ChipResult r = runWork(chip, rec, [&](ChipFamily &f) {
+    const ChipResult r = runWork(adapter, chip, rec, [&](ChipFamily &f) {
         if (f.name() != chip.name() || f.size() != chip.size())
             return ChipResult::failure(ChipStatus::Usage, f.name());
         ChipResult done = f.write(offset, image);
@@ -178,7 +185,7 @@ void TestChipFamily::rangeEraseLeavesTheRest()
     Recorder rec;
     ChipResult erased, blank, around;
     ChipWriteStats stats;
-    const ChipResult r = runWork(ChosenChip::fromName(name), rec, [&](ChipFamily &f) {
+    const ChipResult r = runWork(adapter, ChosenChip::fromName(name), rec, [&](ChipFamily &f) {
         erased = f.erase(offset, length);
         stats = f.lastWriteStats();
         blank = f.blankCheck(offset, length);
@@ -221,7 +228,7 @@ void TestChipFamily::verifyAndCompareCountDifferences()
     ChipSettings settings;
     settings.singleRead = true; // the contact check's second read is the session's business
     const ChipResult r = runWork(
-        chip, rec,
+        adapter, chip, rec,
         [&](ChipFamily &f) {
             verified = f.verify(offset, image);
             compared = f.compare(offset, image, wholeChip ? &whole : nullptr);
@@ -248,7 +255,7 @@ void TestChipFamily::emptySocketStopsBeforeData()
     VirtualAdapter adapter(model);
     adapter.setSocketEmpty(true);
     Recorder rec;
-    const ChipResult r = runWork(ChosenChip::fromName(name), rec, [&](ChipFamily &f) {
+    const ChipResult r = runWork(adapter, ChosenChip::fromName(name), rec, [&](ChipFamily &f) {
         return f.write(offset, QByteArray(int(length), 0x11));
     });
     QCOMPARE(r.status, ChipStatus::NoChip);
@@ -269,7 +276,8 @@ void TestChipFamily::stopDuringWriteKeepsWholeUnits()
     const ChosenChip chip = ChosenChip::fromName(name);
     Recorder rec;
     rec.stopLate = true;
-    const ChipResult r = runWork(chip, rec, [&](ChipFamily &f) { return f.write(offset, image); });
+    const ChipResult r =
+        runWork(adapter, chip, rec, [&](ChipFamily &f) { return f.write(offset, image); });
     QCOMPARE(r.status, ChipStatus::Interrupted);
     const QByteArray now = modelBytes(adapter);
     QVERIFY(now.left(int(offset)) == old.left(int(offset)));
@@ -327,7 +335,7 @@ void TestChipFamily::protectedFlashAsksOnce()
     const QByteArray old = fillModel(adapter, 8);
     adapter.flash()->setStatus1(0x1C);
     const QByteArray image = TestSupport::randomBytes(256, 9);
-    ChipSettings settings;
+    ChipSettings settings = onChipTime(adapter);
     settings.unprotect = unprotect;
     settings.keepUnprotected = keep;
     Recorder rec;
@@ -347,7 +355,7 @@ void TestChipFamily::protectedFlashAsksOnce()
                                            done = f.erase(0x2000, 0x1000);
                                        return done;
                                    });
-    QCOMPARE(r.status, status);
+    QVERIFY2(r.status == status, qPrintable(r.message));
     QCOMPARE(questions.size(), asked);
     if (asked)
         QCOMPARE(questions.first(), QStringLiteral("status register 1 = 0x1C"));
@@ -471,7 +479,7 @@ void TestChipFamily::detectLooksAtEveryFamily()
     Recorder rec;
     ChipDetection found;
     bool connected = false;
-    const ChipResult r = detectAnyChip(ChipSettings(), rec.events(), &found, &connected);
+    const ChipResult r = detectAnyChip(onChipTime(adapter), rec.events(), &found, &connected);
     QVERIFY2(r.status == status, qPrintable(r.message));
     QVERIFY(connected);
     QCOMPARE(found.chip.isValid(), !chip.isEmpty());
