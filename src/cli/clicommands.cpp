@@ -5,6 +5,7 @@
 #include "cli/clichips.h"
 #include "cli/climessages.h"
 #include "cli/clistop.h"
+#include "cli/clisummaries.h"
 #include "cli/imagefiles.h"
 #include "cli/imageio.h"
 #include "cli/terminalprogress.h"
@@ -71,6 +72,17 @@ struct Range
     uint32_t length = 0;
     bool lengthGiven = false;
 };
+
+CommandOutcome outcomeOf(const EEPROM &chip, const Range &range)
+{
+    CommandOutcome outcome;
+    outcome.kind = ChipKind::I2cEeprom;
+    outcome.chip = QLatin1String(chip.name);
+    outcome.chipSize = chip.size;
+    outcome.range = rangeText(outcome.kind, range.offset, range.length);
+    outcome.bytes = range.length;
+    return outcome;
+}
 
 std::optional<Range> parseRange(const QCommandLineParser &parser, const Options &o,
                                 const EEPROM &chip, int *error)
@@ -186,10 +198,9 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
         return error;
     // The summary goes to standard error whatever it is: only progress needs a terminal.
     if (!quiet) {
-        std::fprintf(stderr, "Read %u bytes (%s-%s) of the %s into %s.\n", range.length,
-                     qPrintable(hex(range.offset)),
-                     qPrintable(hex(range.offset + range.length - 1)), chip.name,
-                     toStdout ? "standard output" : qPrintable(target));
+        CommandOutcome read = outcomeOf(chip, range);
+        read.file = toStdout ? QStringLiteral("standard output") : target;
+        printSummary(QStringLiteral("read"), read);
     }
     return 0;
 }
@@ -214,10 +225,10 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
     if (!result.ok())
         return fail(result);
     if (!quiet) {
-        std::fprintf(stderr, "Wrote %u bytes (%s-%s) of the %s from %s; %s.\n", range.length,
-                     qPrintable(hex(range.offset)),
-                     qPrintable(hex(range.offset + range.length - 1)), chip.name, qPrintable(name),
-                     verifyNote(parser, o));
+        CommandOutcome written = outcomeOf(chip, range);
+        written.file = name;
+        written.verifyNote = verifyNote(parser, o);
+        printSummary(QStringLiteral("write"), written);
     }
     return 0;
 }
@@ -252,9 +263,9 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
     if (!result.ok())
         return fail(result);
     if (!parser.isSet(o.quiet)) {
-        std::printf("The %s (%s-%s) matches %s: %u bytes.\n", chip.name,
-                    qPrintable(hex(range.offset)), qPrintable(hex(range.offset + range.length - 1)),
-                    qPrintable(name), range.length);
+        CommandOutcome matched = outcomeOf(chip, range);
+        matched.file = name;
+        printSummary(command, matched);
     }
     return 0;
 }
@@ -298,14 +309,10 @@ int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
         return fail(result);
     if (parser.isSet(o.quiet))
         return 0;
-    if (whole) {
-        std::printf("Erased the %s: %u bytes of 0xFF; %s.\n", chip.name, chip.size,
-                    verifyNote(parser, o));
-    } else {
-        std::printf("Erased %u bytes (%s-%s) of the %s to 0xFF; %s.\n", range.length,
-                    qPrintable(hex(range.offset)), qPrintable(hex(range.offset + range.length - 1)),
-                    chip.name, verifyNote(parser, o));
-    }
+    CommandOutcome erased = outcomeOf(chip, range);
+    erased.wholeChip = whole;
+    erased.verifyNote = verifyNote(parser, o);
+    printSummary(QStringLiteral("erase"), erased);
     return 0;
 }
 
@@ -319,7 +326,7 @@ int blankCheck(const QCommandLineParser &parser, const Options &o, const EEPROM 
     if (!result.ok())
         return fail(result);
     if (!parser.isSet(o.quiet))
-        std::printf("The %s is blank: all %u bytes are 0xFF.\n", chip.name, chip.size);
+        printSummary(QStringLiteral("blank"), outcomeOf(chip, Range{0, chip.size, false}));
     return 0;
 }
 

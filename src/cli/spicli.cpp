@@ -5,6 +5,7 @@
 #include "cli/clioptions.h"
 #include "cli/cliregions.h"
 #include "cli/clistop.h"
+#include "cli/clisummaries.h"
 #include "cli/imagefiles.h"
 #include "cli/imageio.h"
 #include "cli/terminalprogress.h"
@@ -472,33 +473,21 @@ int runSpi(const SpiRequest &rq)
     }
     if (rq.quiet)
         return 0;
-    // The summary goes to standard error whether or not it is a terminal: a log wants it too.
-    if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase"))
-        std::fprintf(stderr, "%d %s erased, %d %s programmed\n", stats.unitsErased,
-                     stats.unitsErased == 1 ? "sector" : "sectors", stats.unitsWritten,
-                     stats.unitsWritten == 1 ? "page" : "pages");
-    QString range = QStringLiteral("%1-%2").arg(hex(from, 6), hex(from + count - 1, 6));
+    CommandOutcome outcome;
+    outcome.kind = ChipKind::SpiFlash;
+    outcome.chip = partName;
+    outcome.chipSize = partSize;
+    outcome.range = rangeText(outcome.kind, from, count);
+    outcome.bytes = count;
     if (byRegion) {
-        range = QStringLiteral("%1 %2").arg(regions.size() == 1 ? QStringLiteral("region")
-                                                                : QStringLiteral("regions"),
-                                            regionsText(regions));
-        count = uint32_t(regionsBytes(regions));
+        outcome.range = QStringLiteral("%1 %2").arg(regions.size() == 1 ? QStringLiteral("region")
+                                                                        : QStringLiteral("regions"),
+                                                    regionsText(regions));
+        outcome.bytes = uint32_t(regionsBytes(regions));
     }
-    if (rq.command == QLatin1String("read"))
-        std::fprintf(stderr, "Read %u bytes (%s) of the %s.\n", count, qPrintable(range),
-                     qPrintable(partName));
-    else if (rq.command == QLatin1String("write"))
-        std::fprintf(stderr, "Wrote %u bytes (%s) of the %s.\n", count, qPrintable(range),
-                     qPrintable(partName));
-    else if (rq.command == QLatin1String("verify") || rq.command == QLatin1String("compare"))
-        std::printf("The %s (%s) matches %s: %u bytes.\n", qPrintable(partName), qPrintable(range),
-                    qPrintable(rq.input), count);
-    else if (rq.command == QLatin1String("erase"))
-        std::printf("Erased the %s (%s).\n", qPrintable(partName), qPrintable(range));
-    else if (rq.command == QLatin1String("blank"))
-        std::printf("The %s is blank: all %u bytes are 0xFF.\n", qPrintable(partName), partSize);
-    else if (rq.command == QLatin1String("info"))
-        std::printf("%s answered.\n", qPrintable(partName));
+    outcome.file = rq.input;
+    outcome.stats = stats;
+    printSummary(rq.command, outcome);
     return 0;
 }
 
