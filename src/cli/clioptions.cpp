@@ -1,7 +1,6 @@
 #include "cli/clioptions.h"
 
 #include "cli/climessages.h"
-#include "cli/spicli.h"
 #include "files/checksums.h"
 #include "programmer/chipresult.h"
 
@@ -53,6 +52,47 @@ std::optional<QStringList> optionsOf(const QString &command)
         return onChip + QStringList{QStringLiteral("set"), QStringLiteral("volatile"),
                                     QStringLiteral("force")};
     return std::nullopt;
+}
+
+// The lines --help gives SPI flash.
+QString spiHelp()
+{
+    return QStringLiteral(
+        "\nSPI NOR flash (25 series, in the adapter's 25xx socket):\n"
+        "  detect (above)                on a flash: the JEDEC ID and SFDP table, part, size,\n"
+        "                                page, erase sizes, voltage and protection\n"
+        "  -c w25q64 | -c auto           every chip command above works on an SPI part; auto\n"
+        "                                detects the part first\n"
+        "  --unprotect                   write, erase: clear the chip's block protection first\n"
+        "                                and put it back afterwards (exit code 10 without it)\n"
+        "  --keep-unprotected            with --unprotect: leave the protection cleared\n"
+        "  --allow-1v8                   run on a 1.8 V part: only with a 1.8 V adapter, since a\n"
+        "                                3.3 V adapter can destroy or misread it\n"
+        "  status -c PART|auto           the status registers, every bit by name, and the\n"
+        "                                range the block-protect bits guard\n"
+        "  status -c PART --set BIT=0|1  set bits (--set again or BP0=0,BP1=0), then show the\n"
+        "                                registers again; --volatile: only until power-off;\n"
+        "                                a one-time lock bit (LB1-LB3) or a locking SRP needs\n"
+        "                                --force; a bit the chip does not take fails (exit 10)\n"
+        "  --single-read                 read, compare: read the chip once; by default a read\n"
+        "                                reads it twice and saves nothing when the two differ\n"
+        "                                (exit code 11), and a compare reads it again before\n"
+        "                                it reports differences\n"
+        "  --region NAME                 read, write, verify, compare, erase: only that region\n"
+        "                                (repeat it for more); the regions come from --layout,\n"
+        "                                else the image's flash descriptor or FMAP (write,\n"
+        "                                verify, compare) or the chip's own (read, erase)\n"
+        "  --layout FILE                 \"start:end name\" lines, hex, end inclusive, # starts\n"
+        "                                a comment; a bad line, overlapping regions or one\n"
+        "                                beyond the chip is refused naming the line (exit 2)\n"
+        "A region write or erase changes no byte outside its regions, not even in a sector a\n"
+        "border cuts; read fills the rest of the file with 0xFF. A whole image whose flash\n"
+        "descriptor gives the ME or GbE region other bytes or another place than the chip's is\n"
+        "refused (exit code 9) until --force.\n"
+        "A write reads the chip first and erases and programs only the sectors and pages that\n"
+        "differ, then verifies them. A write-protected chip is refused until --unprotect.\n"
+        "A stop during a write waits until the sector being rewritten holds its new bytes;\n"
+        "a chip erase cannot be stopped once it has begun.\n");
 }
 
 } // namespace

@@ -61,7 +61,5 @@ int statusSpi(const SpiRequest &request);
 // the message there instead of on standard error, so that the I2C bus can be tried next.
 int detectSpi(const QString &device, QString *noChip = nullptr);
 void listSpiParts();
-// The lines --help adds for SPI flash.
-QString spiHelp();
 
 #endif // SPICLI_H
