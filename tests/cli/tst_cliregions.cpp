@@ -190,6 +190,25 @@ private slots:
         QVERIFY(load(QStringLiteral("after.bin")) == expected);
     }
 
+    // An erase whose region starts in the middle of a sector leaves the sector's first half.
+    void eraseKeepsTheSharedSector()
+    {
+        const QByteArray old = TestSupport::randomBytes(chipSize, 48);
+        save(QStringLiteral("old.bin"), old);
+        save(QStringLiteral("layout.txt"), "0:17ff first\n1800:4fff rest\n");
+        const Run r = launch(
+            {"--chip", "sfdp-2m", "--image", path("old.bin"), "--save-image", path("after.bin")},
+            {"erase", "-c", "auto", "--layout", path("layout.txt"), "--region", "rest",
+             "--no-backup"});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.out.contains("Erased the SFDP"), r.out.constData());
+        QByteArray expected = old;
+        expected.replace(0x1800, 0x3800, QByteArray(0x3800, '\xFF'));
+        const QByteArray after = load(QStringLiteral("after.bin"));
+        QVERIFY(after.left(0x1800) == old.left(0x1800));
+        QVERIFY(after == expected);
+    }
+
     // Refused before a byte is written, the chip unchanged, the reason named.
     void refusals_data()
     {
@@ -224,6 +243,9 @@ private slots:
             << "the image's flash descriptor does not match the chip's: the ME region "
                "(0x003000-0x01ffff) gets other contents; the GbE region (0x001000-0x002fff) "
                "changes the MAC address";
+        QTest::newRow("verify: the region differs")
+            << board << changedAt(board, {0x1F0010}) << QString()
+            << QStringList{"verify", "--region", "bios"} << 1 << "differ";
         QTest::newRow("region named on the layout file missing")
             << plain << plain << "0:fff boot\n"
             << QStringList{"erase", "--region", "main"} << 2
@@ -240,8 +262,10 @@ private slots:
         save(QStringLiteral("old.bin"), old);
         save(QStringLiteral("new.bin"), image);
         QStringList args = cli + QStringList{"-c", "auto", "--no-backup"};
-        if (cli.first() == QLatin1String("write"))
+        if (cli.first() == QLatin1String("write") || cli.first() == QLatin1String("verify"))
             args << "-i" << path("new.bin");
+        if (cli.first() == QLatin1String("verify"))
+            args.removeAll(QStringLiteral("--no-backup"));
         if (!layout.isEmpty()) {
             save(QStringLiteral("layout.txt"), layout.toUtf8());
             args << "--layout" << path("layout.txt");
