@@ -257,7 +257,7 @@ ChipResult runOnI2cEeprom(const ChosenChip &chip, const ChipSettings &settings,
     return runChipOperation(
         own, events,
         [&](ChipSession &session) {
-            I2cEepromFamily family(session, chip.eeprom, events);
+            I2cEepromFamily family(session, chip.eeprom, own.chipCheck, events);
             return prepareAndWork(family, work);
         },
         connected);

@@ -3,6 +3,7 @@
 // the counts of verify and compare, an empty socket and a stop during a write. Then the
 // chosen chip's names across every family and the detection over all of them.
 #include "programmer/chipfamily.h"
+#include "programmer/eepromparts.h"
 #include "programmer/spiparts.h"
 #include "testsupport.h"
 #include "virtualadapter.h"
@@ -76,6 +77,17 @@ ChipResult runWork(VirtualAdapter &adapter, const ChosenChip &chip, Recorder &re
     return runOnChip(chip, onChipTime(adapter, settings), rec.events(), work);
 }
 
+// What the program sent: every control transfer and bulk OUT payload, in order.
+QVector<QByteArray> sent(const VirtualAdapter &adapter)
+{
+    QVector<QByteArray> out;
+    for (const TrafficEntry &t : adapter.traffic()) {
+        if (t.kind != TrafficEntry::BulkIn)
+            out << QByteArray(1, char(t.kind)) + t.data;
+    }
+    return out;
+}
+
 void checkClean(VirtualAdapter &adapter)
 {
     QCOMPARE(adapter.protocolFaults(), QStringList());
@@ -119,6 +131,9 @@ private slots:
     void emptySocketStopsBeforeData();
     void stopDuringWriteKeepsWholeUnits_data() { familyRows(); }
     void stopDuringWriteKeepsWholeUnits();
+    void sameWireAsTheSessions_data() { familyRows(); }
+    void sameWireAsTheSessions();
+    void readWithoutCheckLeavesTheCheckOn();
     void protectedFlashAsksOnce_data();
     void protectedFlashAsksOnce();
     void chosenFromName_data();
@@ -298,6 +313,82 @@ void TestChipFamily::stopDuringWriteKeepsWholeUnits()
     }
     QVERIFY(kept > 0);
     QVERIFY(written > 0);
+    checkClean(adapter);
+}
+
+// The interface adds nothing on the wire and no line: a write through it sends what the
+// session's own frame sends, with the chip check on as the command line has it.
+void TestChipFamily::sameWireAsTheSessions()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, name);
+    QFETCH(uint, offset);
+    QFETCH(uint, length);
+    VirtualAdapter adapter(model);
+    const QByteArray image = TestSupport::randomBytes(int(length), 11);
+    ChipSettings settings = onChipTime(adapter);
+    settings.chipCheck = true;
+
+    fillModel(adapter, 12);
+    adapter.clearRecords();
+    Recorder direct;
+    ChipResult r;
+    EEPROM row{};
+    if (const spi::Part *part = spi::findPart(name)) {
+        r = runFlashOperation(settings, direct.events(), [&](SpiSession &session) {
+            spi::Geometry g;
+            const ChipResult prepared = session.prepareChip(part, &g);
+            return prepared.ok() ? session.write(g, offset, image) : prepared;
+        });
+    } else {
+        QVERIFY(resolveChip(name, &row));
+        ChipSettings withPart = settings;
+        withPart.part = &row;
+        r = runChipOperation(withPart, direct.events(), [&](ChipSession &session) {
+            return session.write(row, offset, image);
+        });
+    }
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    const QVector<QByteArray> before = sent(adapter);
+
+    fillModel(adapter, 12);
+    adapter.clearRecords();
+    Recorder family;
+    r = runOnChip(ChosenChip::fromName(name), settings, family.events(),
+                  [&](ChipFamily &f) { return f.write(offset, image); });
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(family.lines, direct.lines);
+    QVERIFY(sent(adapter) == before);
+    checkClean(adapter);
+}
+
+// The read that marks differences skips the comparison of the socket with the chosen type;
+// the reads after it compare again.
+void TestChipFamily::readWithoutCheckLeavesTheCheckOn()
+{
+    // A 24c16 answers at 0x50-0x57, the 24c64 in the socket at 0x50 only.
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    fillModel(adapter, 10);
+    ChipSettings settings;
+    settings.chipCheck = true;
+    Recorder rec;
+    ChipResult before, unchecked, after;
+    QByteArray image;
+    const ChipResult r = runWork(
+        adapter, ChosenChip::fromName(QStringLiteral("24c16")), rec,
+        [&](ChipFamily &f) {
+            QByteArray ignored;
+            before = f.read(0, 256, &ignored);
+            unchecked = f.readWithoutCheck(0, 256, &image);
+            after = f.read(0, 256, &ignored);
+            return ChipResult::success();
+        },
+        settings);
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(before.status, ChipStatus::ChipMismatch);
+    QVERIFY2(unchecked.ok(), qPrintable(unchecked.message));
+    QCOMPARE(image.size(), 256);
+    QCOMPARE(after.status, ChipStatus::ChipMismatch);
     checkClean(adapter);
 }
 
