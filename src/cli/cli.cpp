@@ -191,7 +191,6 @@ int chipCommand(const QCommandLineParser &parser, const Options &o, const QStrin
         if (const int code = resolveAuto(parser, o, &chipName))
             return code;
     }
-    int wordBits = 0;
     microwire::Chip words;
     if (parser.isSet(o.chip)) {
         if (const std::optional<int> refused =
@@ -203,7 +202,8 @@ int chipCommand(const QCommandLineParser &parser, const Options &o, const QStrin
             return microwireCommand(parser, o, words);
         }
     }
-    if (const int code = checkWordOptions(parser, o, wordBits))
+    // Every other family has 8-bit words and no ORG pin.
+    if (const int code = checkWordOptions(parser, o, 0))
         return code;
     if (parser.isSet(o.chip) && isSpiChipName(chipName)) {
         if (command == QLatin1String("checksum")) {
@@ -217,12 +217,12 @@ int chipCommand(const QCommandLineParser &parser, const Options &o, const QStrin
         return usageError(QStringLiteral("status shows the status registers of SPI flash; "
                                          "%1 is no SPI flash part")
                               .arg(quoted(chipName)));
-    if (parser.isSet(o.region))
-        return usageError(QStringLiteral("--region goes with SPI flash; an EEPROM has no regions"));
     EEPROM chosen{};
     QString unknown;
     if (parser.isSet(o.chip) && !chipFromName(chipName, quoted(chipName), &chosen, &unknown))
         return usageError(unknown);
+    if (parser.isSet(o.region))
+        return usageError(QStringLiteral("--region goes with SPI flash; an EEPROM has no regions"));
     const EEPROM *chip = parser.isSet(o.chip) ? &chosen : nullptr;
     if (parser.isSet(o.fixedWait) && parser.isSet(o.noVerify)) {
         printErr(QStringLiteral("warning: with --fixed-wait and --no-verify a page the chip has "
