@@ -4,6 +4,7 @@
 #include "programmer/chipdetect.h"
 #include "programmer/chipoperation.h"
 #include "programmer/eepromparts.h"
+#include "programmer/microwireparts.h"
 #include "programmer/spiparts.h"
 
 #include <QStringList>
@@ -142,4 +143,40 @@ std::function<bool(const QString &)> mismatchAnswer(bool force)
         std::fprintf(stderr, "chipquill-cli: warning: %s; going on (--force)\n", qPrintable(found));
         return true;
     };
+}
+
+std::optional<int> microwireChoice(const QString &name, int orgBits, microwire::Chip *chosen)
+{
+    microwire::Chip chip;
+    microwire::Resolve resolved = microwire::resolveChip(name, orgBits, &chip);
+    const microwire::Part *part = microwire::findPart(name);
+    if (resolved == microwire::Resolve::Unknown) {
+        // A size class as printed without the maker's letters: the ORG pin decides.
+        for (int i = 0; i < microwire::partCount() && !part; ++i) {
+            const microwire::Part &each = microwire::parts()[i];
+            if (each.org == microwire::OrgKind::OrgPin &&
+                name.trimmed().compare(QLatin1String(each.generic), Qt::CaseInsensitive) == 0)
+                part = &each;
+        }
+        if (!part)
+            return std::nullopt;
+        resolved = orgBits == 0 ? microwire::Resolve::NeedsOrganisation : microwire::Resolve::Ok;
+        chip.part = part;
+        chip.org = microwire::Org(orgBits == 0 ? 8 : orgBits);
+    }
+    const QString shown = name.trimmed().toUpper();
+    if (resolved == microwire::Resolve::NeedsOrganisation) {
+        return refuse(
+            QStringLiteral("the %1 has 8- or 16-bit words as its ORG pin is wired; "
+                           "add --org 8 or --org 16")
+                .arg(part && microwire::findPart(name) ? QLatin1String(part->number) : shown));
+    }
+    if (resolved == microwire::Resolve::WrongOrganisation) {
+        return refuse(QStringLiteral("the %1 has %2-bit words only; leave out --org %3")
+                          .arg(QLatin1String(part->number))
+                          .arg(orgBits == 8 ? 16 : 8)
+                          .arg(orgBits));
+    }
+    *chosen = chip;
+    return 0;
 }

@@ -5,8 +5,11 @@
 
 #include "programmer/chipoperation.h"
 #include "programmer/chipsession.h"
+#include "programmer/microwireparts.h"
 
 #include <QString>
+
+#include <optional>
 
 // The chip of -c: a generic type, the 24cm02 or a part number (case ignored). false with the
 // message, naming the closest known names of both families, when nothing matches (the name
@@ -28,5 +31,11 @@ int detectCommand(const ChipSettings &settings, const ChipEvents &events);
 // What a mismatch of the socket and the chosen chip does: without force the operation stops
 // (exit code 9); with force it is reported on standard error and the operation goes on.
 std::function<bool(const QString &)> mismatchAnswer(bool force);
+
+// -c naming a 93Cxx part ("93LC66B") or size class ("93c66", taken as its first ORG-pin part)
+// with --org (0: not given, else 8 or 16). nullopt when the name is no 93Cxx; otherwise 0 with
+// *chip set, or the exit code after the message (the width an ORG-pin part needs, or a width
+// the part does not have).
+std::optional<int> microwireChoice(const QString &name, int orgBits, microwire::Chip *chip);
 
 #endif // CLICHIPS_H

@@ -2,9 +2,15 @@
 
 #include "cli/clibackup.h"
 #include "cli/climessages.h"
+#include "cli/clioptions.h"
+#include "cli/cliregions.h"
+#include "cli/clistop.h"
+#include "cli/clisummaries.h"
 #include "cli/imagefiles.h"
+#include "cli/imageio.h"
 #include "cli/terminalprogress.h"
 #include "files/imageformats.h"
+#include "programmer/chipfamily.h"
 #include "programmer/chipoperation.h"
 #include "programmer/chipresult.h"
 #include "programmer/chipsizes.h"
@@ -12,11 +18,16 @@
 #include "programmer/spisession.h"
 #include "programmer/statusbits.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
 
 namespace {
+
+constexpr char erasedFlashByte = static_cast<char>(0xFF);
+// The flash descriptor and its region table lie in the chip's first 4 KiB.
+constexpr uint32_t descriptorBytes = 4096;
 
 QString sizeText(uint32_t bytes)
 {
@@ -43,6 +54,119 @@ const char *commandNeedsInput(const QString &command)
         command == QLatin1String("compare"))
         return "needs -i FILE (or -i - for standard input)";
     return nullptr;
+}
+
+// The chip's own regions (read and erase without --layout): its first 4 KiB tell whether it
+// has a descriptor; only when not is the whole chip read and searched for an FMAP.
+FlashRegions::Layout chipRegions(ChipFamily &f, ChipResult *done)
+{
+    QByteArray chip(int(f.size()), erasedFlashByte);
+    QByteArray head;
+    *done = f.read(0, std::min<uint32_t>(descriptorBytes, f.size()), &head);
+    if (!done->ok())
+        return {};
+    chip.replace(0, head.size(), head);
+    const FlashRegions::Layout descriptor = FlashRegions::fromDescriptor(chip);
+    if (!descriptor.isEmpty() || !descriptor.ok())
+        return descriptor;
+    *done = f.read(0, f.size(), &chip);
+    return done->ok() ? FlashRegions::fromFmap(chip) : FlashRegions::Layout();
+}
+
+// The regions --region names, from the layout file, else the image's or the chip's own.
+ChipResult pickChipRegions(ChipFamily &f, const SpiRequest &rq, const QString &layoutText,
+                           const QByteArray &image, QVector<FlashRegions::Region> *regions)
+{
+    FlashRegions::Layout layout;
+    QString from;
+    if (!rq.layout.isEmpty()) {
+        layout = FlashRegions::parseLayout(layoutText, f.size());
+        from = quoted(rq.layout);
+    } else if (commandNeedsInput(rq.command)) {
+        layout = FlashRegions::find(image);
+        from = quoted(rq.input);
+    } else {
+        ChipResult done;
+        layout = chipRegions(f, &done);
+        if (!done.ok())
+            return done;
+        from = QStringLiteral("the %1").arg(f.name());
+    }
+    QString refusal;
+    *regions = pickRegions(layout, rq.regions, from, &refusal);
+    if (!refusal.isEmpty())
+        return ChipResult::failure(ChipStatus::Usage, refusal);
+    return ChipResult::success();
+}
+
+// The command on each region in turn; only their bytes move (a write or an erase whose border
+// cuts a sector keeps the rest of it as it was).
+ChipResult onRegions(ChipFamily &f, const SpiRequest &rq,
+                     const QVector<FlashRegions::Region> &regions, const QByteArray &image,
+                     QByteArray *readImage, ChipWriteStats *stats)
+{
+    if (rq.command == QLatin1String("read"))
+        *readImage = QByteArray(int(f.size()), erasedFlashByte);
+    for (const FlashRegions::Region &r : regions) {
+        const auto at = uint32_t(r.start);
+        const auto length = uint32_t(r.size());
+        const QByteArray bytes = image.mid(int(at), int(length));
+        ChipResult done;
+        if (rq.command == QLatin1String("read")) {
+            QByteArray part;
+            done = f.read(at, length, &part);
+            if (done.ok())
+                readImage->replace(int(at), part.size(), part);
+        } else if (rq.command == QLatin1String("write")) {
+            done = f.write(at, bytes);
+        } else if (rq.command == QLatin1String("verify")) {
+            done = f.verify(at, bytes);
+        } else if (rq.command == QLatin1String("compare")) {
+            done = f.compare(at, bytes);
+        } else if (rq.command == QLatin1String("erase")) {
+            done = f.erase(at, length);
+        }
+        if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase")) {
+            stats->unitsErased += f.lastWriteStats().unitsErased;
+            stats->unitsWritten += f.lastWriteStats().unitsWritten;
+        }
+        if (!done.ok())
+            return done;
+    }
+    return ChipResult::success();
+}
+
+// A whole image written over a chip whose descriptor keeps another ME or GbE region (this
+// board's firmware, its MAC address) is refused until --force.
+ChipResult checkDescriptorChanges(ChipFamily &f, const QByteArray &image)
+{
+    if (FlashRegions::fromDescriptor(image).isEmpty())
+        return ChipResult::success();
+    QByteArray chip(int(f.size()), erasedFlashByte);
+    QByteArray head;
+    ChipResult done = f.read(0, std::min<uint32_t>(descriptorBytes, f.size()), &head);
+    if (!done.ok())
+        return done;
+    chip.replace(0, head.size(), head);
+    const FlashRegions::Layout layout = FlashRegions::fromDescriptor(chip);
+    for (const QString &name : {QStringLiteral("me"), QStringLiteral("gbe")}) {
+        if (const FlashRegions::Region *r = layout.find(name)) {
+            QByteArray part;
+            done = f.read(uint32_t(r->start), uint32_t(r->size()), &part);
+            if (!done.ok())
+                return done;
+            chip.replace(int(r->start), part.size(), part);
+        }
+    }
+    const QString changes = descriptorChanges(chip, image);
+    if (changes.isEmpty())
+        return ChipResult::success();
+    return ChipResult::failure(
+        ChipStatus::ChipMismatch,
+        QStringLiteral("the image's flash descriptor does not match the chip's: %1; these "
+                       "belong to this board: write only --region bios, or add --force to "
+                       "write the whole image")
+            .arg(changes));
 }
 
 } // namespace
@@ -72,35 +196,6 @@ void listSpiParts()
                     qPrintable(eraseText(p.erase)), p.lowVoltage ? "1.8" : "3.3",
                     qPrintable(notes.join(QStringLiteral(", "))));
     }
-}
-
-QString spiHelp()
-{
-    return QStringLiteral(
-        "\nSPI NOR flash (25 series, in the adapter's 25xx socket):\n"
-        "  detect (above)                on a flash: the JEDEC ID and SFDP table, part, size,\n"
-        "                                page, erase sizes, voltage and protection\n"
-        "  -c w25q64 | -c auto           every chip command above works on an SPI part; auto\n"
-        "                                detects the part first\n"
-        "  --unprotect                   write, erase: clear the chip's block protection first\n"
-        "                                and put it back afterwards (exit code 10 without it)\n"
-        "  --keep-unprotected            with --unprotect: leave the protection cleared\n"
-        "  --allow-1v8                   run on a 1.8 V part: only with a 1.8 V adapter, since a\n"
-        "                                3.3 V adapter can destroy or misread it\n"
-        "  status -c PART|auto           the status registers, every bit by name, and the\n"
-        "                                range the block-protect bits guard\n"
-        "  status -c PART --set BIT=0|1  set bits (--set again or BP0=0,BP1=0), then show the\n"
-        "                                registers again; --volatile: only until power-off;\n"
-        "                                a one-time lock bit (LB1-LB3) or a locking SRP needs\n"
-        "                                --force; a bit the chip does not take fails (exit 10)\n"
-        "  --single-read                 read, compare: read the chip once; by default a read\n"
-        "                                reads it twice and saves nothing when the two differ\n"
-        "                                (exit code 11), and a compare reads it again before\n"
-        "                                it reports differences\n"
-        "A write reads the chip first and erases and programs only the sectors and pages that\n"
-        "differ, then verifies them. A write-protected chip is refused until --unprotect.\n"
-        "A stop during a write waits until the sector being rewritten holds its new bytes;\n"
-        "a chip erase cannot be stopped once it has begun.\n");
 }
 
 int detectSpi(const QString &device, QString *noChip)
@@ -171,6 +266,22 @@ int runSpi(const SpiRequest &rq)
                 ? QStringLiteral("--length %1 is too large for the %2")
                       .arg(quoted(rq.length), chipName)
                 : QStringLiteral("--length needs a number above 0, not %1").arg(quoted(rq.length)));
+    const bool byRegion = !rq.regions.isEmpty();
+    if (byRegion && (offset || length))
+        return refuse(QStringLiteral("--region gives the range; leave out --offset and --length"));
+    if (byRegion && (rq.command == QLatin1String("blank") || rq.command == QLatin1String("status")))
+        return refuse(QStringLiteral("%1 takes no --region").arg(rq.command));
+    QString layoutText;
+    if (!rq.layout.isEmpty()) {
+        if (const int error = readLayoutFile(rq.layout, &layoutText))
+            return error;
+        // Its lines are checked before the adapter is opened; the chip's size once it is found.
+        QString refusal;
+        pickRegions(FlashRegions::parseLayout(layoutText, chosen ? qint64(chosen->size) : 0),
+                    rq.regions, quoted(rq.layout), &refusal);
+        if (!refusal.isEmpty())
+            return refuse(refusal);
+    }
     QByteArray image;
     // A hex file's records lie at their chip addresses. A broken one, or one beyond the chosen
     // part (any flash for auto), is refused before the adapter is opened.
@@ -183,7 +294,8 @@ int runSpi(const SpiRequest &rq)
                                    QStringLiteral("%1: %2").arg(inputName, error));
     };
     if (!rq.input.isEmpty() && commandNeedsInput(rq.command)) {
-        if (const int error = rq.loadInput(rq.input, &image))
+        qint64 fileSize = -1;
+        if (const int error = readInput(rq.input, qint64(spiLargestImage) + 1, &image, &fileSize))
             return error;
         inFormat = inputFormat(rq.format, rq.input, image);
         if (inFormat != ImageFormats::Format::Binary) {
@@ -194,7 +306,8 @@ int runSpi(const SpiRequest &rq)
         }
     }
     if (rq.command == QLatin1String("read")) {
-        if (const int error = rq.checkOutput(rq.output))
+        OutputKind kind;
+        if (const int error = checkOutput(rq.output, &kind))
             return error;
     }
 
@@ -203,17 +316,19 @@ int runSpi(const SpiRequest &rq)
     ChipEvents events;
     events.progress = [&progress](uint32_t done, uint32_t total) { progress.update(done, total); };
     events.phase = [&progress](const QString &name) { progress.startPhase(name); };
-    events.cancelled = rq.cancelled;
+    events.cancelled = [] { return stopRequested(); };
     // The status lines are the window's; the counts follow in one line at the end. Which
     // adapter was taken among several still says so.
     events.diagnostic = [](const QString &text) {
         std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
     };
-    spi::Geometry g;
+    events.unstoppable = setUnstoppableRunning;
+    QString partName;
+    uint32_t partSize = 0;
     if (rq.backup) {
         // The part is known once it is found: the backup is named after it.
         events.backup = [&](uint32_t at, const QByteArray &old) {
-            return backupToFolder(g.name, rq.quiet, &progress, rq.command)(at, old);
+            return backupToFolder(partName, rq.quiet, &progress, rq.command)(at, old);
         };
     }
     ChipSettings settings;
@@ -221,37 +336,39 @@ int runSpi(const SpiRequest &rq)
     settings.allowLowVoltage = rq.allowLowVoltage;
     settings.unprotect = rq.unprotect;
     settings.verifyAfterWrite = rq.verify;
+    settings.keepUnprotected = rq.keepUnprotected;
+    settings.singleRead = rq.singleRead;
+    ChosenChip chip = ChosenChip::autoFlash();
+    chip.flash = chosen;
     QByteArray readImage;
     uint32_t from = 0, count = 0;
-    SpiWriteStats stats;
-    const ChipResult result = runFlashOperation(settings, events, [&](SpiSession &session) {
-        session.setKeepUnprotected(rq.keepUnprotected);
-        session.setSingleRead(rq.singleRead);
-        if (rq.unstoppable)
-            session.setUnstoppableNotice(rq.unstoppable);
-        ChipResult done = session.prepareChip(chosen, &g);
-        if (!done.ok())
-            return done;
+    ChipWriteStats stats;
+    QVector<FlashRegions::Region> regions;
+    const ChipResult result = runOnChip(chip, settings, events, [&](ChipFamily &f) {
+        ChipResult done;
+        partName = f.name();
+        partSize = f.size();
+        const uint32_t size = partSize;
         from = offset.value_or(0);
-        if (from >= g.size)
+        if (from >= size)
             return ChipResult::failure(
                 ChipStatus::Usage,
                 QStringLiteral("--offset %1 lies past the end of the %2 (%3 bytes)")
-                    .arg(hex(from, 6), g.name)
-                    .arg(g.size));
-        count = length.value_or(g.size - from);
-        if (count > g.size - from)
+                    .arg(hex(from, 6), partName)
+                    .arg(size));
+        count = length.value_or(size - from);
+        if (count > size - from)
             return ChipResult::failure(
                 ChipStatus::Usage,
                 QStringLiteral("--offset %1 --length %2 reaches past the end of the %3 (%4 bytes)")
                     .arg(hex(from, 6))
                     .arg(count)
-                    .arg(g.name)
-                    .arg(g.size));
+                    .arg(partName)
+                    .arg(size));
         if (records) {
             // The chip found may be smaller than the file: decoded again, for the line.
-            if (records->end() > g.size)
-                return fileFault(ImageFormats::decode(inFormat, image, g.size).error);
+            if (records->end() > size)
+                return fileFault(ImageFormats::decode(inFormat, image, size).error);
             image = records->bytes(from, count);
             const QString filled =
                 ImageFormats::describeGaps(ImageFormats::gapsIn(*records, from, count));
@@ -259,74 +376,78 @@ int runSpi(const SpiRequest &rq)
                 std::fprintf(stderr, "chipquill-cli: %s: %s\n", qPrintable(inputName),
                              qPrintable(filled));
         } else if (commandNeedsInput(rq.command)) {
-            const uint32_t have = uint32_t(image.size());
-            const bool shortNotPadded = have < count && !rq.pad;
-            if (shortNotPadded || (have > count && !rq.truncate))
-                return ChipResult::failure(
-                    ChipStatus::Usage,
-                    QStringLiteral("%1 holds %2 bytes, the range %3-%4 of the %5 takes %6; add %7")
-                        .arg(quoted(rq.input))
-                        .arg(have)
-                        .arg(hex(from, 6), hex(from + count - 1, 6), g.name)
-                        .arg(count)
-                        .arg(shortNotPadded ? QStringLiteral("--pad to fill the rest with 0xFF")
-                                            : QStringLiteral("--truncate to leave the rest out")));
-            image = image.left(int(count));
-            image.append(QByteArray(int(count) - image.size(), char(0xFF)));
+            ImageFit fit;
+            fit.shownName = quoted(rq.input);
+            fit.chipName = partName;
+            fit.offset = from;
+            fit.length = count;
+            fit.hexWidth = 6;
+            fit.pad = rq.pad;
+            fit.truncate = rq.truncate;
+            const QString refusal = imageFitRefusal(image, fit);
+            if (!refusal.isEmpty())
+                return ChipResult::failure(ChipStatus::Usage, refusal);
+            image = fittedImage(image, count);
         }
-        if (rq.command == QLatin1String("read"))
-            done = session.read(g, from, count, &readImage);
+        const bool wholeImageWrite =
+            rq.command == QLatin1String("write") && from == 0 && count == size;
+        if (byRegion) {
+            done = pickChipRegions(f, rq, layoutText, image, &regions);
+            if (!done.ok())
+                return done;
+            done = onRegions(f, rq, regions, image, &readImage, &stats);
+        } else if (wholeImageWrite && !rq.forceRegions) {
+            done = checkDescriptorChanges(f, image);
+            if (done.ok())
+                done = f.write(from, image);
+        } else if (rq.command == QLatin1String("read"))
+            done = f.read(from, count, &readImage);
         else if (rq.command == QLatin1String("write"))
-            done = session.write(g, from, image);
+            done = f.write(from, image);
         else if (rq.command == QLatin1String("verify"))
-            done = session.verify(g, from, image);
+            done = f.verify(from, image);
         else if (rq.command == QLatin1String("compare"))
-            done = session.compare(g, from, image);
+            done = f.compare(from, image);
         else if (rq.command == QLatin1String("erase"))
-            done = session.erase(g, from, count);
+            done = f.erase(from, count);
         else if (rq.command == QLatin1String("blank"))
-            done = session.blankCheck(g);
-        stats = session.lastWriteStats();
+            done = f.blankCheck(0, size);
+        if (!byRegion)
+            stats = f.lastWriteStats();
         return done;
     });
     progress.finish();
     if (result.status == ChipStatus::Interrupted) {
         // A write's and an erase's own words say what the chip holds.
         if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase"))
-            return rq.stopped(result, QStringLiteral("the adapter is closed"));
-        return rq.stopped(result, QStringLiteral("no page or sector was left half done, the "
-                                                 "adapter is closed"));
+            return stopped(result, QStringLiteral("the adapter is closed"));
+        return stopped(result, QStringLiteral("no page or sector was left half done, the "
+                                              "adapter is closed"));
     }
     if (!result.ok())
         return fail(result);
 
     if (rq.command == QLatin1String("read")) {
-        if (const int error = rq.saveOutput(rq.output, readImage, from))
+        if (const int error = saveImage(rq.output, rq.format, readImage, byRegion ? 0 : from))
             return error;
     }
     if (rq.quiet)
         return 0;
-    // The summary goes to standard error whether or not it is a terminal: a log wants it too.
-    if (rq.command == QLatin1String("write") || rq.command == QLatin1String("erase"))
-        std::fprintf(stderr, "%d %s erased, %d %s programmed\n", stats.sectorsErased,
-                     stats.sectorsErased == 1 ? "sector" : "sectors", stats.pagesProgrammed,
-                     stats.pagesProgrammed == 1 ? "page" : "pages");
-    const QString range = QStringLiteral("%1-%2").arg(hex(from, 6), hex(from + count - 1, 6));
-    if (rq.command == QLatin1String("read"))
-        std::fprintf(stderr, "Read %u bytes (%s) of the %s.\n", count, qPrintable(range),
-                     qPrintable(g.name));
-    else if (rq.command == QLatin1String("write"))
-        std::fprintf(stderr, "Wrote %u bytes (%s) of the %s.\n", count, qPrintable(range),
-                     qPrintable(g.name));
-    else if (rq.command == QLatin1String("verify") || rq.command == QLatin1String("compare"))
-        std::printf("The %s (%s) matches %s: %u bytes.\n", qPrintable(g.name), qPrintable(range),
-                    qPrintable(rq.input), count);
-    else if (rq.command == QLatin1String("erase"))
-        std::printf("Erased the %s (%s).\n", qPrintable(g.name), qPrintable(range));
-    else if (rq.command == QLatin1String("blank"))
-        std::printf("The %s is blank: all %u bytes are 0xFF.\n", qPrintable(g.name), g.size);
-    else if (rq.command == QLatin1String("info"))
-        std::printf("%s answered.\n", qPrintable(g.name));
+    CommandOutcome outcome;
+    outcome.kind = ChipKind::SpiFlash;
+    outcome.chip = partName;
+    outcome.chipSize = partSize;
+    outcome.range = rangeText(outcome.kind, from, count);
+    outcome.bytes = count;
+    if (byRegion) {
+        outcome.range = QStringLiteral("%1 %2").arg(regions.size() == 1 ? QStringLiteral("region")
+                                                                        : QStringLiteral("regions"),
+                                                    regionsText(regions));
+        outcome.bytes = uint32_t(regionsBytes(regions));
+    }
+    outcome.file = rq.input;
+    outcome.stats = stats;
+    printSummary(rq.command, outcome);
     return 0;
 }
 
@@ -397,7 +518,7 @@ int statusSpi(const SpiRequest &rq)
             return refuse(refusal);
     }
     ChipEvents events;
-    events.cancelled = rq.cancelled;
+    events.cancelled = [] { return stopRequested(); };
     events.diagnostic = [](const QString &text) {
         std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
     };
@@ -438,4 +559,38 @@ int statusSpi(const SpiRequest &rq)
     if (!result.ok())
         return fail(result);
     return 0;
+}
+
+int spiCommand(const QCommandLineParser &parser, const Options &o, const QString &command,
+               const QString &chipName)
+{
+    SpiRequest rq;
+    rq.command = command;
+    rq.chip = chipName;
+    rq.device = parser.value(o.device);
+    rq.input = parser.value(o.input);
+    rq.output = parser.value(o.output);
+    rq.offset = parser.value(o.offset);
+    rq.length = parser.value(o.length);
+    rq.quiet = parser.isSet(o.quiet);
+    rq.verify = !parser.isSet(o.noVerify);
+    rq.pad = parser.isSet(o.pad);
+    rq.truncate = parser.isSet(o.truncate);
+    rq.unprotect = parser.isSet(o.unprotect);
+    rq.keepUnprotected = parser.isSet(o.keepUnprotected);
+    rq.backup = !parser.isSet(o.noBackup);
+    rq.allowLowVoltage = parser.isSet(o.allow1v8);
+    rq.singleRead = parser.isSet(o.singleRead);
+    rq.format = parser.value(o.format);
+    for (const QString &each : parser.values(o.region))
+        rq.regions += each.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    rq.layout = parser.value(o.layout);
+    rq.forceRegions = parser.isSet(o.force);
+    if (command != QLatin1String("status"))
+        return runSpi(rq);
+    for (const QString &each : parser.values(o.set))
+        rq.settings += each.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    rq.volatileWrite = parser.isSet(o.volatileWrite);
+    rq.force = parser.isSet(o.force);
+    return statusSpi(rq);
 }

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
+
+class QCommandLineParser;
+struct Options;
 
 struct SpiRequest
 {
@@ -36,18 +38,10 @@ struct SpiRequest
     bool volatileWrite = false;
     bool force = false;
     bool singleRead = false; // read, compare: skip the second read that checks the contact
-    std::function<bool()> cancelled;
-    // Told true while a chip erase runs, which a stop cannot end, and false after it.
-    std::function<void(bool running)> unstoppable;
-    // The command line's own file handling, so that pipes, FIFOs, devices, links, full disks
-    // and stops are treated alike for both families. Each returns 0, or the exit code after
-    // its message.
-    std::function<int(const QString &source, QByteArray *image)> loadInput;
-    std::function<int(const QString &target)> checkOutput;
-    // image: the range read, its first byte at chip address base.
-    std::function<int(const QString &target, const QByteArray &image, uint32_t base)> saveOutput;
-    // Says how far a stopped operation got; returns the exit code of the stop.
-    std::function<int(const ChipResult &result, const QString &consequence)> stopped;
+    // --region names and the --layout file (empty: the image's or the chip's own regions).
+    QStringList regions;
+    QString layout;
+    bool forceRegions = false; // --force: write over a descriptor whose ME or GbE differ
 };
 
 // The largest image -i may hold for a flash (the largest part in the table is 64 MiB).
@@ -55,6 +49,9 @@ constexpr uint32_t spiLargestImage = 256u << 20;
 
 // Whether -c names an SPI part (or "auto") rather than an EEPROM type.
 bool isSpiChipName(const QString &name);
+// The command line's request for a flash command (chipName: a part or "auto").
+int spiCommand(const QCommandLineParser &parser, const Options &o, const QString &command,
+               const QString &chipName);
 int runSpi(const SpiRequest &request);
 // status: shows the status registers bit by bit and the protected range; with settings, sets
 // those bits (refusing unknown and read-only names before the adapter is opened) and shows
@@ -64,7 +61,5 @@ int statusSpi(const SpiRequest &request);
 // the message there instead of on standard error, so that the I2C bus can be tried next.
 int detectSpi(const QString &device, QString *noChip = nullptr);
 void listSpiParts();
-// The lines --help adds for SPI flash.
-QString spiHelp();
 
 #endif // SPICLI_H

@@ -529,6 +529,41 @@ void TestCli::usageErrors_data()
     QTest::newRow("hex length above 32 bits")
         << QStringList{"read", c, "24c02", "--length", "0x100000000", o, x}
         << QByteArray("is too large");
+    // A 93Cxx's word width: the ORG pin's choice is the user's to give, a fixed width is the
+    // part's own; 16-bit word order only where there are 16-bit words.
+    QTest::newRow("ORG-pin part without --org") << QStringList{"read", c, "93LC66C", o, x}
+                                                << QByteArray("the 93LC66C has 8- or 16-bit "
+                                                              "words as its ORG pin is wired; "
+                                                              "add --org 8 or --org 16");
+    QTest::newRow("size class without --org")
+        << QStringList{"read", c, "93c66", o, x} << QByteArray("add --org 8 or --org 16");
+    QTest::newRow("x8 part given 16") << QStringList{"read", c, "93LC66A", "--org", "16", o, x}
+                                      << QByteArray("the 93LC66A has 8-bit words only; leave out "
+                                                    "--org 16");
+    QTest::newRow("x16 part given 8") << QStringList{"write", c, "93LC46B", "--org", "8", "-i", x}
+                                      << QByteArray("16-bit words only");
+    QTest::newRow("org neither 8 nor 16")
+        << QStringList{"read", c, "93LC66C", "--org", "12", o, x}
+        << QByteArray("unknown organisation '12'; choose --org 8 or --org 16");
+    QTest::newRow("org on a 24Cxx")
+        << QStringList{"read", c, "24c02", "--org", "8", o, x} << QByteArray("--org goes with");
+    QTest::newRow("word order unknown")
+        << QStringList{"read", c, "93LC66C", "--org", "16", "--word-order", "middle", o, x}
+        << QByteArray("unknown word order 'middle'; choose big or little");
+    QTest::newRow("word order of 8-bit words")
+        << QStringList{"read", c, "93LC66C", "--org", "8", "--word-order", "little", o, x}
+        << QByteArray("--word-order goes with a chip of 16-bit words");
+    QTest::newRow("word order on a 24Cxx")
+        << QStringList{"read", c, "24c02", "--word-order", "big", o, x}
+        << QByteArray("--word-order goes with");
+    QTest::newRow("region on an EEPROM")
+        << QStringList{"read", c, "24c02", "--region", "bios", o, x}
+        << QByteArray("an EEPROM has no regions");
+    QTest::newRow("layout without a region")
+        << QStringList{"read", c, "w25q64", "--layout", x, o, x}
+        << QByteArray("choose them with --region");
+    QTest::newRow("region on blank") << QStringList{"blank", c, "w25q64", "--region", "bios"}
+                                     << QByteArray("blank does not take --region");
     QTest::newRow("offset of 30 digits")
         << QStringList{"read", c, "24c02", "--offset", QString(30, QLatin1Char('9')), o, x}
         << QByteArray("is too large");

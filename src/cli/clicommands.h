@@ -1,0 +1,19 @@
+#ifndef CLICOMMANDS_H
+#define CLICOMMANDS_H
+
+// chipquill-cli's commands on a 24Cxx EEPROM: list, info, and the chip commands with their
+// range, image file and summary line.
+
+#include "cli/clioptions.h"
+#include "programmer/eeprom.h"
+
+#include <QCommandLineParser>
+#include <QString>
+
+int listChips();
+int info(const QString &device, bool deviceGiven, const EEPROM *chip);
+// read, write, verify, compare, erase, blank and checksum on the chosen EEPROM.
+int eepromCommand(const QCommandLineParser &parser, const Options &o, const QString &command,
+                  const EEPROM &chip);
+
+#endif // CLICOMMANDS_H
