@@ -131,6 +131,7 @@ private slots:
     void emptySocketStopsBeforeData();
     void stopDuringWriteKeepsWholeUnits_data() { familyRows(); }
     void stopDuringWriteKeepsWholeUnits();
+    void autoFlashTakesWhatAnswers();
     void sameWireAsTheSessions_data() { familyRows(); }
     void sameWireAsTheSessions();
     void readWithoutCheckLeavesTheCheckOn();
@@ -313,6 +314,23 @@ void TestChipFamily::stopDuringWriteKeepsWholeUnits()
     }
     QVERIFY(kept > 0);
     QVERIFY(written > 0);
+    checkClean(adapter);
+}
+
+void TestChipFamily::autoFlashTakesWhatAnswers()
+{
+    VirtualAdapter adapter(QStringLiteral("w25q32"));
+    Recorder rec;
+    QString name;
+    uint32_t size = 0;
+    const ChipResult r = runWork(adapter, ChosenChip::autoFlash(), rec, [&](ChipFamily &f) {
+        name = f.name();
+        size = f.size();
+        return ChipResult::success();
+    });
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(name, QStringLiteral("W25Q32"));
+    QCOMPARE(size, 4u << 20);
     checkClean(adapter);
 }
 
