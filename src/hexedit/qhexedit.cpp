@@ -512,6 +512,17 @@ void QHexEdit::ensureVisible()
         bar->setValue(x + 2 * m_geometry.charWidth() - width);
 }
 
+void QHexEdit::setSelection(qint64 begin, qint64 end)
+{
+    const qint64 size = m_store.size();
+    begin = std::clamp<qint64>(begin, 0, size);
+    end = std::clamp<qint64>(end, begin, size);
+    const bool moved = m_cursor.setPosition(begin * 2, size, m_options.overwriteMode);
+    m_cursor.setSelection(begin, end, size);
+    m_openNibbleByte = -1;
+    showMatch(moved, begin);
+}
+
 qint64 QHexEdit::selectionBegin() const
 {
     return m_cursor.selectionBegin();

@@ -130,6 +130,8 @@ public:
     void ensureVisible();
     qint64 selectionBegin() const;
     qint64 selectionEnd() const;
+    // Selects begin..end (clamped to the document), puts the cursor on begin and shows it.
+    void setSelection(qint64 begin, qint64 end);
     QByteArray selectedData() const;
 
     // Readable dumps, 16 bytes a row, whatever bytesPerLine shows.
