@@ -138,12 +138,8 @@ ChipResult StatusRegistersDialog::run(
     m_write->setEnabled(false);
     m_bitsArea->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QStringList lines;
+    // The frame's lines tell of the adapter; the message below the bits tells the outcome.
     ChipEvents events;
-    events.line = [&lines](const QString &text) {
-        if (!text.isEmpty())
-            lines << text;
-    };
     events.diagnostic = [](const QString &text) { std::fputs(qPrintable(text), stderr); };
     const ChipResult result = runFlashOperation(ChipSettings(), events, [&](SpiSession &session) {
         spi::Geometry g;
@@ -162,8 +158,8 @@ ChipResult StatusRegistersDialog::run(
     m_read->setEnabled(true);
     m_bitsArea->setEnabled(true);
     m_write->setEnabled(m_table != nullptr);
-    if (!result.ok())
-        setMessage(lines.isEmpty() ? result.message : lines.join(QLatin1Char('\n')), true);
+    if (!result.ok() && !result.message.isEmpty())
+        setMessage(result.message.at(0).toUpper() + result.message.mid(1), true);
     return result;
 }
 
@@ -218,7 +214,7 @@ bool StatusRegistersDialog::writeRegisters()
             return false;
         }
     }
-    const bool volatileWrite = m_volatile->isVisible() && m_volatile->isChecked();
+    const bool volatileWrite = table.volatileWrites && m_volatile->isChecked();
     QVector<uint8_t> after;
     const ChipResult result = run([&](SpiSession &session, const Table &t) {
         if (&t != &table)
@@ -339,6 +335,7 @@ void StatusRegistersDialog::showValues()
                                 .toUpper()
                                 .replace(QLatin1String("0X"), QLatin1String("0x")));
     }
+    m_write->setEnabled(!m_busy);
     updateProtection();
 }
 
