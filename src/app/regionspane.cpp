@@ -71,7 +71,7 @@ QString RegionsPane::sizeText(qint64 bytes)
         return tr("%1 MiB").arg(bytes >> 20);
     if (bytes >= 1024 && bytes % 1024 == 0)
         return tr("%1 KiB").arg(bytes >> 10);
-    return tr("%n byte(s)", nullptr, int(bytes));
+    return tr("%1 bytes").arg(bytes);
 }
 
 QString RegionsPane::range(const FlashRegions::Region &region) const
