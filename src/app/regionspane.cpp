@@ -39,6 +39,9 @@ RegionsPane::RegionsPane(QMainWindow *window, QHexEdit *editor, QMenu *viewMenu)
     m_list->setUniformRowHeights(true);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_list->header()->setStretchLastSection(false);
+    // Wide enough for its columns: a range cut short helps nobody.
+    m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_note = new QLabel(content);
     m_note->setObjectName(QStringLiteral("regionsNote"));
     m_note->setWordWrap(true);

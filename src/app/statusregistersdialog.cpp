@@ -134,6 +134,7 @@ ChipResult StatusRegistersDialog::run(
 {
     // The dialog is modal; while the frame runs it also takes no second click.
     m_busy = true;
+    QWidget *focused = focusWidget();
     m_read->setEnabled(false);
     m_write->setEnabled(false);
     m_bitsArea->setEnabled(false);
@@ -158,6 +159,8 @@ ChipResult StatusRegistersDialog::run(
     m_read->setEnabled(true);
     m_bitsArea->setEnabled(true);
     m_write->setEnabled(m_table != nullptr);
+    if (focused && focused->isEnabled())
+        focused->setFocus();
     if (!result.ok() && !result.message.isEmpty())
         setMessage(result.message.at(0).toUpper() + result.message.mid(1), true);
     return result;
@@ -389,8 +392,8 @@ void StatusRegistersDialog::updateProtection()
         return tr("Protected: %1-%2 (%3) by %4").arg(from, to, RegionsPane::sizeText(bytes), by);
     };
     QString shown = text(m_values);
-    const QVector<uint8_t> ticked = tickedValues();
-    if (ticked != m_values)
-        shown += QLatin1Char('\n') + tr("After Write: %1").arg(text(ticked));
+    const QString after = text(tickedValues());
+    if (after != shown)
+        shown += QLatin1Char('\n') + tr("After Write: %1").arg(after);
     m_protection->setText(shown);
 }

@@ -520,6 +520,10 @@ void QHexEdit::setSelection(qint64 begin, qint64 end)
     const bool moved = m_cursor.setPosition(begin * 2, size, m_options.overwriteMode);
     m_cursor.setSelection(begin, end, size);
     m_openNibbleByte = -1;
+    // A range is read from its start: that goes to the top unless it is on screen already.
+    const qint64 line = m_geometry.lineOf(begin);
+    if (line < m_topLine || line >= m_topLine + visibleLines())
+        setTopLine(line);
     showMatch(moved, begin);
 }
 
