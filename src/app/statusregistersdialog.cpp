@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -251,8 +252,13 @@ bool StatusRegistersDialog::writeRegisters()
     if (!notTaken.isEmpty()) {
         QString text = tr("The chip did not take %1: the boxes show what it holds.")
                            .arg(notTaken.join(QStringLiteral(", ")));
+        // The engine's words name the bits too, with the likely cause: then they say it all.
+        const bool named = std::all_of(notTaken.cbegin(), notTaken.cend(), [&](const QString &n) {
+            return result.message.contains(n);
+        });
         if (!result.ok() && !result.message.isEmpty())
-            text += QLatin1Char('\n') + result.message;
+            text = named ? result.message.at(0).toUpper() + result.message.mid(1)
+                         : text + QLatin1Char('\n') + result.message;
         setMessage(text, true);
         return false;
     }
