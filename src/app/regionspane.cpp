@@ -13,8 +13,15 @@
 
 namespace {
 
-// Flash images reach 256 MiB; a larger document is no flash image, and is not read whole.
+// Flash images reach 256 MiB and come in powers of two; other documents are not read whole
+// at every open (a large file opens without reading it).
 constexpr qint64 largestImage = qint64(256) << 20;
+constexpr qint64 alwaysLooked = qint64(16) << 20;
+
+bool mayBeFlashImage(qint64 size)
+{
+    return size > 0 && size <= largestImage && (size <= alwaysLooked || (size & (size - 1)) == 0);
+}
 
 enum Column
 {
@@ -90,8 +97,8 @@ QString RegionsPane::range(const FlashRegions::Region &region) const
 void RegionsPane::refresh()
 {
     const qint64 size = m_editor->size();
-    m_layout = size > 0 && size <= largestImage ? FlashRegions::find(m_editor->dataAt(0, size))
-                                                : FlashRegions::Layout();
+    m_layout = mayBeFlashImage(size) ? FlashRegions::find(m_editor->dataAt(0, size))
+                                     : FlashRegions::Layout();
     m_list->clear();
     for (int i = 0; i < m_layout.regions.size(); ++i) {
         const FlashRegions::Region &r = m_layout.regions[i];
