@@ -2423,4 +2423,181 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
         <translation>der Chip startet mit 4-Byte-Adressen</translation>
     </message>
 </context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+</context>
+<context>
+    <name>RegionsPane</name>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>From the FMAP.</source>
+        <translation>Aus der FMAP.</translation>
+    </message>
+    <message>
+        <source>From the Intel flash descriptor.</source>
+        <translation>Aus dem Intel-Flash-Deskriptor.</translation>
+    </message>
+    <message>
+        <source>No flash descriptor or FMAP in this image.</source>
+        <translation>Kein Flash-Deskriptor und keine FMAP in diesem Abbild.</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Bereich</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>Region: %1</source>
+        <translation>Region: %1</translation>
+    </message>
+    <message>
+        <source>Regions</source>
+        <translation>Regionen</translation>
+    </message>
+    <message>
+        <source>Show or hide the regions of a flash image</source>
+        <translation>Die Regionen eines Flash-Abbilds zeigen oder verbergen</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+</context>
+<context>
+    <name>StatusRegistersDialog</name>
+    <message>
+        <source>%1
+
+Write all the same?</source>
+        <translation>%1
+
+Trotzdem schreiben?</translation>
+    </message>
+    <message>
+        <source>%1 (also called %2)</source>
+        <translation>%1 (auch %2 genannt)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1; one-time: once set it can never be cleared</source>
+        <translation>%1; einmalig: einmal gesetzt, lässt es sich nie mehr löschen</translation>
+    </message>
+    <message>
+        <source>%1; read-only</source>
+        <translation>%1; nur lesbar</translation>
+    </message>
+    <message>
+        <source>&amp;Read</source>
+        <translation>&amp;Lesen</translation>
+    </message>
+    <message>
+        <source>&amp;Write</source>
+        <translation>&amp;Schreiben</translation>
+    </message>
+    <message>
+        <source>After Write: %1</source>
+        <translation>Nach dem Schreiben: %1</translation>
+    </message>
+    <message>
+        <source>Cannot be taken back</source>
+        <translation>Nicht rückgängig zu machen</translation>
+    </message>
+    <message>
+        <source>Nothing to write: the ticks are what the chip holds.</source>
+        <translation>Nichts zu schreiben: die Häkchen entsprechen dem Chip.</translation>
+    </message>
+    <message>
+        <source>Nothing written.</source>
+        <translation>Nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Protected range: not known for this family</source>
+        <translation>Geschützter Bereich: für diese Familie nicht bekannt</translation>
+    </message>
+    <message>
+        <source>Protected: %1-%2 (%3) by %4</source>
+        <translation>Geschützt: %1-%2 (%3) durch %4</translation>
+    </message>
+    <message>
+        <source>Protected: %1-%2 (%3, the whole chip) by %4</source>
+        <translation>Geschützt: %1-%2 (%3, der ganze Chip) durch %4</translation>
+    </message>
+    <message>
+        <source>Protected: nothing</source>
+        <translation>Geschützt: nichts</translation>
+    </message>
+    <message>
+        <source>Read from the chip.</source>
+        <translation>Aus dem Chip gelesen.</translation>
+    </message>
+    <message>
+        <source>Show and set the status register bits of the flash in the socket</source>
+        <translation>Die Statusregister-Bits des Flash im Sockel zeigen und setzen</translation>
+    </message>
+    <message>
+        <source>Status &amp;Registers...</source>
+        <translation>Status&amp;register...</translation>
+    </message>
+    <message>
+        <source>Status Registers</source>
+        <translation>Statusregister</translation>
+    </message>
+    <message>
+        <source>The chip did not take %1: the boxes show what it holds.</source>
+        <translation>Der Chip hat %1 nicht übernommen: die Kästchen zeigen, was er enthält.</translation>
+    </message>
+    <message>
+        <source>The chip takes the new bits only until it loses power</source>
+        <translation>Der Chip behält die neuen Bits nur, bis er die Spannung verliert</translation>
+    </message>
+    <message>
+        <source>The flash that answers</source>
+        <translation>Der Flash, der antwortet</translation>
+    </message>
+    <message>
+        <source>Volatile (until power-off)</source>
+        <translation>Flüchtig (bis zum Ausschalten)</translation>
+    </message>
+    <message>
+        <source>Written and read back.</source>
+        <translation>Geschrieben und zurückgelesen.</translation>
+    </message>
+    <message>
+        <source>Written until power-off and read back.</source>
+        <translation>Bis zum Ausschalten geschrieben und zurückgelesen.</translation>
+    </message>
+    <message>
+        <source>bit %1</source>
+        <translation>Bit %1</translation>
+    </message>
+    <message>
+        <source>not used</source>
+        <translation>nicht belegt</translation>
+    </message>
+    <message>
+        <source>the chip in the socket is not the one read; read it again</source>
+        <translation>der Chip im Sockel ist nicht der gelesene; lesen Sie ihn erneut</translation>
+    </message>
+</context>
 </TS>

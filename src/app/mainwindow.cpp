@@ -12,9 +12,11 @@
 #include "app/pictures.h"
 #include "app/programmer.h"
 #include "app/recentfiles.h"
+#include "app/regionspane.h"
 #include "app/searchdialog.h"
 #include "app/settingsvalues.h"
 #include "app/startup.h"
+#include "app/statusregistersdialog.h"
 #include "files/safesave.h"
 #include "programmer/eeprom.h"
 #include "qhexedit.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -207,6 +210,12 @@ void MainWindow::init()
     createToolBars();
     createSourceChangedBar();
     createStatusBar();
+
+    // A flash image's regions beside the editor; its label comes after the status bar's own.
+    auto *viewMenu = new QMenu(tr("&View"), this);
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    menuBar()->insertMenu(chipMenu->menuAction(), viewMenu);
+    new RegionsPane(this, hexEdit, viewMenu);
 
     readSettings();
 
@@ -408,6 +417,8 @@ void MainWindow::createMenus()
     chipMenu->addAction(eraseAct);
     chipMenu->addAction(blankAct);
     chipMenu->addAction(detectAct);
+    chipMenu->addSeparator();
+    chipMenu->addAction(StatusRegistersDialog::makeAction(this));
 
     helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));

@@ -464,6 +464,21 @@ void QHexEdit::ensureVisible()
         bar->setValue(x + 2 * m_geometry.charWidth() - width);
 }
 
+void QHexEdit::setSelection(qint64 begin, qint64 end)
+{
+    const qint64 size = m_store.size();
+    begin = std::clamp<qint64>(begin, 0, size);
+    end = std::clamp<qint64>(end, begin, size);
+    const bool moved = m_cursor.setPosition(begin * 2, size, m_options.overwriteMode);
+    m_cursor.setSelection(begin, end, size);
+    m_openNibbleByte = -1;
+    // A range is read from its start: that goes to the top unless it is on screen already.
+    const qint64 line = m_geometry.lineOf(begin);
+    if (line < m_topLine || line >= m_topLine + visibleLines())
+        setTopLine(line);
+    showMatch(moved, begin);
+}
+
 qint64 QHexEdit::selectionBegin() const
 {
     return m_cursor.selectionBegin();

@@ -132,6 +132,9 @@ public:
     void ensureVisible();
     qint64 selectionBegin() const;
     qint64 selectionEnd() const;
+    // Selects begin..end (clamped to the document), puts the cursor on begin and shows it,
+    // at the top unless it is on screen already.
+    void setSelection(qint64 begin, qint64 end);
     QByteArray selectedData() const;
 
     // Readable dumps, 16 bytes a row, whatever bytesPerLine shows.

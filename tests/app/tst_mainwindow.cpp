@@ -189,7 +189,7 @@ void TestMainWindow::menusAndToolBarsInOrder()
         menuTitles << menuAction->text();
         menuEntries << entries(menuAction->menu()->actions());
     }
-    QCOMPARE(menuTitles, QStringList({"&File", "&Edit", "&Chip", "&Help"}));
+    QCOMPARE(menuTitles, QStringList({"&File", "&Edit", "&View", "&Chip", "&Help"}));
     QCOMPARE(menuEntries.at(0),
              QStringList({"openAct", "recentFilesMenuAct", "saveAct", "saveAsAct", "saveReadable",
                           "|", "selectAct", "readAct", "writeAct", "|", "exitAct"}));
@@ -198,9 +198,10 @@ void TestMainWindow::menusAndToolBarsInOrder()
                           "findNextAct", "goToAct", "bookmarksMenuAct", "checksumAct", "|",
                           "compareDocumentAct", "nextDifferenceAct", "previousDifferenceAct", "|",
                           "optionsAct", "programmerAct"}));
-    QCOMPARE(menuEntries.at(2),
-             QStringList({"verifyAct", "compareAct", "|", "eraseAct", "blankAct", "detectAct"}));
-    QCOMPARE(menuEntries.at(3), QStringList({"aboutAct", "aboutQtAct"}));
+    QCOMPARE(menuEntries.at(2), QStringList({"regionsPaneAct"}));
+    QCOMPARE(menuEntries.at(3), QStringList({"verifyAct", "compareAct", "|", "eraseAct", "blankAct",
+                                             "detectAct", "|", "statusRegistersAct"}));
+    QCOMPARE(menuEntries.at(4), QStringList({"aboutAct", "aboutQtAct"}));
 
     const QList<QToolBar *> bars = m_window->findChildren<QToolBar *>();
     QCOMPARE(bars.size(), 3);
