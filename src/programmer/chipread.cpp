@@ -12,8 +12,8 @@
 #include <libusb.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 uint8_t *readbuf = nullptr;
 uint32_t byteoffset = 0;
@@ -119,7 +119,13 @@ ChipResult readIntoStaging(const Ch341Connection &link, const EEPROM &chip, uint
 {
     EEPROM eeprom_info = chip;
     const uint32_t bytestoread = length;
-    std::memset(readbuf, 0xFF, readbufSize);
+    StagingBuffer *staging = link.staging();
+    if (!staging || !staging->data()) {
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QCoreApplication::translate("ChipEngine", "out of memory for the chip image"));
+    }
+    std::memset(staging->data(), 0xFF, readbufSize);
     report(events, QString());
     report(events, QCoreApplication::translate("ChipEngine", "Reading from EEPROM."));
 
@@ -135,14 +141,13 @@ ChipResult readIntoStaging(const Ch341Connection &link, const EEPROM &chip, uint
             ChipStatus::IoFailure,
             QCoreApplication::translate("ChipEngine", "out of memory for USB transfers"));
     }
-    byteoffset = 0;
-    getnextpkt = 0;
+    staging->startReceiving();
     inDeviceGone = false;
     report(events, QCoreApplication::translate("ChipEngine", "Allocated USB transfer structures"));
     ch341ReadCmdMarshall(ch341outBuffer, start, &eeprom_info);
 
     libusb_fill_bulk_transfer(xfer.in, link.handle(), ch341::bulkInEndpoint, ch341inBuffer,
-                              ch341::packetLength, cbBulkIn, nullptr, ch341::transferTimeoutMs);
+                              ch341::packetLength, cbBulkIn, staging, ch341::transferTimeoutMs);
     fillOut(link, xfer.out, ch341outBuffer);
     report(events, QCoreApplication::translate("ChipEngine", "Filled USB transfer structures"));
 
@@ -171,63 +176,103 @@ ChipResult readIntoStaging(const Ch341Connection &link, const EEPROM &chip, uint
                 QCoreApplication::translate("ChipEngine", "USB error while reading the chip: %1")
                     .arg(libusb_strerror(rc)));
         }
-        if (getnextpkt == -1)
-            return readFailed(events, start + byteoffset);
-        if (getnextpkt != 1)
+        if (staging->packetFlag() == -1)
+            return readFailed(events, start + staging->received());
+        if (staging->packetFlag() != 1)
             continue;
 
-        getnextpkt = 0;
+        staging->take(ch341::packetLength);
         ++readpktcount;
-        byteoffset += ch341::packetLength;
+        const uint32_t done = staging->received();
         if (events.progress)
-            events.progress(byteoffset, bytestoread);
-        if (byteoffset == bytestoread)
+            events.progress(done, bytestoread);
+        if (done == bytestoread)
             return ChipResult::success();
         // A whole block has arrived: the place where a stop leaves nothing in flight.
         if (readpktcount == readPacketsPerBlock && events.cancelled && events.cancelled()) {
             return ChipResult::failure(
                 ChipStatus::Interrupted,
                 QCoreApplication::translate("ChipEngine", "stopped after reading %1 of %2 bytes")
-                    .arg(byteoffset)
+                    .arg(done)
                     .arg(length));
         }
         if (!submit(xfer.in, inPending))
-            return readFailed(events, start + byteoffset);
+            return readFailed(events, start + done);
         if (readpktcount == readPacketsPerBlock) {
             readpktcount = 0;
-            ch341ReadCmdMarshall(ch341outBuffer, start + byteoffset, &eeprom_info);
+            ch341ReadCmdMarshall(ch341outBuffer, start + done, &eeprom_info);
             fillOut(link, xfer.out, ch341outBuffer);
             if (!submit(xfer.out, outPending))
-                return readFailed(events, start + byteoffset);
+                return readFailed(events, start + done);
         }
     }
 }
 
 StagingBuffer::~StagingBuffer()
 {
-    std::free(readbuf);
-    readbuf = nullptr;
+    if (readbuf != nullptr && readbuf == m_data.get()) {
+        readbuf = nullptr;
+        byteoffset = 0;
+        getnextpkt = 0;
+    }
 }
 
 bool StagingBuffer::allocate()
 {
-    std::free(readbuf);
-    readbuf = static_cast<uint8_t *>(std::malloc(readbufSize));
-    return readbuf != nullptr;
+    if (!m_data)
+        m_data.reset(new (std::nothrow) uint8_t[readbufSize]);
+    m_received = 0;
+    m_flag = 0;
+    publish();
+    return m_data != nullptr;
+}
+
+void StagingBuffer::startReceiving(uint32_t at)
+{
+    m_received = at;
+    m_flag = 0;
+    publish();
+}
+
+void StagingBuffer::arrived(const uint8_t *bytes, uint32_t length)
+{
+    std::memcpy(m_data.get() + m_received, bytes, length);
+    m_flag = 1;
+    publish();
+}
+
+void StagingBuffer::failed()
+{
+    m_flag = -1;
+    publish();
+}
+
+void StagingBuffer::take(uint32_t length)
+{
+    m_received += length;
+    m_flag = 0;
+    publish();
+}
+
+void StagingBuffer::publish() const
+{
+    readbuf = m_data.get();
+    byteoffset = m_received;
+    getnextpkt = m_flag;
 }
 
 void cbBulkIn(libusb_transfer *transfer)
 {
     inPending = false;
+    auto *staging = static_cast<StagingBuffer *>(transfer->user_data);
     // A short packet would leave a gap of stale bytes in the image: count it as failed.
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED ||
         transfer->actual_length != ch341::packetLength) {
         inDeviceGone = transfer->status == LIBUSB_TRANSFER_NO_DEVICE;
-        getnextpkt = -1;
+        staging->failed();
         return;
     }
-    std::memcpy(readbuf + byteoffset, transfer->buffer, transfer->actual_length);
-    getnextpkt = 1;
+    staging->arrived(transfer->buffer, static_cast<uint32_t>(transfer->actual_length));
 }
 
 void cbBulkOut(libusb_transfer *)

@@ -32,8 +32,6 @@
 #include <functional>
 #include <memory>
 
-class StagingBuffer;
-
 struct ChipEvents
 {
     // One status line, without its line feed ("" is an empty line).
@@ -162,9 +160,8 @@ private:
     QString m_device;
     int m_speedKHz = defaultBusSpeedKHz;
     bool m_open = false;
+    // With the staging buffer the operations move the image through.
     Ch341Connection m_connection;
-    // readbuf, while this session holds it; one session at a time holds it.
-    std::unique_ptr<StagingBuffer> m_staging;
 };
 
 #endif // CHIPSESSION_H

@@ -83,7 +83,12 @@ ChipResult writeFromStaging(const Ch341Connection &link, const EEPROM &chip, uin
     // A known part waits its own write cycle; the generic types keep the safe 10 ms.
     if (chip.write_cycle_ms != 0 && chip.write_cycle_ms <= maxWaitCommandMs)
         waitCmd[1] = static_cast<uint8_t>(ch341::staMsWait | chip.write_cycle_ms);
-    const uint8_t *bufptr = readbuf;
+    const uint8_t *bufptr = link.staging() ? link.staging()->data() : nullptr;
+    if (!bufptr && length != 0) {
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QCoreApplication::translate("ChipEngine", "out of memory for the chip image"));
+    }
     uint32_t pageoffset = offset; // chip address of the next page
     uint32_t bytes = length;
 

@@ -18,15 +18,15 @@ struct WriteMode
     const char *title = "Writting to EEPROM";
     // Called before each page is sent (stored false) and once it is stored (true), with its
     // chip address and length: a result that is not ok stops the write there with that
-    // result; *skip set before sending leaves the page out. It may use readbuf if it puts
-    // the image back.
+    // result; *skip set before sending leaves the page out. It may use the staging buffer if it
+    // puts the image back.
     std::function<ChipResult(uint32_t page, uint32_t length, bool stored, bool *skip)> eachPage;
 };
 
-// Writes readbuf[0, length) to chip address offset: one page message per page (the first and
-// last split at page borders), each followed by a 10 ms wait command, or in fast mode by
-// acknowledge polls, over the open connection link. Lines, progress and the cancel check go
-// through events.
+// Writes the first length bytes of link's staging buffer to chip address offset: one page message
+// per page (the first and last split at page borders), each followed by a 10 ms wait command, or in
+// fast mode by acknowledge polls, over the open connection link. Lines, progress and the cancel
+// check go through events.
 ChipResult writeFromStaging(const Ch341Connection &link, const EEPROM &chip, uint32_t offset,
                             uint32_t length, const ChipEvents &events,
                             const WriteMode &mode = WriteMode());

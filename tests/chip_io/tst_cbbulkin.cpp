@@ -37,7 +37,7 @@ void TestCbBulkIn::completion()
 
     StagingBuffer staging;
     QVERIFY(staging.allocate());
-    std::memset(readbuf, 0xFF, readbufSize);
+    std::memset(staging.data(), 0xFF, readbufSize);
     unsigned char packet[32];
     for (int i = 0; i < 32; ++i)
         packet[i] = static_cast<unsigned char>(i + 1);
@@ -46,13 +46,16 @@ void TestCbBulkIn::completion()
     transfer->status = static_cast<libusb_transfer_status>(status);
     transfer->actual_length = length;
     transfer->buffer = packet;
-    byteoffset = 64;
-    getnextpkt = 0;
+    transfer->user_data = &staging;
+    staging.startReceiving(64);
     cbBulkIn(transfer);
     libusb_free_transfer(transfer);
 
+    QCOMPARE(staging.packetFlag(), flag);
+    // The established names follow the buffer's own state.
     QCOMPARE(getnextpkt, flag);
-    const QByteArray around(reinterpret_cast<const char *>(readbuf) + 32, 96);
+    QCOMPARE(readbuf, staging.data());
+    const QByteArray around(reinterpret_cast<const char *>(staging.data()) + 32, 96);
     const QByteArray expected = flag == 1 ? QByteArray(32, '\xFF') +
                                                 QByteArray(reinterpret_cast<char *>(packet), 32) +
                                                 QByteArray(32, '\xFF')
