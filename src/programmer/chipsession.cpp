@@ -133,6 +133,17 @@ void ChipSession::close()
     m_open = false;
 }
 
+AckWait ChipSession::probeWait(const EEPROM &chip) const
+{
+    AckWait wait;
+    if (m_clock)
+        wait.clock = m_clock;
+    wait.sinceNs = wait.clock();
+    wait.chipMs = chip.write_cycle_ms;
+    wait.firstAtOnce = true;
+    return wait;
+}
+
 ChipResult ChipSession::checkRange(const EEPROM &chip, uint32_t offset, uint32_t length)
 {
     if (chip.size == 0 || chip.page_size == 0 || chip.size > readbufSize)
@@ -157,7 +168,7 @@ ChipResult ChipSession::probe(const EEPROM &chip)
         return ChipResult::failure(
             ChipStatus::Usage, QCoreApplication::translate("ChipEngine", "no chip type chosen"));
     int rc = 0;
-    switch (pollAck(m_connection, probeSelect, 0, &rc)) {
+    switch (pollAck(m_connection, probeSelect, probeWait(chip), &rc)) {
     case AckAnswer::Acknowledged:
         return ChipResult::success();
     case AckAnswer::Silent:
@@ -289,6 +300,7 @@ ChipResult ChipSession::writePages(const EEPROM &chip, uint32_t offset, const QB
     std::memcpy(m_connection.staging()->data(), image.constData(), length);
     WriteMode mode;
     mode.fast = m_fastWrite;
+    mode.clock = m_clock;
     mode.title = title;
     if (m_alike >= 0) {
         mode.eachPage = [&](uint32_t page, uint32_t chunk, bool stored, bool *skip) {
@@ -449,7 +461,7 @@ ChipResult ChipSession::probeAndCheck(const EEPROM &chip)
         // The check reads more of a chip that starts alike: an adapter pulled out meanwhile
         // is named as such.
         int rc = 0;
-        pollAck(m_connection, probeSelect, 0, &rc);
+        pollAck(m_connection, probeSelect, probeWait(chip), &rc);
         if (rc == LIBUSB_ERROR_NO_DEVICE) {
             report(m_events,
                    QCoreApplication::translate("ChipEngine", "The adapter was disconnected"));

@@ -22,6 +22,7 @@
 // exit code.
 
 #include "programmer/ch341connection.h"
+#include "programmer/chipack.h"
 #include "programmer/chipdetect.h"
 #include "programmer/chipresult.h"
 #include "programmer/eeprom.h"
@@ -96,6 +97,9 @@ public:
     // Compare the socket with the chosen type before read, write and erase; off by default, so
     // a caller that turns it on also decides what a mismatch does (events.mismatch).
     void setChipCheck(bool on) { m_chipCheck = on; }
+    // The monotonic clock the write cycle's and the probe's bounds are measured on; tests hand
+    // in the virtual adapter's simulated one. Empty: the steady clock.
+    void setClock(MonotonicClock clock) { m_clock = std::move(clock); }
     // A known part (one with a bus speed of its own) is written with acknowledge polling at
     // its speed, up to 400 kHz. Call before open().
     void useChipDefaults(const EEPROM &chip);
@@ -151,7 +155,11 @@ private:
     ChipResult checkLanding(const EEPROM &chip, uint32_t offset, const QByteArray &image,
                             uint32_t page, uint32_t length, bool stored, bool *skip);
 
+    // The wait of the presence probe: the chip may still be storing an earlier write.
+    AckWait probeWait(const EEPROM &chip) const;
+
     ChipEvents m_events;
+    MonotonicClock m_clock;
     bool m_fastWrite = false;
     bool m_verifyAfterWrite = true;
     bool m_chipCheck = false;

@@ -176,7 +176,7 @@ void TestChipSession::stopsBetweenBlocksAndPages_data()
     QTest::addColumn<int>("atTransfer");
 
     QTest::newRow("read, first block") << false << 4;
-    QTest::newRow("read, halfway") << false << 300;
+    QTest::newRow("read, halfway") << false << 12;
     QTest::newRow("write, first page") << true << 5;
     QTest::newRow("write, halfway") << true << 256;
 }
@@ -221,10 +221,13 @@ void TestChipSession::failures_data()
     busy.claimBusy = true;
     AdapterFaults stalls;
     stalls.descriptorStalls = true;
+    // A read moves 1 KiB per OUT and IN transfer, a write one page per OUT and wait.
     AdapterFaults unplug;
     unplug.unplugAfterTransfers = 30;
+    AdapterFaults readUnplug;
+    readUnplug.unplugAfterTransfers = 8;
     AdapterFaults timeout;
-    timeout.inTimeoutAfterTransfers = 30;
+    timeout.inTimeoutAfterTransfers = 8;
 
     for (bool writing : {false, true}) {
         const char *op = writing ? "write: " : "read: ";
@@ -237,7 +240,7 @@ void TestChipSession::failures_data()
         QTest::addRow("%sdescriptor stalls", op)
             << writing << true << stalls << ChipStatus::IoFailure;
         QTest::addRow("%sunplugged midway", op)
-            << writing << true << unplug << ChipStatus::IoFailure;
+            << writing << true << (writing ? unplug : readUnplug) << ChipStatus::IoFailure;
     }
     QTest::newRow("read: IN times out") << false << true << timeout << ChipStatus::IoFailure;
 }
