@@ -1,5 +1,7 @@
 #include "programmer/ch341connection.h"
 
+#include "programmer/chipread.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <libusb.h>
@@ -92,6 +94,8 @@ void sayLines(const std::function<void(const QString &)> &line, QString lines)
         line(one);
 }
 } // namespace
+
+Ch341Connection::Ch341Connection() = default;
 
 Ch341Connection::~Ch341Connection()
 {
@@ -280,6 +284,13 @@ int Ch341Connection::receive(uint8_t *data, int length, int *received) const
 int Ch341Connection::handleEvents(timeval *tv) const
 {
     return libusb_handle_events_timeout(m_context, tv);
+}
+
+bool Ch341Connection::allocateStaging()
+{
+    if (!m_staging)
+        m_staging = std::make_unique<StagingBuffer>();
+    return m_staging->allocate();
 }
 
 QStringList ch341PortPaths()

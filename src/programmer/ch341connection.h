@@ -2,9 +2,9 @@
 #define CH341CONNECTION_H
 
 // One connection to a CH341A: the libusb context, the device handle and the claimed interface,
-// owned together from open() to close(). Every chip operation of the engine runs over the
-// connection its session owns; init_ch341 and close_ch341a keep one of their own for the
-// callers of the global devHandle.
+// owned together from open() to close(), and the staging buffer its reads and writes move the
+// image through. Every chip operation of the engine runs over the connection its session owns;
+// init_ch341 and close_ch341a keep one of their own for the callers of the global devHandle.
 
 #include "programmer/ch341a.h"
 #include "programmer/chipresult.h"
@@ -12,13 +12,15 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class StagingBuffer;
 struct timeval;
 
 class Ch341Connection
 {
 public:
-    Ch341Connection() = default;
+    Ch341Connection();
     ~Ch341Connection();
     Ch341Connection(const Ch341Connection &) = delete;
     Ch341Connection &operator=(const Ch341Connection &) = delete;
@@ -47,9 +49,16 @@ public:
     // Runs libusb's event handling (the completions of asynchronous transfers) for at most tv.
     int handleEvents(timeval *tv) const;
 
+    // Gives this connection its staging buffer (kept until it is destroyed, across close()
+    // and open()); false when there is no memory for it.
+    bool allocateStaging();
+    // The staging buffer; nullptr before allocateStaging().
+    StagingBuffer *staging() const { return m_staging.get(); }
+
 private:
     libusb_context *m_context = nullptr;
     libusb_device_handle *m_handle = nullptr;
+    std::unique_ptr<StagingBuffer> m_staging;
 };
 
 #endif // CH341CONNECTION_H

@@ -33,27 +33,36 @@ bool readAckStatus(const Ch341Connection &link, int *transferRc)
     return (status[0] & 0x80) == 0;
 }
 
-AckAnswer pollAck(const Ch341Connection &link, uint8_t dev, int spentMs, int *transferRc)
+qint64 steadyNanoseconds()
 {
-    const auto wallDeadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(ackPollWallBoundMs);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+AckAnswer pollAck(const Ch341Connection &link, uint8_t dev, const AckWait &wait, int *transferRc)
+{
+    constexpr qint64 boundNs = qint64(ackPollBoundMs) * 1000000;
+    const MonotonicClock &clock = wait.clock ? wait.clock : MonotonicClock(steadyNanoseconds);
+    int waited = wait.waitedMs;
     uint8_t poll[ch341::packetLength];
-    for (int attempt = 0;; ++attempt) {
-        if (spentMs >= ackPollBoundMs || std::chrono::steady_clock::now() > wallDeadline)
-            return AckAnswer::Silent;
-        // A repeated poll waits a little first, so the bound holds whatever a transfer costs.
-        const int waitMs = attempt == 0 ? 0 : ackRepollWaitMs;
+    for (bool first = true;; first = false) {
+        // Taken before the poll: a chip silent at a poll sent after the bound has outlasted it.
+        const bool overdue = clock() - wait.sinceNs > boundNs && waited >= wait.chipMs;
+        const int waitMs = first && wait.firstAtOnce ? 0 : ackRepollWaitMs;
         const size_t len = appendAckPoll(poll, 0, dev, waitMs);
         const int rc = link.send(poll, static_cast<int>(len));
         if (rc < 0) {
             *transferRc = rc;
             return AckAnswer::TransferFailed;
         }
-        spentMs += ackPollCostMs + waitMs;
+        waited += waitMs;
         const bool ack = readAckStatus(link, transferRc);
         if (*transferRc < 0)
             return AckAnswer::TransferFailed;
         if (ack)
             return AckAnswer::Acknowledged;
+        if (overdue)
+            return AckAnswer::Silent;
     }
 }

@@ -84,7 +84,7 @@ public:
             failed = true;
             return QByteArray();
         }
-        return QByteArray(reinterpret_cast<const char *>(readbuf), static_cast<int>(window));
+        return staged(window);
     }
 
     // length bytes (whole blocks) from address, read as the chosen chip reads them.
@@ -97,7 +97,7 @@ public:
             failed = true;
             return QByteArray();
         }
-        return QByteArray(reinterpret_cast<const char *>(readbuf), static_cast<int>(length));
+        return staged(length);
     }
 
     // 32 bytes in one command packet and one IN packet: the pre-operation check's read, a
@@ -136,6 +136,12 @@ public:
     }
 
 private:
+    QByteArray staged(uint32_t length) const
+    {
+        return QByteArray(reinterpret_cast<const char *>(m_link.staging()->data()),
+                          static_cast<int>(length));
+    }
+
     const Ch341Connection &m_link;
 };
 

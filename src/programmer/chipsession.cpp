@@ -90,8 +90,7 @@ bool ChipSession::setBusSpeed(int kHz)
 
 ChipResult ChipSession::prepare()
 {
-    m_staging = std::make_unique<StagingBuffer>();
-    if (!m_staging->allocate()) {
+    if (!m_connection.allocateStaging()) {
         if (m_events.line)
             m_events.line(QCoreApplication::translate(
                 "ChipEngine", "Couldnt malloc space needed for EEPROM image"));
@@ -134,6 +133,17 @@ void ChipSession::close()
     m_open = false;
 }
 
+AckWait ChipSession::probeWait(const EEPROM &chip) const
+{
+    AckWait wait;
+    if (m_clock)
+        wait.clock = m_clock;
+    wait.sinceNs = wait.clock();
+    wait.chipMs = chip.write_cycle_ms;
+    wait.firstAtOnce = true;
+    return wait;
+}
+
 ChipResult ChipSession::checkRange(const EEPROM &chip, uint32_t offset, uint32_t length)
 {
     if (chip.size == 0 || chip.page_size == 0 || chip.size > readbufSize)
@@ -158,7 +168,7 @@ ChipResult ChipSession::probe(const EEPROM &chip)
         return ChipResult::failure(
             ChipStatus::Usage, QCoreApplication::translate("ChipEngine", "no chip type chosen"));
     int rc = 0;
-    switch (pollAck(m_connection, probeSelect, 0, &rc)) {
+    switch (pollAck(m_connection, probeSelect, probeWait(chip), &rc)) {
     case AckAnswer::Acknowledged:
         return ChipResult::success();
     case AckAnswer::Silent:
@@ -260,7 +270,8 @@ ChipResult ChipSession::readBlocks(const EEPROM &chip, uint32_t offset, uint32_t
     const uint32_t end = (offset + length + readBlockBytes - 1) / readBlockBytes * readBlockBytes;
     const ChipResult result = readIntoStaging(m_connection, chip, start, end - start, events);
     if (result.ok())
-        *image = QByteArray(reinterpret_cast<const char *>(readbuf) + (offset - start),
+        *image = QByteArray(reinterpret_cast<const char *>(m_connection.staging()->data()) +
+                                (offset - start),
                             static_cast<int>(length));
     return result;
 }
@@ -286,9 +297,10 @@ ChipResult ChipSession::writePages(const EEPROM &chip, uint32_t offset, const QB
                                    const char *title)
 {
     const auto length = static_cast<uint32_t>(image.size());
-    std::memcpy(readbuf, image.constData(), length);
+    std::memcpy(m_connection.staging()->data(), image.constData(), length);
     WriteMode mode;
     mode.fast = m_fastWrite;
+    mode.clock = m_clock;
     mode.title = title;
     if (m_alike >= 0) {
         mode.eachPage = [&](uint32_t page, uint32_t chunk, bool stored, bool *skip) {
@@ -449,7 +461,7 @@ ChipResult ChipSession::probeAndCheck(const EEPROM &chip)
         // The check reads more of a chip that starts alike: an adapter pulled out meanwhile
         // is named as such.
         int rc = 0;
-        pollAck(m_connection, probeSelect, 0, &rc);
+        pollAck(m_connection, probeSelect, probeWait(chip), &rc);
         if (rc == LIBUSB_ERROR_NO_DEVICE) {
             report(m_events,
                    QCoreApplication::translate("ChipEngine", "The adapter was disconnected"));
@@ -508,24 +520,26 @@ ChipResult ChipSession::checkLanding(const EEPROM &chip, uint32_t offset, const 
     if (m_alike < 0)
         return ChipResult::success();
     const QByteArray data = image.mid(int(page - offset), int(length));
+    uint8_t *const staged = m_connection.staging()->data();
     const auto look = [&](const EEPROM &form, uint32_t at, uint32_t bytes, QByteArray *out) {
         const uint32_t start = at / readBlockBytes * readBlockBytes;
         const uint32_t end = (at + bytes + readBlockBytes - 1) / readBlockBytes * readBlockBytes;
         const ChipResult r = readIntoStaging(m_connection, form, start, end - start, ChipEvents());
         if (r.ok())
-            *out = QByteArray(reinterpret_cast<const char *>(readbuf) + (at - start), int(bytes));
+            *out = QByteArray(reinterpret_cast<const char *>(staged) + (at - start), int(bytes));
         return r;
     };
     const auto put = [&](const EEPROM &form, uint32_t at, const QByteArray &bytes) {
-        std::memcpy(readbuf, bytes.constData(), size_t(bytes.size()));
+        std::memcpy(staged, bytes.constData(), size_t(bytes.size()));
         return writeFromStaging(m_connection, form, at, uint32_t(bytes.size()), ChipEvents());
     };
-    // The looks use readbuf: the write reads the image from there.
+    // The looks use the staging buffer: the write reads the image from there.
     struct PutBack
     {
+        uint8_t *staged;
         const QByteArray &image;
-        ~PutBack() { std::memcpy(readbuf, image.constData(), size_t(image.size())); }
-    } putBack{image};
+        ~PutBack() { std::memcpy(staged, image.constData(), size_t(image.size())); }
+    } putBack{staged, image};
     const auto mismatch = [&](const QString &how, uint32_t at) {
         report(m_events, QCoreApplication::translate("ChipEngine",
                                                      "The chip does not match the chosen type:"));

@@ -22,6 +22,7 @@
 // exit code.
 
 #include "programmer/ch341connection.h"
+#include "programmer/chipack.h"
 #include "programmer/chipdetect.h"
 #include "programmer/chipresult.h"
 #include "programmer/eeprom.h"
@@ -31,8 +32,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-class StagingBuffer;
 
 struct ChipEvents
 {
@@ -98,6 +97,9 @@ public:
     // Compare the socket with the chosen type before read, write and erase; off by default, so
     // a caller that turns it on also decides what a mismatch does (events.mismatch).
     void setChipCheck(bool on) { m_chipCheck = on; }
+    // The monotonic clock the write cycle's and the probe's bounds are measured on; tests hand
+    // in the virtual adapter's simulated one. Empty: the steady clock.
+    void setClock(MonotonicClock clock) { m_clock = std::move(clock); }
     // A known part (one with a bus speed of its own) is written with acknowledge polling at
     // its speed, up to 400 kHz. Call before open().
     void useChipDefaults(const EEPROM &chip);
@@ -153,7 +155,11 @@ private:
     ChipResult checkLanding(const EEPROM &chip, uint32_t offset, const QByteArray &image,
                             uint32_t page, uint32_t length, bool stored, bool *skip);
 
+    // The wait of the presence probe: the chip may still be storing an earlier write.
+    AckWait probeWait(const EEPROM &chip) const;
+
     ChipEvents m_events;
+    MonotonicClock m_clock;
     bool m_fastWrite = false;
     bool m_verifyAfterWrite = true;
     bool m_chipCheck = false;
@@ -162,9 +168,8 @@ private:
     QString m_device;
     int m_speedKHz = defaultBusSpeedKHz;
     bool m_open = false;
+    // With the staging buffer the operations move the image through.
     Ch341Connection m_connection;
-    // readbuf, while this session holds it; one session at a time holds it.
-    std::unique_ptr<StagingBuffer> m_staging;
 };
 
 #endif // CHIPSESSION_H

@@ -66,15 +66,24 @@ ChipResult stillBusy(const EEPROM &chip, const ChipEvents &events, uint32_t page
 
 } // namespace
 
+int typicalWriteMs(const EEPROM &chip)
+{
+    // Data sheets give only the longest write cycle: the first poll goes a fifth before it, and
+    // the wait learned from the chip's answers takes over from there.
+    const int typical = (chip.write_cycle_ms * 4 + 4) / 5;
+    return std::max(1, std::min(typical, maxWaitCommandMs));
+}
+
 ChipResult writeFromStaging(const Ch341Connection &link, const EEPROM &chip, uint32_t offset,
                             uint32_t length, const ChipEvents &events, const WriteMode &mode)
 {
     report(events, QString());
     report(events, QCoreApplication::translate("ChipEngine", mode.title));
-    // Fast mode: the wait sent with each page before its first poll. It grows by 1 ms each time
-    // that poll finds the chip still busy, so it settles at the chip's own write cycle and most
-    // pages need a single round trip.
-    int pollWaitMs = 0;
+    // Fast mode: the wait sent with each page before its first poll, from the part's typical
+    // write time on. It grows by 1 ms each time that poll finds the chip still busy, so it
+    // settles at the chip's own write cycle and most pages need a single round trip.
+    int pollWaitMs = typicalWriteMs(chip);
+    const MonotonicClock clock = mode.clock ? mode.clock : MonotonicClock(steadyNanoseconds);
 
     uint8_t i2cCmdBuffer[i2cCmdBufferSize];
     uint8_t ch341outBuffer[ch341outBufferSize];
@@ -83,7 +92,12 @@ ChipResult writeFromStaging(const Ch341Connection &link, const EEPROM &chip, uin
     // A known part waits its own write cycle; the generic types keep the safe 10 ms.
     if (chip.write_cycle_ms != 0 && chip.write_cycle_ms <= maxWaitCommandMs)
         waitCmd[1] = static_cast<uint8_t>(ch341::staMsWait | chip.write_cycle_ms);
-    const uint8_t *bufptr = readbuf;
+    const uint8_t *bufptr = link.staging() ? link.staging()->data() : nullptr;
+    if (!bufptr && length != 0) {
+        return ChipResult::failure(
+            ChipStatus::IoFailure,
+            QCoreApplication::translate("ChipEngine", "out of memory for the chip image"));
+    }
     uint32_t pageoffset = offset; // chip address of the next page
     uint32_t bytes = length;
 
@@ -129,13 +143,18 @@ ChipResult writeFromStaging(const Ch341Connection &link, const EEPROM &chip, uin
         if (sent < 0)
             return writeFailed(events, page, sent);
         if (mode.fast) {
+            // The page has left once its transfer is done: the chip's time counts from here.
+            AckWait wait;
+            wait.clock = clock;
+            wait.sinceNs = clock();
+            wait.waitedMs = pollWaitMs;
+            wait.chipMs = chip.write_cycle_ms;
             int rc = 0;
             if (!readAckStatus(link, &rc)) {
                 if (rc < 0)
                     return writeFailed(events, page, rc);
-                const int spent = pollWaitMs + ackPollCostMs;
                 pollWaitMs = std::min(pollWaitMs + 1, maxWaitCommandMs);
-                const AckAnswer answer = pollAck(link, i2cCmdBuffer[0], spent, &rc);
+                const AckAnswer answer = pollAck(link, i2cCmdBuffer[0], wait, &rc);
                 if (answer == AckAnswer::TransferFailed)
                     return writeFailed(events, page, rc);
                 if (answer == AckAnswer::Silent)

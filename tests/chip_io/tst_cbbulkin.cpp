@@ -1,4 +1,4 @@
-// The IN completion callback on its own: only a whole packet that completed may reach the
+// The IN completion callback on its own: only a whole reply that completed may reach the
 // staging buffer; anything else must stop the read.
 #include "programmer/chipread.h"
 
@@ -19,44 +19,53 @@ private slots:
 void TestCbBulkIn::completion_data()
 {
     QTest::addColumn<int>("status");
+    QTest::addColumn<int>("requested"); // the IN transfer's length: a round of packets
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("flag");
 
-    QTest::newRow("whole packet") << int(LIBUSB_TRANSFER_COMPLETED) << 32 << 1;
-    QTest::newRow("short packet") << int(LIBUSB_TRANSFER_COMPLETED) << 31 << -1;
-    QTest::newRow("timed out") << int(LIBUSB_TRANSFER_TIMED_OUT) << 0 << -1;
-    QTest::newRow("adapter gone") << int(LIBUSB_TRANSFER_NO_DEVICE) << 0 << -1;
-    QTest::newRow("cancelled") << int(LIBUSB_TRANSFER_CANCELLED) << 32 << -1;
+    QTest::newRow("whole packet") << int(LIBUSB_TRANSFER_COMPLETED) << 32 << 32 << 1;
+    QTest::newRow("short packet") << int(LIBUSB_TRANSFER_COMPLETED) << 32 << 31 << -1;
+    QTest::newRow("timed out") << int(LIBUSB_TRANSFER_TIMED_OUT) << 32 << 0 << -1;
+    QTest::newRow("adapter gone") << int(LIBUSB_TRANSFER_NO_DEVICE) << 32 << 0 << -1;
+    QTest::newRow("cancelled") << int(LIBUSB_TRANSFER_CANCELLED) << 32 << 32 << -1;
+    QTest::newRow("whole round") << int(LIBUSB_TRANSFER_COMPLETED) << 1024 << 1024 << 1;
+    QTest::newRow("round without its last packet")
+        << int(LIBUSB_TRANSFER_COMPLETED) << 1024 << 992 << -1;
+    QTest::newRow("round timed out after a packet")
+        << int(LIBUSB_TRANSFER_TIMED_OUT) << 1024 << 32 << -1;
 }
 
 void TestCbBulkIn::completion()
 {
     QFETCH(int, status);
+    QFETCH(int, requested);
     QFETCH(int, length);
     QFETCH(int, flag);
 
     StagingBuffer staging;
     QVERIFY(staging.allocate());
-    std::memset(readbuf, 0xFF, readbufSize);
-    unsigned char packet[32];
-    for (int i = 0; i < 32; ++i)
-        packet[i] = static_cast<unsigned char>(i + 1);
+    std::memset(staging.data(), 0xFF, readbufSize);
+    QByteArray reply(requested, '\0');
+    for (int i = 0; i < requested; ++i)
+        reply[i] = static_cast<char>(i % 255 + 1);
 
     libusb_transfer *transfer = libusb_alloc_transfer(0);
     transfer->status = static_cast<libusb_transfer_status>(status);
+    transfer->length = requested;
     transfer->actual_length = length;
-    transfer->buffer = packet;
-    byteoffset = 64;
-    getnextpkt = 0;
+    transfer->buffer = reinterpret_cast<unsigned char *>(reply.data());
+    transfer->user_data = &staging;
+    staging.startReceiving(64);
     cbBulkIn(transfer);
     libusb_free_transfer(transfer);
 
+    QCOMPARE(staging.packetFlag(), flag);
+    // The established names follow the buffer's own state.
     QCOMPARE(getnextpkt, flag);
-    const QByteArray around(reinterpret_cast<const char *>(readbuf) + 32, 96);
-    const QByteArray expected = flag == 1 ? QByteArray(32, '\xFF') +
-                                                QByteArray(reinterpret_cast<char *>(packet), 32) +
-                                                QByteArray(32, '\xFF')
-                                          : QByteArray(96, '\xFF');
+    QCOMPARE(readbuf, staging.data());
+    const QByteArray around(reinterpret_cast<const char *>(staging.data()) + 32, requested + 64);
+    const QByteArray expected = flag == 1 ? QByteArray(32, '\xFF') + reply + QByteArray(32, '\xFF')
+                                          : QByteArray(requested + 64, '\xFF');
     QCOMPARE(around, expected);
 }
 

@@ -312,9 +312,11 @@ void TestChipActions::failedVerifyReadsOnce()
     const QString text = statusLabel(*w)->text();
     QCOMPARE(text.count(QStringLiteral("\n2 of 8192 bytes differ\n")), 1);
     QCOMPARE(text.count(QStringLiteral("Reading from EEPROM")), 0);
-    int readCommands = 0; // one 101-byte command per 128-byte block
-    for (const TrafficEntry &e : adapter.traffic())
-        readCommands += e.kind == TrafficEntry::BulkOut && e.data.size() == 101;
+    int readCommands = 0; // one 101-byte command per 128-byte block, each in packets of its own
+    for (const TrafficEntry &e : adapter.traffic()) {
+        if (e.kind == TrafficEntry::BulkOut && e.data.size() % 128 == 101)
+            readCommands += e.data.size() / 128 + 1;
+    }
     QCOMPARE(readCommands, 8192 / 128);
     QCOMPARE(w->editor()->differenceCount(), 2);
 }

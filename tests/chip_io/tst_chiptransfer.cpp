@@ -33,8 +33,8 @@ const QString closeLines = QStringLiteral("\nReleased device interface 0\nClosed
 
 struct Shape
 {
-    int readBlocks = 0; // 101-byte read command blocks
-    int inPackets = 0;  // completed 32-byte IN packets
+    int readBlocks = 0; // 101-byte read command blocks, several to an OUT transfer
+    int inPackets = 0;  // 32-byte IN packets of completed IN transfers
     int pages = 0;      // page messages, each followed by a wait
     int waits = 0;
     int probes = 0; // acknowledge polls of address 0x50, before any chip data moves
@@ -44,13 +44,15 @@ struct Shape
 
 // Sorts the bulk traffic of one action. Before the first chip command comes the bus-speed
 // set-up of the connection and the presence probe; after it only read blocks and IN packets
-// (read) or page messages and waits, then the read-back (write) may appear.
+// (read) or page messages and waits, then the read-back (write) may appear. Read blocks go
+// out several to a transfer, each starting a packet of its own, and the IN transfer after
+// them carries exactly their four packets each.
 Shape shapeOf(const TrafficLog &log)
 {
     Shape s;
     const QByteArray wait = QByteArray::fromHex("aa5a00");
     const QByteArray probe = QByteArray::fromHex("aa7480a07500");
-    int inSinceBlock = -1;
+    int inAwaited = 0; // bytes the last read blocks' IN transfer must carry
     bool pageOpen = false;
     bool glanceAnswer = false;
     for (const TrafficEntry &e : log) {
@@ -61,10 +63,13 @@ Shape shapeOf(const TrafficLog &log)
                 glanceAnswer = false;
                 continue;
             }
-            if (e.status == 0 && e.data.size() == 32)
-                ++s.inPackets;
-            if (inSinceBlock >= 0)
-                ++inSinceBlock;
+            if (e.status == 0 && e.data.size() % 32 == 0)
+                s.inPackets += e.data.size() / 32;
+            if (inAwaited != 0 && e.data.size() != inAwaited && s.fault.isEmpty())
+                s.fault = QStringLiteral("IN of %1 bytes for read blocks of %2")
+                              .arg(e.data.size())
+                              .arg(inAwaited);
+            inAwaited = 0;
             continue;
         }
         if (e.data.size() == 3 && (uint8_t(e.data[1]) & 0xF0) == 0x60) // speed set-up
@@ -91,13 +96,19 @@ Shape shapeOf(const TrafficLog &log)
             glanceAnswer = glance;
             continue;
         }
-        if (e.data.size() == 101) {
+        if (e.data.size() % 128 == 101 && e.data.startsWith(QByteArray::fromHex("aa74"))) {
+            const int blocks = e.data.size() / 128 + 1;
             if (pageOpen && s.fault.isEmpty())
                 s.fault = QStringLiteral("read-back before the last page's wait");
-            if (inSinceBlock > 0 && inSinceBlock != 4 && s.fault.isEmpty())
-                s.fault = QStringLiteral("%1 IN packets between read blocks").arg(inSinceBlock);
-            inSinceBlock = 0;
-            ++s.readBlocks;
+            if (inAwaited != 0 && s.fault.isEmpty())
+                s.fault = QStringLiteral("read blocks before the last ones' IN");
+            for (int i = 0; i < blocks; ++i) {
+                if (!e.data.mid(i * 128).startsWith(QByteArray::fromHex("aa74")) &&
+                    s.fault.isEmpty())
+                    s.fault = QStringLiteral("read block %1 of a transfer off its packet").arg(i);
+            }
+            inAwaited = blocks * 128;
+            s.readBlocks += blocks;
         } else if (e.data == wait) {
             if (!pageOpen && s.fault.isEmpty())
                 s.fault = QStringLiteral("wait without a page before it");
@@ -391,13 +402,14 @@ void TestChipTransfer::readFailures_data()
     const QString failed = QStringLiteral("Failed to read from EEPROM\n");
     QTest::newRow("no adapter") << false << -1 << -1 << 0
                                 << QStringLiteral("Not found CH341A Programmer \n");
-    // The probe's OUT and IN come first: URB counts are the read's own plus 2.
+    // The probe's OUT and IN come first: URB counts are the read's own plus 2. Each 1 KiB of
+    // the read is one IN and one OUT transfer.
     QTest::newRow("unplugged at first IN") << true << 4 << -1 << -1 << failed;
     QTest::newRow("unplugged at first command") << true << 5 << -1 << -1 << failed;
-    QTest::newRow("unplugged at second block") << true << 9 << -1 << -1 << failed;
-    QTest::newRow("unplugged mid-read") << true << 42 << -1 << -1 << failed;
+    QTest::newRow("unplugged at second command") << true << 7 << -1 << -1 << failed;
+    QTest::newRow("unplugged mid-read") << true << 6 << -1 << -1 << failed;
     QTest::newRow("first IN times out") << true << -1 << 4 << -1 << failed;
-    QTest::newRow("IN times out mid-read") << true << -1 << 27 << -1 << failed;
+    QTest::newRow("IN times out mid-read") << true << -1 << 6 << -1 << failed;
     QTest::newRow("unplugged at probe")
         << true << 2 << -1 << -1 << QStringLiteral("Failed to probe EEPROM at 0x50\n");
 }
@@ -512,9 +524,9 @@ void TestChipTransfer::cancelStopsOperation_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("atTransfer");
-    QTest::newRow("read") << "read" << 100;
+    QTest::newRow("read") << "read" << 10;
     QTest::newRow("write") << "write" << 200;
-    QTest::newRow("verify") << "verify" << 100;
+    QTest::newRow("verify") << "verify" << 10;
     QTest::newRow("erase") << "erase" << 200;
 }
 

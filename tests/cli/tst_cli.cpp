@@ -1020,14 +1020,15 @@ void TestCli::vanishedAdapterIsNamed_data()
     QTest::newRow("write") << QStringList{"write", "-i", "image.bin"};
 }
 
-// The adapter is pulled out in the middle of the transfer: the message says so.
+// The adapter is pulled out in the middle of the transfer (a read moves 1 KiB per OUT and IN
+// transfer; the write's is the read of the old contents): the message says so.
 void TestCli::vanishedAdapterIsNamed()
 {
     QFETCH(QStringList, cliArgs);
     save(QStringLiteral("image.bin"), TestSupport::randomBytes(8192, 44));
     cliArgs.replaceInStrings(QStringLiteral("image.bin"), path(QStringLiteral("image.bin")));
     const Run r = launch({QStringLiteral("--chip"), QStringLiteral("24c64"),
-                          QStringLiteral("--unplug-after"), QStringLiteral("100")},
+                          QStringLiteral("--unplug-after"), QStringLiteral("16")},
                          cliArgs + QStringList{QStringLiteral("-c"), QStringLiteral("24c64")});
     QCOMPARE(r.exitCode, ioFailure);
     QCOMPARE(r.err.count('\n'), 1);

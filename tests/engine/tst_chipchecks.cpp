@@ -3,6 +3,7 @@
 // write protection, erase, blank check, compare, fast write and the bound on a busy chip.
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
+#include "programmer/eepromparts.h"
 #include "testsupport.h"
 #include "virtualadapter.h"
 
@@ -27,6 +28,8 @@ struct Options
     bool fast = false;
     bool verify = true;
     int speedKHz = 100;
+    // Whose simulated time the write cycle's bound is measured on; none: the steady clock.
+    VirtualAdapter *clockOf = nullptr;
 };
 
 // Opens a session with the options, runs op on it, closes it; lines land in *lines.
@@ -43,6 +46,8 @@ ChipResult run(const std::function<ChipResult(ChipSession &)> &op, const Options
     session.setFastWrite(options.fast);
     session.setVerifyAfterWrite(options.verify);
     session.setBusSpeed(options.speedKHz);
+    if (VirtualAdapter *adapter = options.clockOf)
+        session.setClock([adapter] { return qint64(adapter->simulatedSeconds() * 1e9); });
     ChipResult result = session.prepare();
     if (result.ok())
         result = session.open();
@@ -107,6 +112,8 @@ private slots:
     void checks();
     void fastWriteRoundTrips_data();
     void fastWriteRoundTrips();
+    void fastWriteWaitsForSlowPages_data();
+    void fastWriteWaitsForSlowPages();
     void busyChipFailsInBoundedTime_data();
     void busyChipFailsInBoundedTime();
     void eraseStopsAtPageBorder();
@@ -352,6 +359,57 @@ void TestChipChecks::fastWriteRoundTrips()
     verifyClosed(adapter);
 }
 
+// The first poll after a page goes before the chip's longest write cycle. A chip still storing
+// the page then is polled until it answers: a page sent before that would be lost.
+void TestChipChecks::fastWriteWaitsForSlowPages_data()
+{
+    QTest::addColumn<QString>("chip"); // a generic type or a part number
+    QTest::addColumn<QString>("socket");
+    QTest::addColumn<int>("speedKHz");
+    QTest::addColumn<double>("writeCycle");
+    QTest::addColumn<bool>("outlastsFirstPoll");
+
+    QTest::newRow("24c64, done before the first poll") << "24c64"
+                                                       << "24c64" << 100 << 0.002 << false;
+    QTest::newRow("24c64, done just before its longest cycle") << "24c64"
+                                                               << "24c64" << 100 << 0.0098 << true;
+    QTest::newRow("24LC512, done just before its longest cycle")
+        << "24LC512"
+        << "24c512" << 400 << 0.0049 << true;
+}
+
+void TestChipChecks::fastWriteWaitsForSlowPages()
+{
+    QFETCH(QString, chip);
+    QFETCH(QString, socket);
+    QFETCH(int, speedKHz);
+    QFETCH(double, writeCycle);
+    QFETCH(bool, outlastsFirstPoll);
+    VirtualAdapter adapter(socket);
+    adapter.setWriteCycle(writeCycle);
+    EEPROM t{};
+    QVERIFY(resolveChip(chip, &t));
+    const QByteArray image = TestSupport::randomBytes(int(t.page_size) * 16, t.page_size);
+    Options fast;
+    fast.fast = true;
+    fast.speedKHz = speedKHz;
+    fast.verify = false; // the chip's bytes are compared directly
+    fast.clockOf = &adapter;
+
+    const ChipResult result = run([&](ChipSession &s) { return s.write(t, 0, image); }, fast);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QCOMPARE(adapter.lostWrites().size(), 0);
+    QCOMPARE(adapter.chip().bytes().left(image.size()), image);
+    QCOMPARE(adapter.protocolFaults(), QStringList());
+    int refused = 0;
+    for (const TrafficEntry &e : adapter.traffic()) {
+        if (e.kind == TrafficEntry::BulkIn && e.data.size() == 1 && (uint8_t(e.data[0]) & 0x80))
+            ++refused;
+    }
+    QCOMPARE(refused > 0, outlastsFirstPoll);
+    verifyClosed(adapter);
+}
+
 // A chip that never finishes its write cycle: the fast write gives up within the bound of
 // adapter time; the fixed-wait write loses its pages and the verify says so.
 void TestChipChecks::busyChipFailsInBoundedTime_data()
@@ -369,6 +427,7 @@ void TestChipChecks::busyChipFailsInBoundedTime()
     const QByteArray image = TestSupport::randomBytes(8192, 13);
     Options options;
     options.fast = fast;
+    options.clockOf = &adapter;
     const double start = adapter.simulatedSeconds();
     QStringList lines;
 

@@ -2,6 +2,7 @@
 // the real libusb against the virtual adapter, ranges, stopping between blocks and pages,
 // failures with their status, and several adapters picked by port path or node.
 #include "programmer/ch341a.h"
+#include "programmer/chipread.h"
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
 #include "testsupport.h"
@@ -93,6 +94,7 @@ private slots:
     void rangeOutsideChipSendsNothing();
     void eachDeviceReachesItsOwnChip();
     void otherBusSpeedIsSetAfterTheConnection();
+    void sessionsKeepTheirOwnStagingBuffer();
 };
 
 void TestChipSession::initTestCase()
@@ -176,7 +178,7 @@ void TestChipSession::stopsBetweenBlocksAndPages_data()
     QTest::addColumn<int>("atTransfer");
 
     QTest::newRow("read, first block") << false << 4;
-    QTest::newRow("read, halfway") << false << 300;
+    QTest::newRow("read, halfway") << false << 12;
     QTest::newRow("write, first page") << true << 5;
     QTest::newRow("write, halfway") << true << 256;
 }
@@ -221,10 +223,13 @@ void TestChipSession::failures_data()
     busy.claimBusy = true;
     AdapterFaults stalls;
     stalls.descriptorStalls = true;
+    // A read moves 1 KiB per OUT and IN transfer, a write one page per OUT and wait.
     AdapterFaults unplug;
     unplug.unplugAfterTransfers = 30;
+    AdapterFaults readUnplug;
+    readUnplug.unplugAfterTransfers = 8;
     AdapterFaults timeout;
-    timeout.inTimeoutAfterTransfers = 30;
+    timeout.inTimeoutAfterTransfers = 8;
 
     for (bool writing : {false, true}) {
         const char *op = writing ? "write: " : "read: ";
@@ -237,7 +242,7 @@ void TestChipSession::failures_data()
         QTest::addRow("%sdescriptor stalls", op)
             << writing << true << stalls << ChipStatus::IoFailure;
         QTest::addRow("%sunplugged midway", op)
-            << writing << true << unplug << ChipStatus::IoFailure;
+            << writing << true << (writing ? unplug : readUnplug) << ChipStatus::IoFailure;
     }
     QTest::newRow("read: IN times out") << false << true << timeout << ChipStatus::IoFailure;
 }
@@ -317,6 +322,32 @@ void TestChipSession::otherBusSpeedIsSetAfterTheConnection()
     const int line = rec.lines.indexOf(QStringLiteral("Set i2c bus speed to 100KHz"));
     QVERIFY(line >= 0);
     QCOMPARE(rec.lines.value(line + 1), QStringLiteral("Set i2c bus speed to 400KHz"));
+}
+
+// Each session moves the image through a buffer of its own: another session prepared and ended
+// meanwhile takes nothing from it. The established names follow the read that ran last.
+void TestChipSession::sessionsKeepTheirOwnStagingBuffer()
+{
+    const EEPROM *type = findChipType(QStringLiteral("24c02"));
+    VirtualAdapter adapter(QStringLiteral("24c02"));
+    const QByteArray image = TestSupport::randomBytes(256, 31);
+    adapter.chip().setBytes(image);
+    ChipSession first;
+    QVERIFY(first.prepare().ok());
+    {
+        ChipSession other;
+        QVERIFY(other.prepare().ok());
+    }
+    QVERIFY(first.open().ok());
+    QByteArray back;
+    QVERIFY(first.read(*type, 0, 256, &back).ok());
+    QCOMPARE(back, image);
+    QCOMPARE(byteoffset, 256u);
+    QCOMPARE(getnextpkt, 0);
+    QVERIFY(readbuf != nullptr);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(readbuf), 256), image);
+    first.close();
+    verifyClean(adapter);
 }
 
 QTEST_GUILESS_MAIN(TestChipSession)
