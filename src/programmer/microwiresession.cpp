@@ -434,7 +434,11 @@ ChipResult MicrowireSession::changeWords(uint32_t offset, const QByteArray &imag
         else if (m_events.progress)
             m_events.progress(span + (w + 1 - firstWord) * wordBytes, 2 * span);
     }
-    const ChipResult disabled = run(microwire::instruction(m_chip, Op::Ewds));
+    // A chip still busy would ignore the disable: it is sent to a chip that is ready.
+    const bool stuck =
+        r.status == ChipStatus::IoFailure && r.message.contains(QLatin1String("busy"));
+    const ChipResult disabled =
+        stuck ? ChipResult::success() : run(microwire::instruction(m_chip, Op::Ewds));
     if (!r.ok())
         return r;
     if (!disabled.ok())

@@ -656,13 +656,36 @@ ChipResult SpiEepromSession::detect(SpiEepromFinding *found)
         if (p.addressBytes == found->addressBytes && !sizes.contains(p.size))
             sizes << p.size;
     }
-    const uint32_t largest = *std::max_element(sizes.begin(), sizes.end());
-    QByteArray fromZero;
-    r = readRaw(found->addressBytes, QByteArray(found->addressBytes, char(0)), int(2 * largest),
-                &fromZero);
-    if (!r.ok())
-        return r;
-    const qint64 size = sizeFromWrap(fromZero, sizes);
+    qint64 size = 0;
+    if (found->addressBytes == 1) {
+        // A8 rides in the opcode, so 256 cannot be addressed: a sequential read runs past it.
+        const uint32_t largest = *std::max_element(sizes.begin(), sizes.end());
+        QByteArray fromZero;
+        r = readRaw(1, QByteArray(1, char(0)), int(2 * largest), &fromZero);
+        if (!r.ok())
+            return r;
+        size = sizeFromWrap(fromZero, sizes);
+    } else if (atZero.count(atZero.at(0)) == atZero.size()) {
+        size = -1;
+    } else {
+        // Address bits above the array are ignored: the smallest size whose address reads
+        // what address 0 holds is the chip's.
+        std::sort(sizes.begin(), sizes.end());
+        // The read at 0 above took three address bytes: its data starts 3 - n bytes in.
+        const int lead = 3 - found->addressBytes;
+        const QByteArray first = atZero.left(probe - 2);
+        for (int i = 0; i < sizes.size() && size == 0; ++i) {
+            QByteArray address;
+            for (int b = found->addressBytes - 1; b >= 0; --b)
+                address.append(char((sizes.at(i) >> (8 * b)) & 0xFF));
+            QByteArray there;
+            r = readRaw(found->addressBytes, address, probe, &there);
+            if (!r.ok())
+                return r;
+            if (there.mid(lead, first.size()) == first)
+                size = sizes.at(i);
+        }
+    }
     if (size <= 0) {
         found->lines << QCoreApplication::translate(
                             "ChipEngine",
