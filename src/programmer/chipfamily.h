@@ -83,9 +83,10 @@ inline bool operator!=(const ChosenChip &a, const ChosenChip &b)
 // What a write or an erase changed, for the summary line.
 struct ChipWriteStats
 {
-    int unitsErased = 0;  // sectors or blocks (flash), words (93Cxx ERASE)
-    int unitsWritten = 0; // pages or words programmed
-    QString unitName;     // "page", "sector", "word": singular
+    int unitsErased = 0;    // sectors or blocks (flash), words (93Cxx ERASE)
+    int unitsWritten = 0;   // pages or words programmed
+    QString unitName;       // what unitsWritten counts: "page", "word"; singular
+    QString erasedUnitName; // what unitsErased counts: "sector", "word"; singular
 };
 
 // One chip of one family on an open adapter. Every range is in chip bytes.
@@ -126,11 +127,18 @@ ChipResult runOnChip(const ChosenChip &chip, const ChipSettings &settings, const
 
 // Detect over every family that can be detected without writing: a flash by its JEDEC ID, a
 // 25xx EEPROM by its write-enable latch, then the I2C bus. chip is what was found (invalid
-// when the type cannot be told); lines say what was found and how, for a person.
+// when the type cannot be told; a flash known only by its SFDP table is autoFlash()); lines
+// say what was found and how, for a person.
 struct ChipDetection
 {
     ChosenChip chip;
     QStringList lines;
+    // The findings themselves, for a caller that shows more than the lines: the flash's ID,
+    // SFDP and protection (id all zero when no flash was asked), the I2C bus's answers.
+    SpiDetection flash;
+    ChipFinding eeprom;
+    // Why no flash answered, when none did (the I2C bus was looked at then).
+    QString noFlash;
 };
 ChipResult detectAnyChip(const ChipSettings &settings, const ChipEvents &events,
                          ChipDetection *found, bool *connected = nullptr);
