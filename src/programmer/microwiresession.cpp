@@ -317,15 +317,19 @@ ChipResult MicrowireSession::program(Op op, uint32_t word, uint16_t value)
         m_cycleUs = std::max(0, lead - finePolls * fineStepUs);
         return ChipResult::success();
     }
+    // The adapter's own waits since the instruction: time the chip has surely had, even where
+    // the link is slower than the chip's clock (a virtual chip keeps the adapter's time).
+    qint64 waitedNs = qint64(lead + (finePolls - 1) * fineStepUs) * 1000;
     for (;;) {
         // Taken before the polls: a chip busy in a poll sent after the bound has outlasted it.
-        const bool overdue = m_clock() - start > boundNs;
+        const bool overdue = m_clock() - start > boundNs && waitedNs > boundNs;
         UioStream poll;
         poll.select();
         for (int i = 0; i < coarsePolls; ++i) {
             poll.wait(coarseStepUs);
             poll.sample();
         }
+        waitedNs += qint64(coarsePolls) * coarseStepUs * 1000;
         poll.deselect();
         r = run(poll, &samples);
         if (!r.ok())

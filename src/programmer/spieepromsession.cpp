@@ -180,13 +180,17 @@ ChipResult SpiEepromSession::runAndWait(spi::Batch first, double maxSeconds, con
     const double bound = maxSeconds * margin;
     const qint64 boundNs = qint64(bound * 1e9);
     const qint64 start = m_clock();
+    // The adapter's own waits since the command: time the chip has surely had, even where
+    // the link is slower than the chip's clock (a virtual chip keeps the adapter's time).
+    qint64 waitedNs = 0;
     spi::Batch batch = std::move(first);
     for (;;) {
         // Taken before the polls: a chip busy in a poll sent after the bound has outlasted it.
-        const bool overdue = m_clock() - start > boundNs;
+        const bool overdue = m_clock() - start > boundNs && waitedNs > boundNs;
         QVector<int> polls;
         for (int i = 0; i < pollsPerRun; ++i) {
             batch.wait(pollIntervalUs);
+            waitedNs += pollIntervalUs * 1000;
             polls << batch.command(readStatusCommand());
         }
         QVector<QByteArray> in;

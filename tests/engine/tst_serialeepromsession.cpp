@@ -3,6 +3,7 @@
 // order, protection and an empty socket stop a write before anything changes, and a stop
 // leaves whole pages and words.
 #include "ch341amodel.h"
+#include "programmer/chipfamily.h"
 #include "programmer/microwiresession.h"
 #include "programmer/spieeprom.h"
 #include "programmer/spieepromsession.h"
@@ -337,6 +338,70 @@ private slots:
         adapter.setSocketEmpty(false);
         QCOMPARE(chipWrites(adapter), 0);
         QCOMPARE(adapter.protocolFaults(), QStringList());
+    }
+
+    // runOnChip drives both families by the chosen chip alone: presence first (an empty
+    // socket runs no work), then the work, and Detect names a 25xx it can size.
+    void runOnChipDrivesBothFamilies_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("org");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("25xx") << "25lc640a"
+                              << "25LC640A" << 0 << false;
+        QTest::newRow("93Cxx") << "93c66"
+                               << "93C66C" << 16 << false;
+        QTest::newRow("25xx, empty socket") << "25lc640a"
+                                            << "25LC640A" << 0 << true;
+        QTest::newRow("93Cxx, empty socket") << "93c66"
+                                             << "93C66C" << 16 << true;
+    }
+    void runOnChipDrivesBothFamilies()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, name);
+        QFETCH(int, org);
+        QFETCH(bool, empty);
+        VirtualAdapter adapter(model);
+        adapter.setSocketEmpty(empty);
+        const ChosenChip chip = ChosenChip::fromName(name, org);
+        QVERIFY(chip.isValid());
+        const QByteArray image = TestSupport::randomBytes(int(chip.size()), 8);
+        Recorder rec;
+        bool ran = false;
+        QByteArray back;
+        const ChipResult r = runOnChip(chip, ChipSettings(), rec.events(), [&](ChipFamily &f) {
+            ran = true;
+            const ChipResult w = f.write(0, image);
+            return w.ok() ? f.read(0, f.size(), &back) : w;
+        });
+        QCOMPARE(r.status, empty ? ChipStatus::NoChip : ChipStatus::Ok);
+        QCOMPARE(ran, !empty);
+        adapter.setSocketEmpty(false);
+        QCOMPARE(chipBytes(adapter) == image, !empty);
+        QCOMPARE(back == image, !empty);
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+        QCOMPARE(adapter.openHandles(), 0);
+
+        adapter.clearRecords();
+        ChipDetection found;
+        adapter.setSocketEmpty(empty);
+        const QByteArray held = chipBytes(adapter);
+        QVERIFY(detectAnyChip(ChipSettings(), rec.events(), &found).status != ChipStatus::Ok ||
+                !empty);
+        const QString lines = found.lines.join(QLatin1Char('|'));
+        if (adapter.spiEeprom() && !empty) {
+            QCOMPARE(found.chip.kind, ChipKind::SpiEeprom);
+            QCOMPARE(found.chip.size(), chip.size());
+        } else {
+            QVERIFY(!found.chip.isValid());
+            QVERIFY2(lines.contains(QLatin1String("93Cxx is not looked for")), qPrintable(lines));
+        }
+        // The flash's ID read comes first, and a 25xx takes it as an unknown opcode (which the
+        // model records); nothing is written.
+        QCOMPARE(chipBytes(adapter), held);
+        QCOMPARE(chipWrites(adapter), 0);
     }
 
     // A 93Cxx set by its ORG pin to the other width shows no dummy 0 either.
