@@ -231,6 +231,15 @@ bool operator==(const ChosenChip &a, const ChosenChip &b)
 
 namespace {
 
+// Refused before the adapter is opened; the words reach the status lines as a frame's failure
+// does.
+ChipResult refused(const ChipEvents &events, const QString &message)
+{
+    if (events.line)
+        events.line(message.at(0).toUpper() + message.mid(1));
+    return ChipResult::failure(ChipStatus::Usage, message);
+}
+
 ChipResult runOnI2cEeprom(const ChosenChip &chip, const ChipSettings &settings,
                           const ChipEvents &events,
                           const std::function<ChipResult(ChipFamily &)> &work, bool *connected)
@@ -272,8 +281,7 @@ ChipResult runOnChip(const ChosenChip &chip, const ChipSettings &settings, const
     if (connected)
         *connected = false;
     if (!chip.isValid())
-        return ChipResult::failure(
-            ChipStatus::Usage, QCoreApplication::translate("ChipEngine", "no chip type chosen"));
+        return refused(events, QCoreApplication::translate("ChipEngine", "no chip type chosen"));
     // Each family's frame: a new family adds its case here.
     switch (chip.kind) {
     case ChipKind::I2cEeprom:
@@ -287,8 +295,8 @@ ChipResult runOnChip(const ChosenChip &chip, const ChipSettings &settings, const
     case ChipKind::None:
         break;
     }
-    return ChipResult::failure(
-        ChipStatus::Usage,
+    return refused(
+        events,
         QCoreApplication::translate("ChipEngine", "the %1 is not supported yet").arg(chip.name()));
 }
 

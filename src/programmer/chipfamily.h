@@ -13,8 +13,8 @@
 // runOnChip opens the adapter, builds the family's session for the chip, runs prepare()
 // (presence, the part's ID or the pre-check against the chosen type) and then the work, and
 // closes the adapter whatever happened. A new family adds a ChipKind, a session implementing
-// ChipFamily, its part table and its model in the virtual adapter; the callers stay as they
-// are.
+// ChipFamily (and its case in runOnChip), its part table and its model in the virtual adapter;
+// the callers stay as they are.
 
 #include "programmer/chipoperation.h"
 #include "programmer/chipresult.h"
@@ -102,6 +102,7 @@ public:
 
     // Presence first (an empty socket is NoChip before any data moves), then what the family
     // can check without writing: a flash's ID against the chosen part, an EEPROM's pre-check.
+    // A family whose every operation checks presence itself (the 24Cxx) sends nothing here.
     virtual ChipResult prepare() = 0;
     virtual ChipResult read(uint32_t offset, uint32_t length, QByteArray *image) = 0;
     // Writes only what differs where the family can tell, then verifies unless told not to.
@@ -120,7 +121,9 @@ public:
 };
 
 // Runs work on the chosen chip in the operation frame (configure, connect, prepare, work,
-// close). *connected, when given, tells whether the adapter answered.
+// close). *connected, when given, tells whether the adapter answered. A chip that is not
+// valid, or of a family the engine does not drive yet, is Usage before the adapter is opened.
+// A 24Cxx part number's row brings its bus speed and polling unless settings.part is set.
 ChipResult runOnChip(const ChosenChip &chip, const ChipSettings &settings, const ChipEvents &events,
                      const std::function<ChipResult(ChipFamily &)> &work,
                      bool *connected = nullptr);

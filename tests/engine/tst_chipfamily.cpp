@@ -112,6 +112,8 @@ private slots:
     void emptySocketStopsBeforeData();
     void stopDuringWriteKeepsWholeUnits_data() { familyRows(); }
     void stopDuringWriteKeepsWholeUnits();
+    void protectedFlashAsksOnce_data();
+    void protectedFlashAsksOnce();
     void chosenFromName_data();
     void chosenFromName();
     void detectLooksAtEveryFamily_data();
@@ -286,6 +288,75 @@ void TestChipFamily::stopDuringWriteKeepsWholeUnits()
     }
     QVERIFY(kept > 0);
     QVERIFY(written > 0);
+    checkClean(adapter);
+}
+
+void TestChipFamily::protectedFlashAsksOnce_data()
+{
+    QTest::addColumn<bool>("unprotect");
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<ChipStatus>("status");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("statusAfter");
+    QTest::newRow("asked, cleared, put back")
+        << false << true << true << false << ChipStatus::Ok << 1 << 0x1C;
+    QTest::newRow("asked, cleared, kept clear")
+        << false << true << true << true << ChipStatus::Ok << 1 << 0x00;
+    QTest::newRow("asked, refused")
+        << false << true << false << false << ChipStatus::Protected << 1 << 0x1C;
+    QTest::newRow("nobody to ask")
+        << false << false << false << false << ChipStatus::Protected << 0 << 0x1C;
+    QTest::newRow("the settings clear it")
+        << true << true << false << false << ChipStatus::Ok << 0 << 0x1C;
+}
+
+void TestChipFamily::protectedFlashAsksOnce()
+{
+    QFETCH(bool, unprotect);
+    QFETCH(bool, question);
+    QFETCH(bool, answer);
+    QFETCH(bool, keep);
+    QFETCH(ChipStatus, status);
+    QFETCH(int, asked);
+    QFETCH(int, statusAfter);
+    VirtualAdapter adapter(QStringLiteral("w25q32"));
+    const QByteArray old = fillModel(adapter, 8);
+    adapter.flash()->setStatus1(0x1C);
+    const QByteArray image = TestSupport::randomBytes(256, 9);
+    ChipSettings settings;
+    settings.unprotect = unprotect;
+    settings.keepUnprotected = keep;
+    Recorder rec;
+    ChipEvents events = rec.events();
+    QStringList questions;
+    if (question) {
+        events.clearProtection = [&](const QString &what) {
+            questions << what;
+            return answer;
+        };
+    }
+    // A write and then an erase: one question covers both.
+    const ChipResult r = runOnChip(ChosenChip::fromName(QStringLiteral("W25Q32")), settings, events,
+                                   [&](ChipFamily &f) {
+                                       ChipResult done = f.write(0x1000, image);
+                                       if (done.ok())
+                                           done = f.erase(0x2000, 0x1000);
+                                       return done;
+                                   });
+    QCOMPARE(r.status, status);
+    QCOMPARE(questions.size(), asked);
+    if (asked)
+        QCOMPARE(questions.first(), QStringLiteral("status register 1 = 0x1C"));
+    QByteArray expected = old;
+    if (r.ok()) {
+        expected.replace(0x1000, 256, image);
+        expected.replace(0x2000, 0x1000, QByteArray(0x1000, char(0xFF)));
+    }
+    QVERIFY(adapter.flash()->bytes() == expected);
+    // Far past any busy time: only the register's bits.
+    QCOMPARE(int(adapter.flash()->status1(1e9) & 0xFC), statusAfter);
     checkClean(adapter);
 }
 
