@@ -21,6 +21,10 @@ constexpr double margin = 1.5;
 // Status polls per run, and the adapter's wait before each.
 constexpr int pollsPerRun = 4;
 constexpr int pollIntervalUs = 250;
+// Around the expected end of a page's write cycle, the status is read this often, this many
+// times.
+constexpr int fineStepUs = 100;
+constexpr int finePolls = 8;
 
 qint64 steadyNs()
 {
@@ -93,6 +97,7 @@ void SpiEepromSession::setClock(Clock clock)
 
 ChipResult SpiEepromSession::open()
 {
+    m_cycleUs = 0;
     m_open = true; // a failed set-up may still hold a handle: close() ends it
     m_restorePending = false;
     return m_link.open(m_device, m_events.line);
@@ -174,7 +179,8 @@ ChipResult SpiEepromSession::latchToggles(Presence *presence, uint8_t *status)
     return r;
 }
 
-ChipResult SpiEepromSession::runAndWait(spi::Batch first, double maxSeconds, const QString &what)
+ChipResult SpiEepromSession::runAndWait(spi::Batch first, double maxSeconds, const QString &what,
+                                        bool learn)
 {
     // The chip keeps real time, so the bound is time, never a count of polls.
     const double bound = maxSeconds * margin;
@@ -184,22 +190,37 @@ ChipResult SpiEepromSession::runAndWait(spi::Batch first, double maxSeconds, con
     // the link is slower than the chip's clock (a virtual chip keeps the adapter's time).
     qint64 waitedNs = 0;
     spi::Batch batch = std::move(first);
-    for (;;) {
+    // A page write's first polls sit around where the last cycle ended, finely spaced, so a
+    // page costs about its cycle and not a poll period more.
+    const int lead = learn ? std::max(0, m_cycleUs - finePolls * fineStepUs / 2) : 0;
+    batch.wait(lead);
+    waitedNs += qint64(lead) * 1000;
+    for (bool firstRun = true;; firstRun = false) {
         // Taken before the polls: a chip busy in a poll sent after the bound has outlasted it.
         const bool overdue = m_clock() - start > boundNs && waitedNs > boundNs;
+        const bool fine = learn && firstRun;
+        const int count = fine ? finePolls : pollsPerRun;
+        const int step = fine ? fineStepUs : pollIntervalUs;
         QVector<int> polls;
-        for (int i = 0; i < pollsPerRun; ++i) {
-            batch.wait(pollIntervalUs);
-            waitedNs += pollIntervalUs * 1000;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 || !fine)
+                batch.wait(step);
+            waitedNs += qint64(step) * 1000;
             polls << batch.command(readStatusCommand());
         }
         QVector<QByteArray> in;
         const ChipResult r = exchange(batch, &in);
         if (!r.ok())
             return r;
-        for (int index : polls) {
-            if (!(uint8_t(spi::Batch::reply(batch, in, index).at(1)) & statusBusy))
-                return ChipResult::success();
+        for (int k = 0; k < polls.size(); ++k) {
+            if (uint8_t(spi::Batch::reply(batch, in, polls.at(k)).at(1)) & statusBusy)
+                continue;
+            if (fine)
+                m_cycleUs =
+                    k > 0 ? lead + k * fineStepUs : std::max(0, lead - finePolls * fineStepUs);
+            else if (learn)
+                m_cycleUs = std::min(int(maxSeconds * 1e6), std::max(2 * m_cycleUs, 1000));
+            return ChipResult::success();
         }
         if (overdue) {
             line(QCoreApplication::translate("ChipEngine", "Chip still busy after %1").arg(what));
@@ -454,7 +475,7 @@ ChipResult SpiEepromSession::writePages(uint32_t offset, const QByteArray &image
         batch.command(writeCommand(*m_part, p, data));
         r = runAndWait(
             batch, cycle,
-            QCoreApplication::translate("ChipEngine", "writing the page at %1").arg(hex(p)));
+            QCoreApplication::translate("ChipEngine", "writing the page at %1").arg(hex(p)), true);
         if (!r.ok()) {
             line(QCoreApplication::translate("ChipEngine", "Write failed at the page at %1")
                      .arg(hex(p)));

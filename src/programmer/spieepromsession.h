@@ -82,8 +82,10 @@ private:
     ChipResult readStatus(uint8_t *status);
     ChipResult latchToggles(spieeprom::Presence *presence, uint8_t *status);
     // Runs first (may be empty), then polls RDSR until WIP clears or maxSeconds (with a
-    // margin) have passed on the clock.
-    ChipResult runAndWait(spi::Batch first, double maxSeconds, const QString &what);
+    // margin) have passed on the clock. learn: a page write, whose polls start near where the
+    // last one's cycle ended.
+    ChipResult runAndWait(spi::Batch first, double maxSeconds, const QString &what,
+                          bool learn = false);
     ChipResult checkRange(uint32_t offset, uint32_t length) const;
     ChipResult readQuietly(uint32_t offset, uint32_t length, QByteArray *image,
                            uint32_t progressBase, uint32_t progressTotal);
@@ -105,6 +107,8 @@ private:
     bool m_open = false;
     Clock m_clock;
     uint8_t m_status = 0;
+    // Where the last page's write cycle ended, in µs after its command.
+    int m_cycleUs = 0;
     bool m_restorePending = false;
     uint8_t m_savedStatus = 0;
     ChipWriteStats m_stats;
