@@ -24,7 +24,7 @@ constexpr int pollIntervalUs = 250;
 // Around the expected end of a page's write cycle, the status is read this often, this many
 // times.
 constexpr int fineStepUs = 100;
-constexpr int finePolls = 8;
+constexpr int finePolls = 4;
 
 qint64 steadyNs()
 {
