@@ -142,10 +142,27 @@ private slots:
         const int offset = before.size() - 2 * length - unit / 2 - 1;
         const QByteArray image = TestSupport::randomBytes(length, 4);
         Recorder rec;
-        auto s = openSession(adapter, part, org, ChipSettings(), rec.events());
+        ChipEvents events = rec.events();
+        // The old contents are handed over before anything changes: whole units around the
+        // range, as the chip held them.
+        QVector<QPair<uint32_t, QByteArray>> kept;
+        bool unchangedWhenKept = false;
+        events.backup = [&](uint32_t at, const QByteArray &old) {
+            if (kept.isEmpty())
+                unchangedWhenKept = chipBytes(adapter) == before;
+            kept.append({at, old});
+            return QString();
+        };
+        auto s = openSession(adapter, part, org, ChipSettings(), events);
         QVERIFY(s->prepare().ok());
         const ChipResult w = s->write(uint32_t(offset), image);
         QVERIFY2(w.ok(), qPrintable(w.message));
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(unchangedWhenKept);
+        QCOMPARE(kept.first().first, uint32_t(offset / unit * unit));
+        QCOMPARE(kept.first().second,
+                 before.mid(int(kept.first().first), kept.first().second.size()));
+        QVERIFY(int(kept.first().first) + kept.first().second.size() >= offset + length);
         QByteArray expected = before;
         expected.replace(offset, length, image);
         QCOMPARE(chipBytes(adapter), expected);
