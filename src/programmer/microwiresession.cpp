@@ -62,7 +62,8 @@ int firstReady(const QByteArray &samples)
 
 MicrowireSession::MicrowireSession(const microwire::Chip &chip, const ChipSettings &settings,
                                    const ChipEvents &events)
-    : m_chip(chip), m_settings(settings), m_events(events), m_clock(steadyNs)
+    : m_chip(chip), m_settings(settings), m_events(events),
+      m_clock(settings.clock ? settings.clock : Clock(steadyNs))
 {}
 
 MicrowireSession::~MicrowireSession()

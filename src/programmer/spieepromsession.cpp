@@ -81,7 +81,8 @@ ChipResult countDifferences(const QByteArray &got, const QByteArray &want, uint3
 
 SpiEepromSession::SpiEepromSession(const spieeprom::Part *part, const ChipSettings &settings,
                                    const ChipEvents &events)
-    : m_part(part), m_settings(settings), m_events(events), m_clock(steadyNs)
+    : m_part(part), m_settings(settings), m_events(events),
+      m_clock(settings.clock ? settings.clock : Clock(steadyNs))
 {}
 
 SpiEepromSession::~SpiEepromSession()

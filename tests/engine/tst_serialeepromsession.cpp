@@ -388,7 +388,9 @@ private slots:
         Recorder rec;
         bool ran = false;
         QByteArray back;
-        const ChipResult r = runOnChip(chip, ChipSettings(), rec.events(), [&](ChipFamily &f) {
+        ChipSettings settings;
+        settings.clock = simulatedClock(adapter);
+        const ChipResult r = runOnChip(chip, settings, rec.events(), [&](ChipFamily &f) {
             ran = true;
             const ChipResult w = f.write(0, image);
             return w.ok() ? f.read(0, f.size(), &back) : w;
