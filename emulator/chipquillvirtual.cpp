@@ -5,8 +5,9 @@
 //
 // Each --chip after the first adds another adapter on the next port (1-1, 1-2, ...); --image,
 // --save-image, --release, --interrupt-after (with --interrupt-signal), --unplug-after,
-// --empty-socket, --write-protect, --write-cycle-ms and --transfer-cost-ms belong to the adapter
-// named last. The adapters
+// --empty-socket, --write-protect, --write-cycle-ms, --transfer-cost-ms and --org belong to the
+// adapter named last. A 93Cxx (--chip 93c66 --org 16) sits in the 25xx socket through the 93xx
+// adapter; a 25xx / 95xx EEPROM (--chip 25lc1024, --chip m95160) on the SPI pins. The adapters
 // live in this process (umockdev's ioctl handlers); the child runs with the umockdev preload
 // library and this testbed, as umockdev-run would start it.
 
@@ -41,7 +42,8 @@ void forwardSignal(int sig, siginfo_t *info, void *)
 int usage(const char *self, FILE *to = stderr, int code = 2)
 {
     fprintf(to,
-            "usage: %s [--chip <24c01..24c1024, 24cm02, a variant, or w25q64 ...>]\n"
+            "usage: %s [--chip <24c01..24c1024, 24cm02, a variant, w25q64, 93c66, 25lc1024 ...>]\n"
+            "          [--org 8|16]\n"
             "          [--image file.bin] [--release 0x0304] [--save-image out.bin]\n"
             "          [--interrupt-after N] [--interrupt-signal INT|TERM|HUP] [--unplug-after N]\n"
             "          [--empty-socket] [--write-protect] [--write-cycle-ms MS]\n"
@@ -71,7 +73,32 @@ struct AdapterSetup
     bool stuckBusy = false;    // SPI flash: the busy bit never clears
     bool statusLocked = false; // SPI flash: SRP0 set and the WP pin held low
     bool flakyContact = false; // SPI flash: every second read command flips a few bits
+    int org = 0;               // 93Cxx: the ORG pin, 8 or 16 (0: the type's default)
 };
+
+// The array of whichever chip the adapter holds.
+QByteArray chipBytes(VirtualAdapter &adapter)
+{
+    if (adapter.flash())
+        return adapter.flash()->bytes();
+    if (adapter.microwire())
+        return adapter.microwire()->bytes();
+    if (adapter.spiEeprom())
+        return adapter.spiEeprom()->bytes();
+    return adapter.chip().bytes();
+}
+
+void setChipBytes(VirtualAdapter &adapter, const QByteArray &data)
+{
+    if (adapter.flash())
+        adapter.flash()->setBytes(data);
+    else if (adapter.microwire())
+        adapter.microwire()->setBytes(data);
+    else if (adapter.spiEeprom())
+        adapter.spiEeprom()->setBytes(data);
+    else
+        adapter.chip().setBytes(data);
+}
 
 } // namespace
 
@@ -124,6 +151,10 @@ int main(int argc, char **argv)
             current.stuckBusy = true;
         } else if (a == "--status-locked") {
             current.statusLocked = true;
+        } else if (a == "--org" && hasValue) {
+            current.org = int(strtol(argv[++i], nullptr, 10));
+            if (current.org != 8 && current.org != 16)
+                return usage(argv[0]);
         } else if (a == "--flaky-contact") {
             current.flakyContact = true;
         } else if (a == "--traffic") {
@@ -141,10 +172,17 @@ int main(int argc, char **argv)
 
     std::vector<std::unique_ptr<VirtualAdapter>> adapters;
     for (const AdapterSetup &setup : setups) {
-        if (!Eeprom24::findType(setup.chip) && !SpiFlash::findType(setup.chip)) {
-            fprintf(
-                stderr, "%s: unknown chip %s; known: %s\n", argv[0], qPrintable(setup.chip),
-                qPrintable((Eeprom24::typeNames() + SpiFlash::typeNames()).join(QLatin1Char(' '))));
+        if (!Eeprom24::findType(setup.chip) && !SpiFlash::findType(setup.chip) &&
+            !Microwire93::findType(setup.chip) && !SpiEeprom25::findType(setup.chip)) {
+            fprintf(stderr, "%s: unknown chip %s; known: %s\n", argv[0], qPrintable(setup.chip),
+                    qPrintable((Eeprom24::typeNames() + SpiFlash::typeNames() +
+                                Microwire93::typeNames() + SpiEeprom25::typeNames())
+                                   .join(QLatin1Char(' '))));
+            return 2;
+        }
+        const Microwire93::Type *microwire = Microwire93::findType(setup.chip);
+        if (setup.org && !(microwire && microwire->orgPin)) {
+            fprintf(stderr, "%s: --org needs a 93Cxx with an ORG pin (93c46 ... 93c86)\n", argv[0]);
             return 2;
         }
         adapters.push_back(std::make_unique<VirtualAdapter>(setup.chip, setup.release, true,
@@ -157,14 +195,24 @@ int main(int argc, char **argv)
                 return 2;
             }
             const QByteArray data = f.readAll();
-            const uint32_t size = adapter.flash() ? adapter.flash()->size() : adapter.chip().size();
+            const uint32_t size = uint32_t(chipBytes(adapter).size());
             if (uint32_t(data.size()) != size)
                 fprintf(stderr, "%s: %s holds %d bytes, the %s %u; the rest stays 0xFF\n", argv[0],
                         qPrintable(setup.image), data.size(), qPrintable(setup.chip), size);
-            if (adapter.flash())
-                adapter.flash()->setBytes(data);
-            else
-                adapter.chip().setBytes(data);
+            setChipBytes(adapter, data);
+        }
+        if (adapter.microwire()) {
+            if (setup.org)
+                adapter.microwire()->setX16(setup.org == 16);
+            adapter.microwire()->setStuckBusy(setup.stuckBusy);
+            if (setup.writeCycleMs >= 0)
+                adapter.microwire()->setWriteSeconds(setup.writeCycleMs / 1000);
+        }
+        if (adapter.spiEeprom()) {
+            // Every block: BP1:BP0 = 11.
+            if (setup.blockProtect)
+                adapter.spiEeprom()->setProtection(3);
+            adapter.spiEeprom()->setStuckBusy(setup.stuckBusy);
         }
         if (adapter.flash()) {
             if (setup.blockProtect)
@@ -260,7 +308,7 @@ int main(int argc, char **argv)
         const QString &saveImage = setups[n].saveImage;
         if (!saveImage.isEmpty()) {
             QFile out(saveImage);
-            const QByteArray image = each.flash() ? each.flash()->bytes() : each.chip().bytes();
+            const QByteArray image = chipBytes(each);
             if (!out.open(QIODevice::WriteOnly) || out.write(image) < 0 || !out.flush()) {
                 fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(saveImage));
                 result = 2;

@@ -631,8 +631,11 @@ bool VirtualAdapter::available()
 VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugged, int port)
 {
     const SpiFlash::Type *flash = SpiFlash::findType(chip);
+    const Microwire93::Type *microwire = Microwire93::findType(chip);
+    const SpiEeprom25::Type *spiEeprom = SpiEeprom25::findType(chip);
+    const bool i2c = !flash && !microwire && !spiEeprom;
     // A flash's socket holds no EEPROM: the I2C side keeps a chip object that never answers.
-    const Eeprom24::Type *type = Eeprom24::findType(flash ? QStringLiteral("24c02") : chip);
+    const Eeprom24::Type *type = Eeprom24::findType(i2c ? chip : QStringLiteral("24c02"));
     if (!type) {
         fprintf(stderr, "virtual adapter: unknown chip %s, using 24c02\n", qPrintable(chip));
         type = Eeprom24::findType(QStringLiteral("24c02"));
@@ -642,7 +645,9 @@ VirtualAdapter::VirtualAdapter(const QString &chip, uint16_t release, bool plugg
     prctl(PR_SET_TIMERSLACK, 1UL);
     d.reset(new Handler(*type, release, port));
     d->model.setFlash(flash);
-    d->model.chip().setPresent(flash == nullptr);
+    d->model.setMicrowire(microwire);
+    d->model.setSpiEeprom(spiEeprom);
+    d->model.chip().setPresent(i2c);
     if (testbedUsers++ == 0)
         sharedTestbed = umockdev_testbed_new();
     d->tb = sharedTestbed;
@@ -700,6 +705,10 @@ void VirtualAdapter::plug()
     d->model.chip().powerCycle();
     if (d->model.flash())
         d->model.flash()->powerCycle();
+    if (d->model.microwire())
+        d->model.microwire()->powerCycle();
+    if (d->model.spiEeprom())
+        d->model.spiEeprom()->powerCycle();
     d->addDevice();
     d->writeConfigurationAttribute();
     d->makeNode();
@@ -751,19 +760,33 @@ Eeprom24 &VirtualAdapter::chip()
 void VirtualAdapter::setChip(const QString &chip)
 {
     const SpiFlash::Type *flash = SpiFlash::findType(chip);
+    const Microwire93::Type *microwire = Microwire93::findType(chip);
+    const SpiEeprom25::Type *spiEeprom = SpiEeprom25::findType(chip);
     const Eeprom24::Type *type = Eeprom24::findType(chip);
-    if (!type && !flash)
+    if (!type && !flash && !microwire && !spiEeprom)
         return;
     std::lock_guard<std::mutex> lock(d->mu);
     if (type)
         d->model.setChip(*type);
     d->model.setFlash(flash);
-    d->model.chip().setPresent(flash == nullptr);
+    d->model.setMicrowire(microwire);
+    d->model.setSpiEeprom(spiEeprom);
+    d->model.chip().setPresent(type != nullptr);
 }
 
 SpiFlash *VirtualAdapter::flash()
 {
     return d->model.flash();
+}
+
+Microwire93 *VirtualAdapter::microwire()
+{
+    return d->model.microwire();
+}
+
+SpiEeprom25 *VirtualAdapter::spiEeprom()
+{
+    return d->model.spiEeprom();
 }
 
 TrafficLog VirtualAdapter::traffic() const

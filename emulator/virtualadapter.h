@@ -100,6 +100,10 @@ public:
     void setChip(const QString &chip);
     // The SPI flash, nullptr when the adapter holds an EEPROM only. Same rules as chip().
     SpiFlash *flash();
+    // A 93Cxx ("93c66") on the UIO pins or a 25xx ("25lc1024") on the SPI pins, when the
+    // adapter was made or set with that name; nullptr otherwise. Same rules as chip().
+    Microwire93 *microwire();
+    SpiEeprom25 *spiEeprom();
 
     TrafficLog traffic() const;
     void clearTraffic();

@@ -1312,6 +1312,154 @@ Als %1 schreiben?</translation>
         <source>unknown chip type &quot;%1&quot;; the closest known: %2</source>
         <translation>unbekannter Chiptyp „%1“; die ähnlichsten bekannten: %2</translation>
     </message>
+    <message>
+        <source>%1 address bytes; a read wraps after %2 bytes</source>
+        <translation>%1 Adressbytes; ein Lesevorgang springt nach %2 Bytes an den Anfang zurück</translation>
+    </message>
+    <message>
+        <source>%1 address bytes; its size cannot be told: the contents do not repeat where a known size would wrap</source>
+        <translation>%1 Adressbytes; seine Größe lässt sich nicht erkennen: der Inhalt wiederholt sich nicht dort, wo eine bekannte Größe umbrechen würde</translation>
+    </message>
+    <message>
+        <source>%1 pages written</source>
+        <translation>%1 Seiten geschrieben</translation>
+    </message>
+    <message>
+        <source>%1 words written, %2 erased</source>
+        <translation>%1 Wörter geschrieben, %2 gelöscht</translation>
+    </message>
+    <message>
+        <source>%1, %2 up from %3</source>
+        <translation>%1, %2 ab %3</translation>
+    </message>
+    <message>
+        <source>1 page written</source>
+        <translation>1 Seite geschrieben</translation>
+    </message>
+    <message>
+        <source>A 25xx SPI EEPROM: its write-enable latch toggles (status %1)</source>
+        <translation>Ein 25xx-SPI-EEPROM: sein Write-Enable-Latch schaltet um (Status %1)</translation>
+    </message>
+    <message>
+        <source>A 93Cxx is not looked for: it has no ID, and instructions of a guessed width could be taken as a write; choose its part and organisation</source>
+        <translation>Nach einem 93Cxx wird nicht gesucht: er hat keine ID, und Befehle mit geratener Breite könnten als Schreibbefehl verstanden werden; wählen Sie seinen Typ und seine Organisation</translation>
+    </message>
+    <message>
+        <source>Chip still busy after writing the word at %1</source>
+        <translation>Chip nach dem Schreiben des Worts bei %1 noch beschäftigt</translation>
+    </message>
+    <message>
+        <source>Choose the part printed on the chip</source>
+        <translation>Wählen Sie den Typ, der auf dem Chip steht</translation>
+    </message>
+    <message>
+        <source>DO reads low while the chip is not selected: check that the 93xx adapter sits the right way round in the 25xx socket and the chip in it</source>
+        <translation>DO liest sich low, obwohl der Chip nicht ausgewählt ist: prüfen Sie, dass der 93xx-Adapter richtig herum im 25xx-Sockel sitzt und der Chip in ihm</translation>
+    </message>
+    <message>
+        <source>Erasing %1 bytes</source>
+        <translation>Lösche %1 Bytes</translation>
+    </message>
+    <message>
+        <source>Its address width cannot be told: the contents read alike</source>
+        <translation>Seine Adressbreite lässt sich nicht erkennen: der Inhalt liest sich überall gleich</translation>
+    </message>
+    <message>
+        <source>Its page size cannot be told without writing: writes are cut at %1 bytes (as %2), safe on every part of this size</source>
+        <translation>Seine Seitengröße lässt sich ohne Schreiben nicht erkennen: Schreibvorgänge werden nach %1 Bytes geteilt (wie beim %2), sicher bei jedem Typ dieser Größe</translation>
+    </message>
+    <message>
+        <source>No 93Cxx answered</source>
+        <translation>Kein 93Cxx hat geantwortet</translation>
+    </message>
+    <message>
+        <source>No SPI EEPROM answered</source>
+        <translation>Kein SPI-EEPROM hat geantwortet</translation>
+    </message>
+    <message>
+        <source>No SPI EEPROM: no write-enable latch toggled</source>
+        <translation>Kein SPI-EEPROM: kein Write-Enable-Latch hat umgeschaltet</translation>
+    </message>
+    <message>
+        <source>The 93Cxx&apos;s DO is held low</source>
+        <translation>DO des 93Cxx wird low gehalten</translation>
+    </message>
+    <message>
+        <source>The chip already holds the image</source>
+        <translation>Der Chip enthält das Abbild bereits</translation>
+    </message>
+    <message>
+        <source>The chip is write-protected (%1)</source>
+        <translation>Der Chip ist schreibgeschützt (%1)</translation>
+    </message>
+    <message>
+        <source>Verified the changed pages</source>
+        <translation>Geänderte Seiten verifiziert</translation>
+    </message>
+    <message>
+        <source>Verified the changed words</source>
+        <translation>Geänderte Wörter verifiziert</translation>
+    </message>
+    <message>
+        <source>Write failed at the page at %1</source>
+        <translation>Schreiben der Seite bei %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Write failed at the word at %1</source>
+        <translation>Schreiben des Worts bei %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>no 93Cxx answered (no dummy 0 bit after READ): check the chip in the 93xx adapter, that pin 1 sits at the marked corner, and that it is organised as x%1 (its ORG pin)</source>
+        <translation>kein 93Cxx hat geantwortet (kein Dummy-0-Bit nach READ): prüfen Sie den Chip im 93xx-Adapter, dass Pin 1 an der markierten Ecke sitzt und dass er als x%1 organisiert ist (sein ORG-Pin)</translation>
+    </message>
+    <message>
+        <source>no SPI EEPROM answered</source>
+        <translation>kein SPI-EEPROM hat geantwortet</translation>
+    </message>
+    <message>
+        <source>no SPI EEPROM answered (its write-enable latch did not toggle): check the chip, that pin 1 sits at the socket&apos;s marked corner, and that the clip grips every pin</source>
+        <translation>kein SPI-EEPROM hat geantwortet (sein Write-Enable-Latch hat nicht umgeschaltet): prüfen Sie den Chip, dass Pin 1 an der markierten Ecke des Sockels sitzt und dass die Klemme jeden Pin greift</translation>
+    </message>
+    <message>
+        <source>stopped before the page at %1: every page before it holds the new image, it and those after it their old bytes; %2 pages written</source>
+        <translation>angehalten vor der Seite bei %1: jede Seite davor enthält das neue Abbild, sie und die folgenden ihre alten Bytes; %2 Seiten geschrieben</translation>
+    </message>
+    <message>
+        <source>stopped before the word at %1: every word before it holds the new image, it and those after it their old bytes; %2 words written</source>
+        <translation>angehalten vor dem Wort bei %1: jedes Wort davor enthält das neue Abbild, es und die folgenden ihre alten Bytes; %2 Wörter geschrieben</translation>
+    </message>
+    <message>
+        <source>the 93Cxx stopped answering during the read (no dummy 0 bit); check the adapter and the clip, then read again</source>
+        <translation>der 93Cxx hat während des Lesens aufgehört zu antworten (kein Dummy-0-Bit); prüfen Sie den Adapter und die Klemme und lesen Sie dann erneut</translation>
+    </message>
+    <message>
+        <source>the 93Cxx was still busy %1 ms after writing the word at %2, longer than its data sheet allows; power it off and on again and retry</source>
+        <translation>der 93Cxx war %1 ms nach dem Schreiben des Worts bei %2 noch beschäftigt, länger als sein Datenblatt erlaubt; schalten Sie ihn aus und wieder ein und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>the EEPROM was still busy %1 s after %2, longer than its data sheet allows; power it off and on again and retry</source>
+        <translation>das EEPROM war %1 s nach %2 noch beschäftigt, länger als sein Datenblatt erlaubt; schalten Sie es aus und wieder ein und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>the adapter was disconnected; plug it in again and retry</source>
+        <translation>der Adapter wurde getrennt; stecken Sie ihn wieder ein und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>the block protection could not be put back (%1)</source>
+        <translation>der Blockschutz konnte nicht wiederhergestellt werden (%1)</translation>
+    </message>
+    <message>
+        <source>the chip is write-protected (%1: %2 and up); run again with --unprotect to clear its block protection</source>
+        <translation>der Chip ist schreibgeschützt (%1: ab %2); führen Sie den Befehl erneut mit --unprotect aus, um seinen Blockschutz aufzuheben</translation>
+    </message>
+    <message>
+        <source>the chip kept its block protection (%1): its WP pin (3) may be held low, or WPEN locks the status register</source>
+        <translation>der Chip hat seinen Blockschutz behalten (%1): sein WP-Pin (3) wird vielleicht low gehalten, oder WPEN sperrt das Statusregister</translation>
+    </message>
+    <message>
+        <source>writing the page at %1</source>
+        <translation>dem Schreiben der Seite bei %1</translation>
+    </message>
 </context>
 <context>
     <name>ChipOperation</name>

@@ -3,7 +3,9 @@
 #include "programmer/eepromparts.h"
 #include "programmer/flashfamily.h"
 #include "programmer/i2ceepromfamily.h"
+#include "programmer/serialeepromframe.h"
 #include "programmer/spieepromparts.h"
+#include "programmer/spieepromsession.h"
 #include "programmer/spiparts.h"
 
 #include <QCoreApplication>
@@ -299,7 +301,9 @@ ChipResult runOnChip(const ChosenChip &chip, const ChipSettings &settings, const
     case ChipKind::SpiFlash:
         return runOnSpiFlash(chip, settings, events, work, connected);
     case ChipKind::SpiEeprom:
+        return runOnSpiEeprom(chip, settings, events, work, connected);
     case ChipKind::Microwire:
+        return runOnMicrowire(chip, settings, events, work, connected);
     case ChipKind::None:
         break;
     }
@@ -366,6 +370,20 @@ ChipResult detectAnyChip(const ChipSettings &settings, const ChipEvents &events,
     }
     found->noFlash = flash.message;
 
+    // A 25xx EEPROM sits on the same pins and ignores the ID read; its write-enable latch is
+    // asked next, while the pins are in SPI use and before the I2C bus, which a 25xx cannot
+    // answer on. The latch ends cleared, as it was: nothing is written.
+    SpiEepromFinding spiEeprom;
+    const ChipResult latch = detectSpiEeprom(settings, events, &spiEeprom, connected);
+    if (latch.status != ChipStatus::NoChip) {
+        found->lines = spiEeprom.lines;
+        if (latch.ok() && spiEeprom.part) {
+            found->chip.kind = ChipKind::SpiEeprom;
+            found->chip.spiEeprom = spiEeprom.part;
+        }
+        return latch;
+    }
+
     ChipSettings bus = settings;
     bus.part = nullptr;
     bus.chipCheck = false;
@@ -375,6 +393,10 @@ ChipResult detectAnyChip(const ChipSettings &settings, const ChipEvents &events,
     if (!eeprom.ok() && eeprom.status != ChipStatus::NoChip)
         return eeprom;
     found->lines = findingLines(found->eeprom);
+    if (eeprom.status == ChipStatus::NoChip)
+        found->lines << QCoreApplication::translate(
+            "ChipEngine", "A 93Cxx is not looked for: it has no ID, and instructions of a guessed "
+                          "width could be taken as a write; choose its part and organisation");
     if (eeprom.ok() && !found->eeprom.type.isEmpty())
         found->chip = ChosenChip::fromName(found->eeprom.type);
     return eeprom;

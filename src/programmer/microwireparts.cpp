@@ -1,5 +1,7 @@
 #include "programmer/microwireparts.h"
 
+#include "programmer/partnumbers.h"
+
 namespace microwire {
 
 namespace {
@@ -104,15 +106,13 @@ constexpr int count = sizeof table / sizeof table[0];
 #undef GENERIC
 
 // What may follow the number on a package: a suffix after '-' or '/', or Microchip's older
-// marking with the temperature letter run on ("93LC46BI/SN").
-bool suffixAllowed(const QString &rest, bool numberHasDash)
+// marking with the temperature letter run on ("93LC46BI/SN"). ST's numbers with a dash
+// ("M93C46-W") take anything after them.
+bool suffixAllowed(const QString &rest, const QString &number)
 {
-    if (rest.isEmpty() || numberHasDash)
+    if (number.contains(QLatin1Char('-')) || partnumbers::dashOrSlashSuffix(rest, number))
         return true;
-    const QChar first = rest.at(0);
-    if (first == QLatin1Char('-') || first == QLatin1Char('/'))
-        return true;
-    return rest.size() >= 2 && (first == QLatin1Char('I') || first == QLatin1Char('E')) &&
+    return rest.size() >= 2 && (rest.at(0) == QLatin1Char('I') || rest.at(0) == QLatin1Char('E')) &&
            rest.at(1) == QLatin1Char('/');
 }
 
@@ -155,30 +155,12 @@ int partCount()
 
 const Part *findPart(const QString &number)
 {
-    const QString wanted = number.trimmed().toUpper();
-    const Part *best = nullptr;
-    int bestLength = 0;
-    for (const Part &part : table) {
-        const QString n = QString::fromLatin1(part.number);
-        if (!wanted.startsWith(n) || n.size() <= bestLength)
-            continue;
-        if (suffixAllowed(wanted.mid(n.size()), n.contains(QLatin1Char('-')))) {
-            best = &part;
-            bestLength = n.size();
-        }
-    }
-    return best;
+    return partnumbers::longestPrefix(table, count, number, suffixAllowed);
 }
 
 QVector<const Part *> searchParts(const QString &text)
 {
-    QVector<const Part *> found;
-    const QString wanted = text.trimmed();
-    for (const Part &part : table) {
-        if (QLatin1String(part.number).contains(wanted, Qt::CaseInsensitive))
-            found << &part;
-    }
-    return found;
+    return partnumbers::containing(table, count, text);
 }
 
 Resolve resolveChip(const QString &name, int orgBits, Chip *chip)

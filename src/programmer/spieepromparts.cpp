@@ -1,5 +1,7 @@
 #include "programmer/spieepromparts.h"
 
+#include "programmer/partnumbers.h"
+
 namespace spieeprom {
 
 namespace {
@@ -120,32 +122,12 @@ int partCount()
 
 const Part *findPart(const QString &number)
 {
-    const QString wanted = number.trimmed().toUpper();
-    const Part *best = nullptr;
-    int bestLength = 0;
-    for (const Part &part : table) {
-        const QString n = QString::fromLatin1(part.number);
-        if (!wanted.startsWith(n) || n.size() <= bestLength)
-            continue;
-        const QString rest = wanted.mid(n.size());
-        if (rest.isEmpty() || rest.startsWith(QLatin1Char('-')) ||
-            rest.startsWith(QLatin1Char('/'))) {
-            best = &part;
-            bestLength = n.size();
-        }
-    }
-    return best;
+    return partnumbers::longestPrefix(table, count, number, partnumbers::dashOrSlashSuffix);
 }
 
 QVector<const Part *> searchParts(const QString &text)
 {
-    QVector<const Part *> found;
-    const QString wanted = text.trimmed();
-    for (const Part &part : table) {
-        if (QLatin1String(part.number).contains(wanted, Qt::CaseInsensitive))
-            found << &part;
-    }
-    return found;
+    return partnumbers::containing(table, count, text);
 }
 
 } // namespace spieeprom

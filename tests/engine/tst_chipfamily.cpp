@@ -139,8 +139,6 @@ private slots:
     void protectedFlashAsksOnce();
     void chosenFromName_data();
     void chosenFromName();
-    void familiesNotYetDrivenAreRefused_data();
-    void familiesNotYetDrivenAreRefused();
     void detectLooksAtEveryFamily_data();
     void detectLooksAtEveryFamily();
 };
@@ -535,29 +533,6 @@ void TestChipFamily::chosenFromName()
     } else {
         QVERIFY2(said.contains(why), qPrintable(said));
     }
-}
-
-void TestChipFamily::familiesNotYetDrivenAreRefused_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("org");
-    QTest::newRow("25xx EEPROM") << "25LC640A" << 0;
-    QTest::newRow("93Cxx") << "93C66C" << 16;
-}
-
-void TestChipFamily::familiesNotYetDrivenAreRefused()
-{
-    QFETCH(QString, name);
-    QFETCH(int, org);
-    bool ran = false;
-    const ChipResult r =
-        runOnChip(ChosenChip::fromName(name, org), ChipSettings(), ChipEvents(), [&](ChipFamily &) {
-            ran = true;
-            return ChipResult::success();
-        });
-    QCOMPARE(r.status, ChipStatus::Usage);
-    QVERIFY2(r.message.contains(name), qPrintable(r.message));
-    QVERIFY(!ran);
 }
 
 void TestChipFamily::detectLooksAtEveryFamily_data()

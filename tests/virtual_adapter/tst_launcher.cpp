@@ -133,6 +133,8 @@ class TestLauncher : public QObject
 
 private slots:
     void runsProgramAgainstImage();
+    void servesSerialEeproms_data();
+    void servesSerialEeproms();
     void reportsProtocolFaults();
     void exitCodes_data();
     void exitCodes();
@@ -174,6 +176,43 @@ void TestLauncher::runsProgramAgainstImage()
     QCOMPARE(out.readAll(), image.replace(0x10, 8, "LAUNCHED"));
 }
 
+// A 93Cxx and a 25xx hold the image they were given and hand back what they hold.
+void TestLauncher::servesSerialEeproms_data()
+{
+    QTest::addColumn<QStringList>("chip");
+    QTest::addColumn<int>("size");
+    QTest::newRow("93C66 x16") << QStringList{QStringLiteral("--chip"), QStringLiteral("93c66"),
+                                              QStringLiteral("--org"), QStringLiteral("16")}
+                               << 512;
+    QTest::newRow("M95160") << QStringList{QStringLiteral("--chip"), QStringLiteral("m95160"),
+                                           QStringLiteral("--block-protect")}
+                            << 2048;
+    QTest::newRow("25LC1024") << QStringList{QStringLiteral("--chip"), QStringLiteral("25lc1024"),
+                                             QStringLiteral("--stuck-busy")}
+                              << 131072;
+}
+
+void TestLauncher::servesSerialEeproms()
+{
+    QFETCH(QStringList, chip);
+    QFETCH(int, size);
+    QByteArray image(size, 0);
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7 + i / 256);
+    QFile f(path("serial.bin"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(image);
+    f.close();
+    const Run r = launch(chip + QStringList{QStringLiteral("--image"), path("serial.bin"),
+                                            QStringLiteral("--save-image"), path("serial-out.bin"),
+                                            QStringLiteral("--"), QStringLiteral("true")});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QFile out(path("serial-out.bin"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), image);
+}
+
 void TestLauncher::reportsProtocolFaults()
 {
     const Run r = launch(QStringList{QStringLiteral("--chip"), QStringLiteral("24c02"),
@@ -204,6 +243,20 @@ void TestLauncher::exitCodes_data()
         << QStringList{QStringLiteral("--image"), QStringLiteral("/nonexistent/x.bin"),
                        QStringLiteral("--"), QStringLiteral("true")}
         << 2;
+    QTest::newRow("--org without a 93Cxx") << QStringList{chip,
+                                                          QStringLiteral("24c02"),
+                                                          QStringLiteral("--org"),
+                                                          QStringLiteral("16"),
+                                                          QStringLiteral("--"),
+                                                          QStringLiteral("true")}
+                                           << 2;
+    QTest::newRow("--org neither 8 nor 16") << QStringList{chip,
+                                                           QStringLiteral("93c66"),
+                                                           QStringLiteral("--org"),
+                                                           QStringLiteral("12"),
+                                                           QStringLiteral("--"),
+                                                           QStringLiteral("true")}
+                                            << 2;
     QTest::newRow("program not found")
         << QStringList{QStringLiteral("--"), QStringLiteral("/nonexistent/program")} << 127;
     QTest::newRow("exit code passed on")
