@@ -99,6 +99,13 @@ private:
                              const ChipResult &result);
     // The engine's events wired to the status window, progress() and the stop request.
     ChipEvents events();
+    // The status window's name for one of the engine's phases ("verify", "second read").
+    static QString stepName(const QString &phase);
+    // A line of a flash job as the window words it: the EEPROM's connection line is left out,
+    // the write's counts become one line. Returns false for a line to leave out.
+    bool flashLine(QString *text);
+    // A line the engine words for the command line, in the window's words.
+    static QString windowWords(const QString &text);
 
     // SPI NOR flash (chipactions_spi.cpp).
     enum class FlashWork
@@ -127,6 +134,12 @@ private:
     // Bytes done of the running step, for the line of a stop.
     uint32_t m_done = 0;
     uint32_t m_total = 0;
+    // The phase the running action starts with, named as the engine names its phases.
+    QString m_firstStep;
+    // A flash job runs: its lines are worded for a flash (flashLine).
+    bool m_flashJob = false;
+    // The write's count of erased sectors, until the count of pages follows.
+    int m_sectorsErased = -1;
 };
 
 #endif // CHIPACTIONS_H

@@ -199,8 +199,8 @@ void MainWindow::init()
     connect(hexEdit, SIGNAL(dataChanged()), this, SLOT(dataChanged()));
     connect(hexEdit, SIGNAL(sourceFileChanged()), this, SLOT(sourceFileChanged()));
 
+    // The chip actions drive the status window's bar themselves; the counter a is a copy.
     chipActions = new ChipActions(this);
-    connect(&a, SIGNAL(valueChanged(int)), this, SLOT(setValue(int)));
 
     createActions();
     createMenus();

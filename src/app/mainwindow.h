@@ -133,6 +133,8 @@ private:
     EEPROM searchedChip{};
     bool searchedChipChosen = false;
     void createSourceChangedBar();
+    // The chip actions' status tips name the chosen family: EEPROM or flash.
+    void showChipTips(bool flash);
     // Warns and returns false when the document's bytes cannot be trusted for writing target.
     bool checkSourceFor(const QString &target);
 

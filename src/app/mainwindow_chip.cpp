@@ -8,6 +8,7 @@
 #include "programmer/eeprom.h"
 #include "programmer/spiparts.h"
 
+#include <QAction>
 #include <QLabel>
 
 namespace {
@@ -47,6 +48,7 @@ void MainWindow::setChipType(QString ch_type)
     // An SPI flash part by its name, else the EEPROM list.
     const spi::Part *flash = spi::findPart(chipname);
     chipsize = flash ? flash->size : selectableChipSize(chipname);
+    showChipTips(flash != nullptr);
     setSize(chipsize);
     buf.resize(static_cast<int>(chipsize));
     // An opened file stays in the editor; otherwise the editor shows an erased chip.
@@ -54,6 +56,20 @@ void MainWindow::setChipType(QString ch_type)
         buf.fill(erasedByte);
         hexEdit->setData(buf);
     }
+}
+
+void MainWindow::showChipTips(bool flash)
+{
+    readAct->setStatusTip(flash ? tr("Read from flash") : tr("Read from EEPROM"));
+    writeAct->setStatusTip(flash ? tr("Write to flash") : tr("Write to EEPROM"));
+    verifyAct->setStatusTip(flash ? tr("Compare the flash with the editor")
+                                  : tr("Compare the EEPROM with the editor"));
+    compareAct->setStatusTip(flash ? tr("Compare the flash with a file")
+                                   : tr("Compare the EEPROM with a file"));
+    eraseAct->setStatusTip(flash ? tr("Fill the flash with 0xFF")
+                                 : tr("Fill the EEPROM with 0xFF"));
+    blankAct->setStatusTip(flash ? tr("Check that every byte of the flash is 0xFF")
+                                 : tr("Check that every byte of the EEPROM is 0xFF"));
 }
 
 void MainWindow::setChipPart(const QString &number)
