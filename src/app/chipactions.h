@@ -56,6 +56,10 @@ public:
     // JEDEC ID (and chooses its part), else an EEPROM on the I2C bus.
     int detect();
 
+    // A flash write's summary line ("Erased 1 sector, programmed 16 pages") and an erase's.
+    static QString writeCounts(int sectorsErased, int pagesProgrammed);
+    static QString eraseCount(int sectorsErased);
+
 signals:
     // Bytes done of the running step's total, as the engine reports them.
     void progress(uint32_t done, uint32_t total);

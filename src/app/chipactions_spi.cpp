@@ -108,6 +108,22 @@ QString pageCount(int n)
 }
 } // namespace
 
+QString ChipActions::writeCounts(int sectorsErased, int pagesProgrammed)
+{
+    // What did not happen is left out: a blank chip is only programmed.
+    if (sectorsErased == 0)
+        return tr("Programmed %1").arg(pageCount(pagesProgrammed));
+    if (pagesProgrammed == 0)
+        return eraseCount(sectorsErased);
+    return tr("Erased %1, programmed %2")
+        .arg(sectorCount(sectorsErased), pageCount(pagesProgrammed));
+}
+
+QString ChipActions::eraseCount(int sectorsErased)
+{
+    return tr("Erased %1").arg(sectorCount(sectorsErased));
+}
+
 QString ChipActions::windowWords(const QString &text)
 {
     // The engine's advice names the command line's options; the window asks instead.
@@ -117,21 +133,21 @@ QString ChipActions::windowWords(const QString &text)
                    "--unprotect to clear its block protection",
                    &args))
         return tr("The chip is write-protected (block-protection register = %1); to clear its "
-                  "block protection, start again and answer Yes when asked")
+                  "block protection, choose Write or Erase again and answer Yes to the question")
             .arg(args.value(0));
     if (engineText(text,
                    "the chip is write-protected (status register 1 = %1); run again with "
                    "--unprotect to clear its block protection",
                    &args))
         return tr("The chip is write-protected (status register 1 = %1); to clear its block "
-                  "protection, start again and answer Yes when asked")
+                  "protection, choose Write or Erase again and answer Yes to the question")
             .arg(args.value(0));
     if (engineText(text,
                    "%1 is a 1.8 V part: a 3.3 V adapter can destroy or misread it. Use a 1.8 V "
                    "adapter, then confirm with --allow-1v8",
                    &args))
         return tr("%1 is a 1.8 V part: a 3.3 V adapter can destroy or misread it. Use a 1.8 V "
-                  "adapter, then answer Yes when asked")
+                  "adapter, then answer Yes to the 1.8 V question")
             .arg(args.value(0));
     return text;
 }
@@ -158,13 +174,12 @@ bool ChipActions::flashLine(QString *text)
     else if (engineText(*text, "%1 pages programmed", &args))
         pages = args.value(0).toInt();
     if (pages >= 0) {
-        *text = tr("Erased %1, programmed %2")
-                    .arg(sectorCount(std::max(0, m_sectorsErased)), pageCount(pages));
+        *text = writeCounts(std::max(0, m_sectorsErased), pages);
         m_sectorsErased = -1;
         return true;
     }
     if (engineText(*text, "Erased %1 sectors", &args))
-        *text = tr("Erased %1").arg(sectorCount(args.value(0).toInt()));
+        *text = eraseCount(args.value(0).toInt());
     return true;
 }
 

@@ -74,6 +74,9 @@ QString windowFinding(const QString &line)
         {"address bytes: ", QT_TRANSLATE_NOOP("ChipChoice", "address bytes: %1")},
         {"size: ", QT_TRANSLATE_NOOP("ChipChoice", "size: %1")},
         {"type: ", QT_TRANSLATE_NOOP("ChipChoice", "type: %1")},
+        {"maker code: 0x29 (Microchip), density code: ",
+         QT_TRANSLATE_NOOP("ChipChoice", "maker code: 0x29 (Microchip), density code: %1")},
+        {"how: ", QT_TRANSLATE_NOOP("ChipChoice", "how: %1")},
     };
     for (const auto &k : keys) {
         const QLatin1String key(k.key);
