@@ -1368,6 +1368,58 @@ Als %1 schreiben?</translation>
         <source>the socket seems to hold a chip with one address byte (24c01 … 24c16)</source>
         <translation>der Sockel scheint einen Chip mit einem Adressbyte (24c01 … 24c16) zu enthalten</translation>
     </message>
+    <message>
+        <source>JEDEC ID %1 (%2)</source>
+        <translation>JEDEC-ID %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1: %2 KiB, page %3</source>
+        <translation>%1: %2 KiB, Seite %3</translation>
+    </message>
+    <message>
+        <source>1.8 V part: needs a 1.8 V adapter</source>
+        <translation>1,8-V-Baustein: braucht einen 1,8-V-Adapter</translation>
+    </message>
+    <message>
+        <source>Block protection is on</source>
+        <translation>Blockschutz ist aktiv</translation>
+    </message>
+    <message>
+        <source>Not in the part table; from SFDP</source>
+        <translation>Nicht in der Bausteintabelle; aus SFDP</translation>
+    </message>
+    <message>
+        <source>The range is blank</source>
+        <translation>Der Bereich ist leer</translation>
+    </message>
+    <message>
+        <source>The range is not blank</source>
+        <translation>Der Bereich ist nicht leer</translation>
+    </message>
+    <message>
+        <source>auto names no chip: the chip in the socket is detected</source>
+        <translation>auto nennt keinen Chip: der Chip im Sockel wird erkannt</translation>
+    </message>
+    <message>
+        <source>its sectors come up protected at power-up</source>
+        <translation>seine Sektoren sind nach dem Einschalten geschützt</translation>
+    </message>
+    <message>
+        <source>the %1 is not supported yet</source>
+        <translation>der %1 wird noch nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>the %1 is organised x%2 only: give %2 or leave the organisation out</source>
+        <translation>der %1 ist nur als x%2 organisiert: geben Sie %2 an oder lassen Sie die Organisation weg</translation>
+    </message>
+    <message>
+        <source>the %1 takes its organisation from its ORG pin: give 8 or 16</source>
+        <translation>der %1 nimmt seine Organisation vom ORG-Pin: geben Sie 8 oder 16 an</translation>
+    </message>
+    <message>
+        <source>unknown chip type &quot;%1&quot;; the closest known: %2</source>
+        <translation>unbekannter Chiptyp „%1“; die ähnlichsten bekannten: %2</translation>
+    </message>
 </context>
 <context>
     <name>ChipOperation</name>

@@ -13,8 +13,8 @@
 // runOnChip opens the adapter, builds the family's session for the chip, runs prepare()
 // (presence, the part's ID or the pre-check against the chosen type) and then the work, and
 // closes the adapter whatever happened. A new family adds a ChipKind, a session implementing
-// ChipFamily, its part table and its model in the virtual adapter; the callers stay as they
-// are.
+// ChipFamily (and its case in runOnChip), its part table and its model in the virtual adapter;
+// the callers stay as they are.
 
 #include "programmer/chipoperation.h"
 #include "programmer/chipresult.h"
@@ -83,9 +83,10 @@ inline bool operator!=(const ChosenChip &a, const ChosenChip &b)
 // What a write or an erase changed, for the summary line.
 struct ChipWriteStats
 {
-    int unitsErased = 0;  // sectors or blocks (flash), words (93Cxx ERASE)
-    int unitsWritten = 0; // pages or words programmed
-    QString unitName;     // "page", "sector", "word": singular
+    int unitsErased = 0;    // sectors or blocks (flash), words (93Cxx ERASE)
+    int unitsWritten = 0;   // pages or words programmed
+    QString unitName;       // what unitsWritten counts: "page", "word"; singular
+    QString erasedUnitName; // what unitsErased counts: "sector", "word"; singular
 };
 
 // One chip of one family on an open adapter. Every range is in chip bytes.
@@ -101,6 +102,7 @@ public:
 
     // Presence first (an empty socket is NoChip before any data moves), then what the family
     // can check without writing: a flash's ID against the chosen part, an EEPROM's pre-check.
+    // A family whose every operation checks presence itself (the 24Cxx) sends nothing here.
     virtual ChipResult prepare() = 0;
     virtual ChipResult read(uint32_t offset, uint32_t length, QByteArray *image) = 0;
     // Writes only what differs where the family can tell, then verifies unless told not to.
@@ -119,18 +121,27 @@ public:
 };
 
 // Runs work on the chosen chip in the operation frame (configure, connect, prepare, work,
-// close). *connected, when given, tells whether the adapter answered.
+// close). *connected, when given, tells whether the adapter answered. A chip that is not
+// valid, or of a family the engine does not drive yet, is Usage before the adapter is opened.
+// A 24Cxx part number's row brings its bus speed and polling unless settings.part is set.
 ChipResult runOnChip(const ChosenChip &chip, const ChipSettings &settings, const ChipEvents &events,
                      const std::function<ChipResult(ChipFamily &)> &work,
                      bool *connected = nullptr);
 
 // Detect over every family that can be detected without writing: a flash by its JEDEC ID, a
 // 25xx EEPROM by its write-enable latch, then the I2C bus. chip is what was found (invalid
-// when the type cannot be told); lines say what was found and how, for a person.
+// when the type cannot be told; a flash known only by its SFDP table is autoFlash()); lines
+// say what was found and how, for a person.
 struct ChipDetection
 {
     ChosenChip chip;
     QStringList lines;
+    // The findings themselves, for a caller that shows more than the lines: the flash's ID,
+    // SFDP and protection (id all zero when no flash was asked), the I2C bus's answers.
+    SpiDetection flash;
+    ChipFinding eeprom;
+    // Why no flash answered, when none did (the I2C bus was looked at then).
+    QString noFlash;
 };
 ChipResult detectAnyChip(const ChipSettings &settings, const ChipEvents &events,
                          ChipDetection *found, bool *connected = nullptr);

@@ -121,5 +121,9 @@ ChipResult runFlashOperation(const ChipSettings &settings, const ChipEvents &eve
     session.setVerifyAfterWrite(settings.verifyAfterWrite);
     session.setAllowLowVoltage(settings.allowLowVoltage);
     session.setUnprotect(settings.unprotect);
+    session.setKeepUnprotected(settings.keepUnprotected);
+    session.setSingleRead(settings.singleRead);
+    if (events.unstoppable)
+        session.setUnstoppableNotice(events.unstoppable);
     return runFramed(session, events, op, connected);
 }

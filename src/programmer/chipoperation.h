@@ -1,8 +1,10 @@
 #ifndef CHIPOPERATION_H
 #define CHIPOPERATION_H
 
-// The frame every chip operation runs in, for both chip families and for the window,
-// chipquill-cli and the tests alike:
+// The frame every chip operation runs in, for every chip family and for the window,
+// chipquill-cli and the tests alike. Work on a chosen chip goes through runOnChip
+// (chipfamily.h), which runs these frames underneath; they are called directly only for what
+// the family interface does not cover (a flash's status registers, an adapter's probe).
 //
 //     configure -> connect -> presence -> operation -> close
 //
@@ -45,7 +47,8 @@ struct ChipSettings
     bool chipCheck = false;
 
     // SPI flash only: run on a 1.8 V part (a 1.8 V adapter is in use), and clear block
-    // protection before write and erase instead of refusing to run.
+    // protection before write and erase instead of refusing to run (without it, runOnChip
+    // asks events.clearProtection when that is set).
     bool allowLowVoltage = false;
     bool unprotect = false;
     // Leave the protection cleared afterwards instead of putting it back.
