@@ -185,7 +185,8 @@ bool ChipActions::flashLine(QString *text)
 
 const spi::Part *ChipActions::chosenFlash() const
 {
-    return spi::findPart(m_window->chipTypeLabel());
+    const ChosenChip &chip = m_window->chosenChip();
+    return chip.kind == ChipKind::SpiFlash ? chip.flash : nullptr;
 }
 
 bool ChipActions::detectFlash()

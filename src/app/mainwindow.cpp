@@ -489,6 +489,8 @@ void MainWindow::createStatusBar()
     lbChipTypeName = makeLabel("lbChipTypeName", tr("Chip:"), false);
     statusBar()->addPermanentWidget(lbChipTypeName);
     lbChipType = makeLabel("lbChipType", QStringLiteral("24c01"), true);
+    chosen.kind = ChipKind::I2cEeprom;
+    chosen.eeprom = *selectableChip(lbChipType->text());
     statusBar()->addPermanentWidget(lbChipType);
 
     lbAddressName = makeLabel("lbAddressName", tr("Address:"), false);
