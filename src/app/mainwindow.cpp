@@ -15,6 +15,7 @@
 #include "app/searchdialog.h"
 #include "app/settingsvalues.h"
 #include "app/startup.h"
+#include "app/statusmessage.h"
 #include "files/safesave.h"
 #include "programmer/eeprom.h"
 #include "qhexedit.h"
@@ -35,6 +36,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -155,6 +157,15 @@ void MainWindow::setOverwriteMode(bool mode)
     if (!settings.contains(key) || settings.value(key).toBool() != mode)
         settings.setValue(key, mode);
     lbOverwriteMode->setText(mode ? tr("Overwrite") : tr("Insert"));
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        showStatusMessage(this, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void MainWindow::setSize(qint64 size)

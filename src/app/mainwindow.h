@@ -44,6 +44,8 @@ public:
     MainWindow();
 
 protected:
+    // Status tips go through showStatusMessage, so they are read whole as well.
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;

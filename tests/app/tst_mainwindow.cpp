@@ -23,10 +23,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTranslator>
 #include <QUrl>
+#include <algorithm>
 
 Q_DECLARE_METATYPE(QKeySequence::StandardKey)
 
@@ -443,6 +445,8 @@ void TestMainWindow::statusMessagesAreReadWhole_data()
     QTest::newRow("no difference") << false << 0 << false;
     QTest::newRow("differences in places") << true << 0 << false;
     QTest::newRow("sizes differ too") << true << 3 << true;
+    // extra -1: a status tip of that length instead of the comparison.
+    QTest::newRow("status tip") << false << -1 << true;
 }
 
 // In the window's default size a status-bar message is read whole: beside the chip, address
@@ -464,12 +468,19 @@ void TestMainWindow::statusMessagesAreReadWhole()
         file[10] = file[11] = file[12] = 1;
         file[100] = file[101] = file[102] = 1;
     }
-    file.append(QByteArray(extra, '\0'));
+    file.append(QByteArray(std::max(0, extra), '\0'));
     m_window->editor()->setData(document);
-    DifferenceActions::markDifferences(m_window, m_window->editor(), file);
+    QString expected;
+    if (extra < 0) {
+        expected = QStringLiteral("Compare the flash with the editor, ").repeated(4);
+        QStatusTipEvent tip(expected);
+        QCoreApplication::sendEvent(m_window, &tip);
+    } else {
+        DifferenceActions::markDifferences(m_window, m_window->editor(), file);
+        expected = DifferenceActions::compare(m_window->editor(), file);
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
-    const QString expected = DifferenceActions::compare(m_window->editor(), file);
     const QString shown = bar->currentMessage();
     const QFontMetrics metrics = bar->fontMetrics();
     QCOMPARE(child<QLabel>("lbAddress")->isVisible(),
