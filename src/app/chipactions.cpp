@@ -180,6 +180,7 @@ void ChipActions::end()
     m_status->setBusy(false);
     m_busy = false;
     m_flashJob = false;
+    m_splitCount = m_programming = false;
     m_firstStep.clear();
     if (m_closeAfter) {
         m_closeAfter = false;

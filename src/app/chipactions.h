@@ -144,6 +144,11 @@ private:
     bool m_flashJob = false;
     // The write's count of erased sectors, until the count of pages follows.
     int m_sectorsErased = -1;
+    // A flash write counts its read and its programming as one count of twice the range; the
+    // window splits it into two steps, the programming from the engine's "Writing" line on.
+    bool m_splitCount = false;
+    bool m_programming = false;
+    bool m_verifyAfter = false;
 };
 
 #endif // CHIPACTIONS_H

@@ -27,6 +27,11 @@ ChipEvents ChipActions::events()
     events.line = [this](const QString &text) { line(text); };
     // The bar hears of progress this one way; the global counter is a copy for what reads it.
     events.progress = [this](uint32_t done, uint32_t total) {
+        if (m_splitCount && total >= 2) {
+            const uint32_t half = total / 2;
+            done = m_programming ? (done > half ? done - half : 0) : std::min(done, half);
+            total = half;
+        }
         m_done = done;
         m_total = total;
         emit progress(done, total);
@@ -168,12 +173,27 @@ bool ChipActions::flashLine(QString *text)
         m_sectorsErased = args.value(0).toInt();
         return false;
     }
+    if (m_splitCount && !m_programming && engineText(*text, "Writing %1 bytes")) {
+        m_programming = true;
+        m_done = 0;
+        m_status->beginStep(stepName(QStringLiteral("program")));
+        return true;
+    }
     int pages = -1;
     if (engineText(*text, "1 page programmed"))
         pages = 1;
     else if (engineText(*text, "%1 pages programmed", &args))
         pages = args.value(0).toInt();
     if (pages >= 0) {
+        // Pages left as they were are counted as done: the step ends at its total. The
+        // read-back of the changed sectors follows with counts of its own.
+        if (m_splitCount && m_programming) {
+            if (m_total != 0)
+                emit progress(m_total, m_total);
+            m_splitCount = false;
+            if (m_verifyAfter && (pages > 0 || m_sectorsErased > 0))
+                m_status->beginStep(stepName(QStringLiteral("verify")));
+        }
         *text = writeCounts(std::max(0, m_sectorsErased), pages);
         m_sectorsErased = -1;
         return true;
@@ -275,6 +295,9 @@ int ChipActions::flashWork(FlashWork work)
         !readEditorSetting(QSettings(), editorSetting("DoubleRead"), QPalette()).toBool();
     const bool changes = work == FlashWork::Write || work == FlashWork::Erase;
     // A write reads the chip first, to find what differs.
+    m_splitCount = work == FlashWork::Write;
+    m_programming = false;
+    m_verifyAfter = settings.verifyAfterWrite;
     switch (work) {
     case FlashWork::Read:
     case FlashWork::Write:

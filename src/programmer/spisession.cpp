@@ -919,8 +919,6 @@ ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t l
         const uint32_t sector = g.sector();
         const uint32_t first = offset / sector * sector;
         const uint32_t end = std::min(g.size, (offset + length + sector - 1) / sector * sector);
-        if (m_events.phase)
-            m_events.phase(QStringLiteral("backup"));
         line(QCoreApplication::translate("ChipEngine", "Reading the old contents"));
         QByteArray old;
         r = readQuietly(g, first, end - first, &old, 0, end - first);
@@ -932,8 +930,6 @@ ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t l
         if (r.ok() && old.count(erased) != old.size())
             r = keepOldContents(m_events, first, old);
     }
-    if (r.ok() && m_events.backup && m_events.phase)
-        m_events.phase(QStringLiteral("erase"));
     if (r.ok())
         r = eraseRange(g, offset, length);
     return withProtectionBack(g, r);
@@ -1015,8 +1011,6 @@ ChipResult SpiSession::eraseRange(const spi::Geometry &g, uint32_t offset, uint3
     const uint32_t sector = g.sector();
     const uint32_t first = offset / sector * sector;
     const uint32_t end = std::min(g.size, (offset + length + sector - 1) / sector * sector);
-    if (m_events.phase)
-        m_events.phase(QStringLiteral("verify"));
     r = blankRange(g, first, end - first);
     if (r.status == ChipStatus::Interrupted)
         r.message = QCoreApplication::translate(
@@ -1059,7 +1053,7 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
     } else {
         line(QCoreApplication::translate("ChipEngine", "Reading the %1").arg(g.name));
         line(QCoreApplication::translate("ChipEngine", "to find what differs"));
-        ChipResult r = readQuietly(g, first, end - first, &current, 0, end - first);
+        ChipResult r = readQuietly(g, first, end - first, &current, 0, 2 * (end - first));
         if (r.status == ChipStatus::Interrupted)
             r.message = QCoreApplication::translate("ChipEngine", "%1 to find what differs; "
                                                                   "nothing was written, the chip "
@@ -1090,8 +1084,6 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
     }
     m_knownBlank = false;
 
-    if (m_events.phase)
-        m_events.phase(QStringLiteral("program"));
     line(QCoreApplication::translate("ChipEngine", "Writing %1 bytes").arg(image.size()));
     line(QCoreApplication::translate("ChipEngine", "to the %1 at %2").arg(g.name, hex(offset)));
     QVector<uint32_t> touched;
@@ -1170,12 +1162,10 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
                         : QCoreApplication::translate("ChipEngine", "partly programmed"));
             ++m_stats.pagesProgrammed;
             if (m_events.progress)
-                m_events.progress(uint32_t(p + page), end - first);
+                m_events.progress((end - first) + uint32_t(p + page), 2 * (end - first));
         }
         touched << s;
     }
-    if (m_events.progress)
-        m_events.progress(end - first, end - first);
     line(sectorsErasedText(m_stats.sectorsErased) + QLatin1Char(','));
     line(pagesProgrammedText(m_stats.pagesProgrammed));
     if (!m_verifyAfterWrite || touched.isEmpty())
@@ -1184,14 +1174,9 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
     uint32_t differences = 0;
     qint64 firstDiff = -1;
     QVector<QPair<uint32_t, uint8_t>> diffs; // the first few: address and the bits that differ
-    if (m_events.phase)
-        m_events.phase(QStringLiteral("verify"));
-    uint32_t verified = 0;
     for (uint32_t s : touched) {
         QByteArray back;
-        ChipResult r =
-            readQuietly(g, s, sector, &back, verified, uint32_t(touched.size()) * sector);
-        verified += sector;
+        ChipResult r = readQuietly(g, s, sector, &back, 0, sector);
         if (r.status == ChipStatus::Interrupted) {
             line(QCoreApplication::translate("ChipEngine", "Verify stopped"));
             r.message = QCoreApplication::translate("ChipEngine",
