@@ -238,6 +238,13 @@ ChipResult refused(const ChipEvents &events, const QString &message)
     return ChipResult::failure(ChipStatus::Usage, message);
 }
 
+// prepare() and then the work, on a family whose session the frame has opened.
+ChipResult prepareAndWork(ChipFamily &family, const std::function<ChipResult(ChipFamily &)> &work)
+{
+    const ChipResult prepared = family.prepare();
+    return prepared.ok() ? work(family) : prepared;
+}
+
 ChipResult runOnI2cEeprom(const ChosenChip &chip, const ChipSettings &settings,
                           const ChipEvents &events,
                           const std::function<ChipResult(ChipFamily &)> &work, bool *connected)
@@ -250,9 +257,8 @@ ChipResult runOnI2cEeprom(const ChosenChip &chip, const ChipSettings &settings,
     return runChipOperation(
         own, events,
         [&](ChipSession &session) {
-            I2cEepromFamily family(session, chip.eeprom, events);
-            const ChipResult prepared = family.prepare();
-            return prepared.ok() ? work(family) : prepared;
+            I2cEepromFamily family(session, chip.eeprom, own.chipCheck, events);
+            return prepareAndWork(family, work);
         },
         connected);
 }
@@ -265,8 +271,7 @@ ChipResult runOnSpiFlash(const ChosenChip &chip, const ChipSettings &settings,
         settings, events,
         [&](SpiSession &session) {
             FlashFamily family(session, chip.flash, settings, events);
-            const ChipResult prepared = family.prepare();
-            return prepared.ok() ? work(family) : prepared;
+            return prepareAndWork(family, work);
         },
         connected);
 }
@@ -280,7 +285,14 @@ ChipResult runOnChip(const ChosenChip &chip, const ChipSettings &settings, const
         *connected = false;
     if (!chip.isValid())
         return refused(events, QCoreApplication::translate("ChipEngine", "no chip type chosen"));
-    // Each family's frame: a new family adds its case here.
+    // Each family's frame: a new family adds its case here, in the shape of
+    //
+    //     XSession session(events);
+    //     session.setDevice(chooseAdapter(settings, events));
+    //     XFamily family(session, chip, settings, events);
+    //     return runInFrame<XSession>(session, events, [&](XSession &) {
+    //         return prepareAndWork(family, work);
+    //     }, connected);
     switch (chip.kind) {
     case ChipKind::I2cEeprom:
         return runOnI2cEeprom(chip, settings, events, work, connected);

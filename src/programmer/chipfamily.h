@@ -66,10 +66,12 @@ struct ChosenChip
     // messages and cancel borders.
     uint32_t writeUnit() const;
 
-    // Resolves a name as printed on a chip (generic types first, then part numbers of every
-    // family). orgBits (8 or 16, 0: not given) is a 93Cxx's organisation. An invalid chip
-    // when nothing matches, with *why saying what is missing (unknown name, the organisation
-    // of a 93Cxx "C" part, a width the part does not have).
+    // Resolves a name as printed on a chip, case ignored, in the order the command line has
+    // always taken: an SPI flash part, a 24Cxx generic type or part number, a 25xx/95xx part,
+    // a 93Cxx part. orgBits (8 or 16, 0: not given) is a 93Cxx's organisation. An invalid chip
+    // when nothing matches, with *why saying what is missing (unknown name with the closest
+    // known ones, the organisation of a 93Cxx "C" part, a width the part does not have).
+    // "auto" is no chip: the caller detects it (detectAnyChip) or takes autoFlash().
     static ChosenChip fromName(const QString &name, int orgBits = 0, QString *why = nullptr);
     static ChosenChip autoFlash();
 };
@@ -105,6 +107,13 @@ public:
     // A family whose every operation checks presence itself (the 24Cxx) sends nothing here.
     virtual ChipResult prepare() = 0;
     virtual ChipResult read(uint32_t offset, uint32_t length, QByteArray *image) = 0;
+    // The read after a write or a compare found differences, to mark them: the bytes only,
+    // without the comparison of the socket with the chosen type (and its question) that
+    // read() makes first.
+    virtual ChipResult readWithoutCheck(uint32_t offset, uint32_t length, QByteArray *image)
+    {
+        return read(offset, length, image);
+    }
     // Writes only what differs where the family can tell, then verifies unless told not to.
     virtual ChipResult write(uint32_t offset, const QByteArray &image) = 0;
     // wholeChip (when given) takes the whole chip's bytes read on the way, so the caller can
@@ -128,10 +137,13 @@ ChipResult runOnChip(const ChosenChip &chip, const ChipSettings &settings, const
                      const std::function<ChipResult(ChipFamily &)> &work,
                      bool *connected = nullptr);
 
-// Detect over every family that can be detected without writing: a flash by its JEDEC ID, a
-// 25xx EEPROM by its write-enable latch, then the I2C bus. chip is what was found (invalid
-// when the type cannot be told; a flash known only by its SFDP table is autoFlash()); lines
-// say what was found and how, for a person.
+// Detect over every family that can be detected without writing: a flash by its JEDEC ID
+// (the 25xx EEPROM by its write-enable latch joins here once its session does), then the I2C
+// bus, each in a frame of its own. chip is what was found (invalid when the type cannot be
+// told; a flash known only by its SFDP table is autoFlash()); lines say what was found and
+// how, for a person: the flash's ID, size, page, voltage and protection, or the bus's findings
+// (findingLines). The result is the flash's when one answered (Usage: an ID the program cannot
+// work with), else the bus's (NoChip: nothing anywhere); an adapter failure ends it at once.
 struct ChipDetection
 {
     ChosenChip chip;

@@ -46,10 +46,7 @@ QStringList sortedPortPaths(QStringList paths)
     return paths;
 }
 
-namespace {
-
-// The adapter to use: the one asked for, else the lowest port path, named when there are several.
-QString chooseDevice(const ChipSettings &settings, const ChipEvents &events)
+QString chooseAdapter(const ChipSettings &settings, const ChipEvents &events)
 {
     if (!settings.device.isEmpty())
         return settings.device;
@@ -63,34 +60,29 @@ QString chooseDevice(const ChipSettings &settings, const ChipEvents &events)
     return ports.first();
 }
 
-// connect -> op -> failure line -> close, for a configured session of either family.
-template <typename Session>
-ChipResult runFramed(Session &session, const ChipEvents &events,
-                     const std::function<ChipResult(Session &)> &op, bool *connected)
+namespace chipframe {
+
+bool stoppedBeforeOpening(const ChipEvents &events, ChipResult *result)
 {
-    if (connected)
-        *connected = false;
     // A stop asked for before the adapter is reached ends here, with nothing sent.
-    if (events.cancelled && events.cancelled())
-        return ChipResult::failure(
-            ChipStatus::Interrupted,
-            QCoreApplication::translate("ChipOperation", "stopped before the adapter was opened"));
-    ChipResult result = session.open();
-    if (result.ok()) {
-        if (connected)
-            *connected = true;
-        result = op(session);
-    }
+    if (!events.cancelled || !events.cancelled())
+        return false;
+    *result = ChipResult::failure(
+        ChipStatus::Interrupted,
+        QCoreApplication::translate("ChipOperation", "stopped before the adapter was opened"));
+    return true;
+}
+
+void reportFailure(const ChipEvents &events, const ChipResult &result)
+{
     if (!result.ok() && result.status != ChipStatus::Interrupted && events.line &&
         !result.message.isEmpty()) {
         // A line of its own starts with a capital; the words are the command line's.
         events.line(result.message.at(0).toUpper() + result.message.mid(1));
     }
-    session.close();
-    return result;
 }
 
-} // namespace
+} // namespace chipframe
 
 ChipResult runChipOperation(const ChipSettings &settings, const ChipEvents &events,
                             const std::function<ChipResult(ChipSession &)> &op, bool *connected)
@@ -98,7 +90,7 @@ ChipResult runChipOperation(const ChipSettings &settings, const ChipEvents &even
     if (connected)
         *connected = false;
     ChipSession session(events);
-    session.setDevice(chooseDevice(settings, events));
+    session.setDevice(chooseAdapter(settings, events));
     if (settings.part)
         session.useChipDefaults(*settings.part);
     if (settings.busSpeedKHz)
@@ -110,20 +102,22 @@ ChipResult runChipOperation(const ChipSettings &settings, const ChipEvents &even
     const ChipResult prepared = session.prepare();
     if (!prepared.ok())
         return prepared;
-    return runFramed(session, events, op, connected);
+    return runInFrame(session, events, op, connected);
 }
 
 ChipResult runFlashOperation(const ChipSettings &settings, const ChipEvents &events,
                              const std::function<ChipResult(SpiSession &)> &op, bool *connected)
 {
     SpiSession session(events);
-    session.setDevice(chooseDevice(settings, events));
+    session.setDevice(chooseAdapter(settings, events));
     session.setVerifyAfterWrite(settings.verifyAfterWrite);
     session.setAllowLowVoltage(settings.allowLowVoltage);
     session.setUnprotect(settings.unprotect);
     session.setKeepUnprotected(settings.keepUnprotected);
     session.setSingleRead(settings.singleRead);
+    if (settings.clock)
+        session.setClock(settings.clock);
     if (events.unstoppable)
         session.setUnstoppableNotice(events.unstoppable);
-    return runFramed(session, events, op, connected);
+    return runInFrame(session, events, op, connected);
 }

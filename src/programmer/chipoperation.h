@@ -56,6 +56,10 @@ struct ChipSettings
     // Read a flash once, without the second read that checks the clip's contact.
     bool singleRead = false;
 
+    // Nanoseconds on a monotonic clock for the busy and write-cycle bounds; unset: the
+    // system's. Tests hand in the virtual chip's time.
+    std::function<qint64()> clock;
+
     // 16-bit chips (93Cxx x16): words go to the image low byte first instead of as the chip
     // sends them (high byte first).
     bool littleEndianWords = false;
@@ -74,5 +78,35 @@ ChipResult runFlashOperation(const ChipSettings &settings, const ChipEvents &eve
 
 // Port paths in the order of the bus: 1-1.2 before 1-1.10 before 2-1.
 QStringList sortedPortPaths(QStringList paths);
+
+// What the frames above share, for a family's own session (runOnChip's cases): the adapter to
+// use (settings.device, else the lowest port path, named in a line when there are several),
+// and connect -> op -> failure line -> close around a configured session.
+QString chooseAdapter(const ChipSettings &settings, const ChipEvents &events);
+
+namespace chipframe {
+bool stoppedBeforeOpening(const ChipEvents &events, ChipResult *result);
+void reportFailure(const ChipEvents &events, const ChipResult &result);
+} // namespace chipframe
+
+template <typename Session>
+ChipResult runInFrame(Session &session, const ChipEvents &events,
+                      const std::function<ChipResult(Session &)> &op, bool *connected = nullptr)
+{
+    if (connected)
+        *connected = false;
+    ChipResult result;
+    if (chipframe::stoppedBeforeOpening(events, &result))
+        return result;
+    result = session.open();
+    if (result.ok()) {
+        if (connected)
+            *connected = true;
+        result = op(session);
+    }
+    chipframe::reportFailure(events, result);
+    session.close();
+    return result;
+}
 
 #endif // CHIPOPERATION_H

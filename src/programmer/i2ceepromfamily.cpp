@@ -19,8 +19,9 @@ void report(const ChipEvents &events, const QString &line)
 
 } // namespace
 
-I2cEepromFamily::I2cEepromFamily(ChipSession &session, const EEPROM &chip, const ChipEvents &events)
-    : m_session(session), m_chip(chip), m_events(events)
+I2cEepromFamily::I2cEepromFamily(ChipSession &session, const EEPROM &chip, bool chipCheck,
+                                 const ChipEvents &events)
+    : m_session(session), m_chip(chip), m_chipCheck(chipCheck), m_events(events)
 {}
 
 QString I2cEepromFamily::name() const
@@ -38,6 +39,14 @@ ChipResult I2cEepromFamily::prepare()
 ChipResult I2cEepromFamily::read(uint32_t offset, uint32_t length, QByteArray *image)
 {
     return m_session.read(m_chip, offset, length, image);
+}
+
+ChipResult I2cEepromFamily::readWithoutCheck(uint32_t offset, uint32_t length, QByteArray *image)
+{
+    m_session.setChipCheck(false);
+    const ChipResult result = m_session.read(m_chip, offset, length, image);
+    m_session.setChipCheck(m_chipCheck);
+    return result;
 }
 
 ChipResult I2cEepromFamily::write(uint32_t offset, const QByteArray &image)

@@ -10,7 +10,9 @@
 class I2cEepromFamily : public ChipFamily
 {
 public:
-    I2cEepromFamily(ChipSession &session, const EEPROM &chip, const ChipEvents &events);
+    // chipCheck: whether the session compares the socket with the chosen type, as set.
+    I2cEepromFamily(ChipSession &session, const EEPROM &chip, bool chipCheck,
+                    const ChipEvents &events);
 
     ChipKind kind() const override { return ChipKind::I2cEeprom; }
     QString name() const override;
@@ -18,6 +20,7 @@ public:
 
     ChipResult prepare() override;
     ChipResult read(uint32_t offset, uint32_t length, QByteArray *image) override;
+    ChipResult readWithoutCheck(uint32_t offset, uint32_t length, QByteArray *image) override;
     ChipResult write(uint32_t offset, const QByteArray &image) override;
     ChipResult verify(uint32_t offset, const QByteArray &image,
                       QByteArray *wholeChip = nullptr) override;
@@ -33,6 +36,7 @@ public:
 private:
     ChipSession &m_session;
     EEPROM m_chip;
+    bool m_chipCheck;
     ChipEvents m_events;
 };
 

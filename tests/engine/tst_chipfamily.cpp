@@ -3,6 +3,7 @@
 // the counts of verify and compare, an empty socket and a stop during a write. Then the
 // chosen chip's names across every family and the detection over all of them.
 #include "programmer/chipfamily.h"
+#include "programmer/eepromparts.h"
 #include "programmer/spiparts.h"
 #include "testsupport.h"
 #include "virtualadapter.h"
@@ -62,11 +63,29 @@ QByteArray fillModel(VirtualAdapter &adapter, quint32 seed)
     return bytes;
 }
 
-ChipResult runWork(const ChosenChip &chip, Recorder &rec,
+// The virtual chip's time: busy bounds then hold however slowly this machine runs.
+ChipSettings onChipTime(VirtualAdapter &adapter, ChipSettings settings = ChipSettings())
+{
+    settings.clock = [&adapter] { return qint64(adapter.simulatedSeconds() * 1e9); };
+    return settings;
+}
+
+ChipResult runWork(VirtualAdapter &adapter, const ChosenChip &chip, Recorder &rec,
                    const std::function<ChipResult(ChipFamily &)> &work,
                    const ChipSettings &settings = ChipSettings())
 {
-    return runOnChip(chip, settings, rec.events(), work);
+    return runOnChip(chip, onChipTime(adapter, settings), rec.events(), work);
+}
+
+// What the program sent: every control transfer and bulk OUT payload, in order.
+QVector<QByteArray> sent(const VirtualAdapter &adapter)
+{
+    QVector<QByteArray> out;
+    for (const TrafficEntry &t : adapter.traffic()) {
+        if (t.kind != TrafficEntry::BulkIn)
+            out << QByteArray(1, char(t.kind)) + t.data;
+    }
+    return out;
 }
 
 void checkClean(VirtualAdapter &adapter)
@@ -112,6 +131,10 @@ private slots:
     void emptySocketStopsBeforeData();
     void stopDuringWriteKeepsWholeUnits_data() { familyRows(); }
     void stopDuringWriteKeepsWholeUnits();
+    void autoFlashTakesWhatAnswers();
+    void sameWireAsTheSessions_data() { familyRows(); }
+    void sameWireAsTheSessions();
+    void readWithoutCheckLeavesTheCheckOn();
     void protectedFlashAsksOnce_data();
     void protectedFlashAsksOnce();
     void chosenFromName_data();
@@ -141,7 +164,7 @@ void TestChipFamily::roundTrip()
     QVERIFY(chip.isValid());
     Recorder rec;
     QByteArray back;
-    const ChipResult r = runWork(chip, rec, [&](ChipFamily &f) {
+    const ChipResult r = runWork(adapter, chip, rec, [&](ChipFamily &f) {
         if (f.name() != chip.name() || f.size() != chip.size())
             return ChipResult::failure(ChipStatus::Usage, f.name());
         ChipResult done = f.write(offset, image);
@@ -178,7 +201,7 @@ void TestChipFamily::rangeEraseLeavesTheRest()
     Recorder rec;
     ChipResult erased, blank, around;
     ChipWriteStats stats;
-    const ChipResult r = runWork(ChosenChip::fromName(name), rec, [&](ChipFamily &f) {
+    const ChipResult r = runWork(adapter, ChosenChip::fromName(name), rec, [&](ChipFamily &f) {
         erased = f.erase(offset, length);
         stats = f.lastWriteStats();
         blank = f.blankCheck(offset, length);
@@ -221,7 +244,7 @@ void TestChipFamily::verifyAndCompareCountDifferences()
     ChipSettings settings;
     settings.singleRead = true; // the contact check's second read is the session's business
     const ChipResult r = runWork(
-        chip, rec,
+        adapter, chip, rec,
         [&](ChipFamily &f) {
             verified = f.verify(offset, image);
             compared = f.compare(offset, image, wholeChip ? &whole : nullptr);
@@ -248,7 +271,7 @@ void TestChipFamily::emptySocketStopsBeforeData()
     VirtualAdapter adapter(model);
     adapter.setSocketEmpty(true);
     Recorder rec;
-    const ChipResult r = runWork(ChosenChip::fromName(name), rec, [&](ChipFamily &f) {
+    const ChipResult r = runWork(adapter, ChosenChip::fromName(name), rec, [&](ChipFamily &f) {
         return f.write(offset, QByteArray(int(length), 0x11));
     });
     QCOMPARE(r.status, ChipStatus::NoChip);
@@ -269,7 +292,8 @@ void TestChipFamily::stopDuringWriteKeepsWholeUnits()
     const ChosenChip chip = ChosenChip::fromName(name);
     Recorder rec;
     rec.stopLate = true;
-    const ChipResult r = runWork(chip, rec, [&](ChipFamily &f) { return f.write(offset, image); });
+    const ChipResult r =
+        runWork(adapter, chip, rec, [&](ChipFamily &f) { return f.write(offset, image); });
     QCOMPARE(r.status, ChipStatus::Interrupted);
     const QByteArray now = modelBytes(adapter);
     QVERIFY(now.left(int(offset)) == old.left(int(offset)));
@@ -290,6 +314,99 @@ void TestChipFamily::stopDuringWriteKeepsWholeUnits()
     }
     QVERIFY(kept > 0);
     QVERIFY(written > 0);
+    checkClean(adapter);
+}
+
+void TestChipFamily::autoFlashTakesWhatAnswers()
+{
+    VirtualAdapter adapter(QStringLiteral("w25q32"));
+    Recorder rec;
+    QString name;
+    uint32_t size = 0;
+    const ChipResult r = runWork(adapter, ChosenChip::autoFlash(), rec, [&](ChipFamily &f) {
+        name = f.name();
+        size = f.size();
+        return ChipResult::success();
+    });
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(name, QStringLiteral("W25Q32"));
+    QCOMPARE(size, 4u << 20);
+    checkClean(adapter);
+}
+
+// The interface adds nothing on the wire and no line: a write through it sends what the
+// session's own frame sends, with the chip check on as the command line has it.
+void TestChipFamily::sameWireAsTheSessions()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, name);
+    QFETCH(uint, offset);
+    QFETCH(uint, length);
+    VirtualAdapter adapter(model);
+    const QByteArray image = TestSupport::randomBytes(int(length), 11);
+    ChipSettings settings = onChipTime(adapter);
+    settings.chipCheck = true;
+
+    fillModel(adapter, 12);
+    adapter.clearRecords();
+    Recorder direct;
+    ChipResult r;
+    EEPROM row{};
+    if (const spi::Part *part = spi::findPart(name)) {
+        r = runFlashOperation(settings, direct.events(), [&](SpiSession &session) {
+            spi::Geometry g;
+            const ChipResult prepared = session.prepareChip(part, &g);
+            return prepared.ok() ? session.write(g, offset, image) : prepared;
+        });
+    } else {
+        QVERIFY(resolveChip(name, &row));
+        ChipSettings withPart = settings;
+        withPart.part = &row;
+        r = runChipOperation(withPart, direct.events(), [&](ChipSession &session) {
+            return session.write(row, offset, image);
+        });
+    }
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    const QVector<QByteArray> before = sent(adapter);
+
+    fillModel(adapter, 12);
+    adapter.clearRecords();
+    Recorder family;
+    r = runOnChip(ChosenChip::fromName(name), settings, family.events(),
+                  [&](ChipFamily &f) { return f.write(offset, image); });
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(family.lines, direct.lines);
+    QVERIFY(sent(adapter) == before);
+    checkClean(adapter);
+}
+
+// The read that marks differences skips the comparison of the socket with the chosen type;
+// the reads after it compare again.
+void TestChipFamily::readWithoutCheckLeavesTheCheckOn()
+{
+    // A 24c16 answers at 0x50-0x57, the 24c64 in the socket at 0x50 only.
+    VirtualAdapter adapter(QStringLiteral("24c64"));
+    fillModel(adapter, 10);
+    ChipSettings settings;
+    settings.chipCheck = true;
+    Recorder rec;
+    ChipResult before, unchecked, after;
+    QByteArray image;
+    const ChipResult r = runWork(
+        adapter, ChosenChip::fromName(QStringLiteral("24c16")), rec,
+        [&](ChipFamily &f) {
+            QByteArray ignored;
+            before = f.read(0, 256, &ignored);
+            unchecked = f.readWithoutCheck(0, 256, &image);
+            after = f.read(0, 256, &ignored);
+            return ChipResult::success();
+        },
+        settings);
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(before.status, ChipStatus::ChipMismatch);
+    QVERIFY2(unchecked.ok(), qPrintable(unchecked.message));
+    QCOMPARE(image.size(), 256);
+    QCOMPARE(after.status, ChipStatus::ChipMismatch);
     checkClean(adapter);
 }
 
@@ -327,7 +444,7 @@ void TestChipFamily::protectedFlashAsksOnce()
     const QByteArray old = fillModel(adapter, 8);
     adapter.flash()->setStatus1(0x1C);
     const QByteArray image = TestSupport::randomBytes(256, 9);
-    ChipSettings settings;
+    ChipSettings settings = onChipTime(adapter);
     settings.unprotect = unprotect;
     settings.keepUnprotected = keep;
     Recorder rec;
@@ -347,7 +464,7 @@ void TestChipFamily::protectedFlashAsksOnce()
                                            done = f.erase(0x2000, 0x1000);
                                        return done;
                                    });
-    QCOMPARE(r.status, status);
+    QVERIFY2(r.status == status, qPrintable(r.message));
     QCOMPARE(questions.size(), asked);
     if (asked)
         QCOMPARE(questions.first(), QStringLiteral("status register 1 = 0x1C"));
@@ -471,7 +588,7 @@ void TestChipFamily::detectLooksAtEveryFamily()
     Recorder rec;
     ChipDetection found;
     bool connected = false;
-    const ChipResult r = detectAnyChip(ChipSettings(), rec.events(), &found, &connected);
+    const ChipResult r = detectAnyChip(onChipTime(adapter), rec.events(), &found, &connected);
     QVERIFY2(r.status == status, qPrintable(r.message));
     QVERIFY(connected);
     QCOMPARE(found.chip.isValid(), !chip.isEmpty());
