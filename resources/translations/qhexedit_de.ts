@@ -313,6 +313,82 @@ Als 0x00 schreiben?</translation>
         <source>Old contents kept in</source>
         <translation>Alter Inhalt gesichert in</translation>
     </message>
+    <message>
+        <source>Reading</source>
+        <translation>Lesen</translation>
+    </message>
+    <message>
+        <source>Reading again</source>
+        <translation>Erneut lesen</translation>
+    </message>
+    <message>
+        <source>Reading the old contents</source>
+        <translation>Alten Inhalt lesen</translation>
+    </message>
+    <message>
+        <source>Writing</source>
+        <translation>Schreiben</translation>
+    </message>
+    <message>
+        <source>Programming</source>
+        <translation>Programmieren</translation>
+    </message>
+    <message>
+        <source>Erasing</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Verifying</source>
+        <translation>Verifizieren</translation>
+    </message>
+    <message>
+        <source>Comparing</source>
+        <translation>Vergleichen</translation>
+    </message>
+    <message>
+        <source>Checking it is blank</source>
+        <translation>Leerprüfung</translation>
+    </message>
+    <message>
+        <source>1 sector</source>
+        <translation>1 Sektor</translation>
+    </message>
+    <message>
+        <source>%1 sectors</source>
+        <translation>%1 Sektoren</translation>
+    </message>
+    <message>
+        <source>1 page</source>
+        <translation>1 Seite</translation>
+    </message>
+    <message>
+        <source>%1 pages</source>
+        <translation>%1 Seiten</translation>
+    </message>
+    <message>
+        <source>Erased %1, programmed %2</source>
+        <translation>%1 gelöscht, %2 programmiert</translation>
+    </message>
+    <message>
+        <source>Erased %1</source>
+        <translation>%1 gelöscht</translation>
+    </message>
+    <message>
+        <source>Programmed %1</source>
+        <translation>%1 programmiert</translation>
+    </message>
+    <message>
+        <source>The chip is write-protected (block-protection register = %1); to clear its block protection, choose Write or Erase again and answer Yes to the question</source>
+        <translation>Der Chip ist schreibgeschützt (Blockschutzregister = %1); um den Blockschutz aufzuheben, wählen Sie erneut Schreiben oder Löschen und beantworten Sie die Frage mit Ja</translation>
+    </message>
+    <message>
+        <source>The chip is write-protected (status register 1 = %1); to clear its block protection, choose Write or Erase again and answer Yes to the question</source>
+        <translation>Der Chip ist schreibgeschützt (Statusregister 1 = %1); um den Blockschutz aufzuheben, wählen Sie erneut Schreiben oder Löschen und beantworten Sie die Frage mit Ja</translation>
+    </message>
+    <message>
+        <source>%1 is a 1.8 V part: a 3.3 V adapter can destroy or misread it. Use a 1.8 V adapter, then answer Yes to the 1.8 V question</source>
+        <translation>%1 ist ein 1,8-V-Baustein: ein 3,3-V-Adapter kann ihn zerstören oder falsch lesen. Verwenden Sie einen 1,8-V-Adapter und beantworten Sie dann die Frage nach 1,8 V mit Ja</translation>
+    </message>
 </context>
 <context>
     <name>ChipBackup</name>
@@ -366,6 +442,38 @@ Als %1 schreiben?</translation>
     <message>
         <source>Detecting the chip (nothing is written)</source>
         <translation>Chip wird erkannt (es wird nichts geschrieben)</translation>
+    </message>
+    <message>
+        <source>answers at: %1</source>
+        <translation>antwortet an: %1</translation>
+    </message>
+    <message>
+        <source>address bytes: %1</source>
+        <translation>Adressbytes: %1</translation>
+    </message>
+    <message>
+        <source>size: %1</source>
+        <translation>Größe: %1</translation>
+    </message>
+    <message>
+        <source>type: %1</source>
+        <translation>Typ: %1</translation>
+    </message>
+    <message>
+        <source>maker code: 0x29 (Microchip), density code: %1</source>
+        <translation>Herstellercode: 0x29 (Microchip), Dichtecode: %1</translation>
+    </message>
+    <message>
+        <source>how: %1</source>
+        <translation>Grund: %1</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
     </message>
 </context>
 <context>
@@ -2166,6 +2274,30 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
         <source>Move the cursor to an address</source>
         <translation>Den Cursor zu einer Adresse bewegen</translation>
     </message>
+    <message>
+        <source>Read from flash</source>
+        <translation>Aus dem Flash lesen</translation>
+    </message>
+    <message>
+        <source>Write to flash</source>
+        <translation>In den Flash schreiben</translation>
+    </message>
+    <message>
+        <source>Compare the flash with the editor</source>
+        <translation>Flash mit dem Editor vergleichen</translation>
+    </message>
+    <message>
+        <source>Compare the flash with a file</source>
+        <translation>Flash mit einer Datei vergleichen</translation>
+    </message>
+    <message>
+        <source>Fill the flash with 0xFF</source>
+        <translation>Flash mit 0xFF füllen</translation>
+    </message>
+    <message>
+        <source>Check that every byte of the flash is 0xFF</source>
+        <translation>Prüfen, ob jedes Byte des Flash 0xFF ist</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>
@@ -2274,7 +2406,7 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
     </message>
     <message>
         <source>Programmer:</source>
-        <translation>Programmer:</translation>
+        <translation>Programmiergerät:</translation>
     </message>
     <message>
         <source>Found..</source>
@@ -2301,6 +2433,14 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
     <message>
         <source>%1% - cancelled</source>
         <translation>%1% - abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes</source>
+        <translation>%1 von %2 Bytes</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,5 @@
 #include "app/bookmarkactions.h"
+#include "app/statusmessage.h"
 
 #include "app/settingsvalues.h"
 #include "bookmarks.h"
@@ -121,7 +122,7 @@ qint64 BookmarkActions::cursorByte() const
 
 void BookmarkActions::report(const QString &text)
 {
-    m_window->statusBar()->showMessage(text, messageTimeout);
+    showStatusMessage(m_window, text, messageTimeout);
 }
 
 void BookmarkActions::toggle()

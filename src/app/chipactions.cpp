@@ -137,8 +137,11 @@ ChipSettings ChipActions::settings(const EEPROM *part)
     return settings;
 }
 
-void ChipActions::line(const QString &text)
+void ChipActions::line(const QString &engineText)
 {
+    QString text = windowWords(engineText);
+    if (m_flashJob && !flashLine(&text))
+        return;
     pr_error += text + QLatin1Char('\n');
     m_status->setTxt(pr_error);
 }
@@ -163,6 +166,7 @@ void ChipActions::begin()
     m_busy = true;
     m_stopRequested = false;
     m_done = m_total = 0;
+    m_sectorsErased = -1;
     qApp->installEventFilter(this);
     m_status->setBusy(true);
     m_status->setTxt(pr_error);
@@ -175,6 +179,9 @@ void ChipActions::end()
     qApp->removeEventFilter(this);
     m_status->setBusy(false);
     m_busy = false;
+    m_flashJob = false;
+    m_splitCount = m_programming = false;
+    m_firstStep.clear();
     if (m_closeAfter) {
         m_closeAfter = false;
         QTimer::singleShot(0, m_window, &QWidget::close);
@@ -191,8 +198,8 @@ ChipResult ChipActions::runFlash(const std::function<ChipResult(SpiSession &)> &
                                  const ChipSettings &settings)
 {
     pr_error.clear();
-    m_status->setValue(0);
     a.setValue(0);
+    m_flashJob = true;
     return framed(op, settings, true, nullptr);
 }
 
@@ -224,6 +231,7 @@ ChipResult ChipActions::framed(const std::function<ChipResult(Session &)> &op,
     if (showBar)
         m_status->barShowing();
     begin();
+    m_status->beginStep(stepName(m_firstStep));
     bool connected = false;
     const ChipResult result =
         runOperation(settings, events, std::function<ChipResult(Session &)>([&](Session &session) {
@@ -263,6 +271,7 @@ void ChipActions::testAdapter()
     pr_error.clear();
     m_status->setTxt(pr_error);
     m_status->setImg(false);
+    m_firstStep.clear();
     run([](ChipSession &) { return ChipResult::success(); }, false);
 }
 
@@ -272,6 +281,7 @@ int ChipActions::read()
         return -1;
     if (chosenFlash())
         return flashWork(FlashWork::Read);
+    m_firstStep = QStringLiteral("read");
     chipname = m_window->chipTypeLabel();
     const EEPROM *labelled = m_window->labelChip();
     chipsize = labelled ? labelled->size : 0;
@@ -352,8 +362,8 @@ int ChipActions::write()
         return -1;
     }
     m_status->setTxt(pr_error);
-    m_status->setValue(0);
     a.setValue(0);
+    m_firstStep = QStringLiteral("write");
 
     // A short editor leaves zeros in the rest of the chip; bytes past the chip are dropped.
     // A document too large for one array still gives the chip its first bytes.
@@ -428,7 +438,6 @@ const EEPROM *ChipActions::chosenChip()
 ChipResult ChipActions::runOnChosen(const std::function<ChipResult(ChipSession &)> &op)
 {
     pr_error.clear();
-    m_status->setValue(0);
     a.setValue(0);
     return run(op);
 }
@@ -443,6 +452,7 @@ int ChipActions::verify()
     // The editor's bytes up to the chip's size; a shorter editor compares only what it holds.
     const QByteArray image = m_window->editor()->data().left(static_cast<int>(chip->size));
     QByteArray chipBytes;
+    m_firstStep = QStringLiteral("verify");
     // Every differing byte gets marked in the editor, from the verify's own read.
     const ChipResult result = runOnChosen(
         [&](ChipSession &session) { return session.verify(*chip, 0, image, &chipBytes); });
@@ -466,6 +476,7 @@ int ChipActions::compare()
     if (!askCompareFile(chip->size, &image, &sizeNote))
         return -1;
     QByteArray chipBytes;
+    m_firstStep = QStringLiteral("compare");
     const ChipResult result = runOnChosen(
         [&](ChipSession &session) { return session.compare(*chip, 0, image, &chipBytes); });
     if (!sizeNote.isEmpty())
@@ -516,6 +527,7 @@ int ChipActions::erase()
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return -1;
+    m_firstStep = QStringLiteral("erase");
     const ChipResult result =
         runOnChosen([&](ChipSession &session) { return session.erase(*chip); });
     return result.ok() ? 0 : -1;
@@ -528,6 +540,7 @@ int ChipActions::blank()
     const EEPROM *chip = m_busy ? nullptr : chosenChip();
     if (!chip)
         return -1;
+    m_firstStep = QStringLiteral("blank");
     const ChipResult result =
         runOnChosen([&](ChipSession &session) { return session.blankCheck(*chip); });
     return result.ok() ? 0 : -1;
@@ -538,7 +551,6 @@ int ChipActions::detect()
     if (m_busy)
         return -1;
     pr_error.clear();
-    m_status->setValue(0);
     m_status->show();
     m_status->barNotshowing();
     m_foundFlash.clear();

@@ -56,6 +56,10 @@ public:
     // JEDEC ID (and chooses its part), else an EEPROM on the I2C bus.
     int detect();
 
+    // A flash write's summary line ("Erased 1 sector, programmed 16 pages") and an erase's.
+    static QString writeCounts(int sectorsErased, int pagesProgrammed);
+    static QString eraseCount(int sectorsErased);
+
 signals:
     // Bytes done of the running step's total, as the engine reports them.
     void progress(uint32_t done, uint32_t total);
@@ -99,6 +103,13 @@ private:
                              const ChipResult &result);
     // The engine's events wired to the status window, progress() and the stop request.
     ChipEvents events();
+    // The status window's name for one of the engine's phases ("verify", "second read").
+    static QString stepName(const QString &phase);
+    // A line of a flash job as the window words it: the EEPROM's connection line is left out,
+    // the write's counts become one line. Returns false for a line to leave out.
+    bool flashLine(QString *text);
+    // A line the engine words for the command line, in the window's words.
+    static QString windowWords(const QString &text);
 
     // SPI NOR flash (chipactions_spi.cpp).
     enum class FlashWork
@@ -127,6 +138,17 @@ private:
     // Bytes done of the running step, for the line of a stop.
     uint32_t m_done = 0;
     uint32_t m_total = 0;
+    // The phase the running action starts with, named as the engine names its phases.
+    QString m_firstStep;
+    // A flash job runs: its lines are worded for a flash (flashLine).
+    bool m_flashJob = false;
+    // The write's count of erased sectors, until the count of pages follows.
+    int m_sectorsErased = -1;
+    // A flash write counts its read and its programming as one count of twice the range; the
+    // window splits it into two steps, the programming from the engine's "Writing" line on.
+    bool m_splitCount = false;
+    bool m_programming = false;
+    bool m_verifyAfter = false;
 };
 
 #endif // CHIPACTIONS_H

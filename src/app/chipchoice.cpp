@@ -60,6 +60,39 @@ bool confirmTypeFromFile(QWidget *parent, const QString &type, qint64 fileSize)
     return box.clickedButton() == write;
 }
 
+namespace {
+// The findings' keys stay English for scripts of the command line; the window shows them in
+// its own language.
+QString windowFinding(const QString &line)
+{
+    static const struct
+    {
+        const char *key;
+        const char *shown;
+    } keys[] = {
+        {"answers at: ", QT_TRANSLATE_NOOP("ChipChoice", "answers at: %1")},
+        {"address bytes: ", QT_TRANSLATE_NOOP("ChipChoice", "address bytes: %1")},
+        {"size: ", QT_TRANSLATE_NOOP("ChipChoice", "size: %1")},
+        {"type: ", QT_TRANSLATE_NOOP("ChipChoice", "type: %1")},
+        {"maker code: 0x29 (Microchip), density code: ",
+         QT_TRANSLATE_NOOP("ChipChoice", "maker code: 0x29 (Microchip), density code: %1")},
+        {"how: ", QT_TRANSLATE_NOOP("ChipChoice", "how: %1")},
+    };
+    for (const auto &k : keys) {
+        const QLatin1String key(k.key);
+        if (!line.startsWith(key))
+            continue;
+        QString value = line.mid(key.size());
+        if (value == QLatin1String("unknown"))
+            value = QCoreApplication::translate("ChipChoice", "unknown");
+        else if (value == QLatin1String("none"))
+            value = QCoreApplication::translate("ChipChoice", "none");
+        return QCoreApplication::translate("ChipChoice", k.shown).arg(value);
+    }
+    return line;
+}
+} // namespace
+
 QStringList detectionLines(ChipSession &session, QString *type)
 {
     ChipFinding finding;
@@ -70,7 +103,8 @@ QStringList detectionLines(ChipSession &session, QString *type)
                                      "ChipChoice", "Detecting the chip (nothing is written)")};
     if (result.status == ChipStatus::IoFailure)
         return lines << result.message;
-    lines << findingLines(finding);
+    for (const QString &found : findingLines(finding))
+        lines << windowFinding(found);
     if (!result.ok())
         lines << result.message;
     return lines;

@@ -1,4 +1,5 @@
 #include "app/differenceactions.h"
+#include "app/statusmessage.h"
 
 #include "app/imagefileio.h"
 #include "files/imageformats.h"
@@ -53,25 +54,26 @@ void step(QMainWindow *window, QHexEdit *hexEdit, bool forward)
 {
     const int runs = hexEdit->differenceRangeCount();
     if (runs == 0) {
-        window->statusBar()->showMessage(
-            translated(QT_TRANSLATE_NOOP("DifferenceActions", "No differences are marked")), 5000);
+        showStatusMessage(
+            window, translated(QT_TRANSLATE_NOOP("DifferenceActions", "No differences are marked")),
+            5000);
         return;
     }
     const int number = forward ? hexEdit->nextDifference() : hexEdit->previousDifference();
     if (number == 0) {
-        window->statusBar()->showMessage(
-            forward ? translated(
-                          QT_TRANSLATE_NOOP("DifferenceActions", "No difference after the cursor"))
-                    : translated(QT_TRANSLATE_NOOP("DifferenceActions",
-                                                   "No difference before the cursor")),
-            5000);
+        showStatusMessage(window,
+                          forward ? translated(QT_TRANSLATE_NOOP("DifferenceActions",
+                                                                 "No difference after the cursor"))
+                                  : translated(QT_TRANSLATE_NOOP(
+                                        "DifferenceActions", "No difference before the cursor")),
+                          5000);
         return;
     }
-    window->statusBar()->showMessage(
-        translated(QT_TRANSLATE_NOOP("DifferenceActions", "Difference %1 of %2"))
-            .arg(number)
-            .arg(runs),
-        5000);
+    showStatusMessage(window,
+                      translated(QT_TRANSLATE_NOOP("DifferenceActions", "Difference %1 of %2"))
+                          .arg(number)
+                          .arg(runs),
+                      5000);
 }
 
 } // namespace
@@ -112,7 +114,7 @@ QString compare(QHexEdit *hexEdit, const QByteArray &image)
 
 void markDifferences(QMainWindow *window, QHexEdit *hexEdit, const QByteArray &image)
 {
-    window->statusBar()->showMessage(compare(hexEdit, image));
+    showStatusMessage(window, compare(hexEdit, image));
 }
 
 void install(QMainWindow *window, QHexEdit *hexEdit, QMenu *menu)

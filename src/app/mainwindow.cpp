@@ -16,6 +16,7 @@
 #include "app/searchdialog.h"
 #include "app/settingsvalues.h"
 #include "app/startup.h"
+#include "app/statusmessage.h"
 #include "app/statusregistersdialog.h"
 #include "files/safesave.h"
 #include "programmer/eeprom.h"
@@ -38,6 +39,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -160,6 +162,15 @@ void MainWindow::setOverwriteMode(bool mode)
     lbOverwriteMode->setText(mode ? tr("Overwrite") : tr("Insert"));
 }
 
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        showStatusMessage(this, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 void MainWindow::setSize(qint64 size)
 {
     lbSize->setText(QString::number(size));
@@ -202,8 +213,8 @@ void MainWindow::init()
     connect(hexEdit, SIGNAL(dataChanged()), this, SLOT(dataChanged()));
     connect(hexEdit, SIGNAL(sourceFileChanged()), this, SLOT(sourceFileChanged()));
 
+    // The chip actions drive the status window's bar themselves; the counter a is a copy.
     chipActions = new ChipActions(this);
-    connect(&a, SIGNAL(valueChanged(int)), this, SLOT(setValue(int)));
 
     createActions();
     createMenus();
@@ -500,6 +511,8 @@ void MainWindow::createStatusBar()
     lbChipTypeName = makeLabel("lbChipTypeName", tr("Chip:"), false);
     statusBar()->addPermanentWidget(lbChipTypeName);
     lbChipType = makeLabel("lbChipType", QStringLiteral("24c01"), true);
+    chosen.kind = ChipKind::I2cEeprom;
+    chosen.eeprom = *selectableChip(lbChipType->text());
     statusBar()->addPermanentWidget(lbChipType);
 
     lbAddressName = makeLabel("lbAddressName", tr("Address:"), false);

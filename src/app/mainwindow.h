@@ -1,6 +1,7 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "programmer/chipfamily.h"
 #include "programmer/eeprom.h"
 
 #include <QByteArray>
@@ -43,6 +44,8 @@ public:
     MainWindow();
 
 protected:
+    // Status tips go through showStatusMessage, so they are read whole as well.
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -107,7 +110,11 @@ public:
     bool maybeSave();
     // The chip type as the status bar's chip label shows it.
     QString chipTypeLabel() const;
-    // The chip the type label names: the part search's choice or one of the Select list.
+    // The chip chosen: set only by the chip choice, the part search, a file's size and
+    // Detect. The label and the globals chipname and chipsize are copies of it.
+    const ChosenChip &chosenChip() const { return chosen; }
+    // The chosen 24Cxx row (a type of the Select list or a part number's), null for another
+    // family or none.
     const EEPROM *labelChip() const;
     // Whether the opened file's size chose the type rather than the user; Write asks first.
     bool chipTypeChosenByFile() const { return chipTypeFromFile; }
@@ -130,9 +137,10 @@ private:
     void setCurrentFile(const QString &fileName);
     void exportReadable(bool selectionOnly);
     bool chipTypeFromFile = false;
-    EEPROM searchedChip{};
-    bool searchedChipChosen = false;
+    ChosenChip chosen;
     void createSourceChangedBar();
+    // The chip actions' status tips name the chosen family: EEPROM or flash.
+    void showChipTips(bool flash);
     // Warns and returns false when the document's bytes cannot be trusted for writing target.
     bool checkSourceFor(const QString &target);
 

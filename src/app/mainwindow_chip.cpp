@@ -8,6 +8,7 @@
 #include "programmer/eeprom.h"
 #include "programmer/spiparts.h"
 
+#include <QAction>
 #include <QLabel>
 
 namespace {
@@ -21,11 +22,24 @@ QString MainWindow::chipTypeLabel() const
 
 const EEPROM *MainWindow::labelChip() const
 {
-    const QString label = lbChipType->text();
-    if (searchedChipChosen && label == QLatin1String(searchedChip.name))
-        return &searchedChip;
-    return selectableChip(label);
+    return chosen.kind == ChipKind::I2cEeprom ? &chosen.eeprom : nullptr;
 }
+
+namespace {
+// A name of the Select list: a flash part or one of the generic EEPROM types.
+ChosenChip listedChip(const QString &name)
+{
+    ChosenChip chip;
+    if (const spi::Part *part = spi::findPart(name)) {
+        chip.kind = ChipKind::SpiFlash;
+        chip.flash = part;
+    } else if (const EEPROM *row = selectableChip(name)) {
+        chip.kind = ChipKind::I2cEeprom;
+        chip.eeprom = *row;
+    }
+    return chip;
+}
+} // namespace
 
 void MainWindow::selectActBt()
 {
@@ -35,18 +49,17 @@ void MainWindow::selectActBt()
 void MainWindow::setChipType(QString ch_type)
 {
     // Choosing the type already chosen must not throw away what the editor holds.
-    const bool sameChip = ch_type == chipname;
+    const bool sameChip = chosen.isValid() && ch_type == chosen.name();
     // Only the erased image replacing the editor's document can lose edits.
     if (!file.exists() && !sameChip && !maybeSave())
         return;
-    searchedChipChosen = false;
     chipTypeFromFile = false;
-    // The label holds the choice; chipname and chipsize are copies taken from it.
+    // One value holds the choice; the label, chipname and chipsize are copies of it.
+    chosen = listedChip(ch_type);
     lbChipType->setText(ch_type);
     chipname = lbChipType->text();
-    // An SPI flash part by its name, else the EEPROM list.
-    const spi::Part *flash = spi::findPart(chipname);
-    chipsize = flash ? flash->size : selectableChipSize(chipname);
+    chipsize = chosen.size();
+    showChipTips(chosen.kind == ChipKind::SpiFlash);
     setSize(chipsize);
     buf.resize(static_cast<int>(chipsize));
     // An opened file stays in the editor; otherwise the editor shows an erased chip.
@@ -56,20 +69,35 @@ void MainWindow::setChipType(QString ch_type)
     }
 }
 
+void MainWindow::showChipTips(bool flash)
+{
+    readAct->setStatusTip(flash ? tr("Read from flash") : tr("Read from EEPROM"));
+    writeAct->setStatusTip(flash ? tr("Write to flash") : tr("Write to EEPROM"));
+    verifyAct->setStatusTip(flash ? tr("Compare the flash with the editor")
+                                  : tr("Compare the EEPROM with the editor"));
+    compareAct->setStatusTip(flash ? tr("Compare the flash with a file")
+                                   : tr("Compare the EEPROM with a file"));
+    eraseAct->setStatusTip(flash ? tr("Fill the flash with 0xFF")
+                                 : tr("Fill the EEPROM with 0xFF"));
+    blankAct->setStatusTip(flash ? tr("Check that every byte of the flash is 0xFF")
+                                 : tr("Check that every byte of the EEPROM is 0xFF"));
+}
+
 void MainWindow::setChipPart(const QString &number)
 {
     EEPROM chip{};
     if (!chipForLabel(number, &chip))
         return;
     const QString name = QString::fromLatin1(chip.name);
-    const bool sameChip = name == chipname;
+    const bool sameChip = chosen.isValid() && name == chosen.name();
     setChipType(name);
     // The question before losing edits was answered with Cancel.
     if (lbChipType->text() != name)
         return;
-    searchedChip = chip;
-    searchedChipChosen = true;
-    chipsize = chip.size;
+    chosen = ChosenChip();
+    chosen.kind = ChipKind::I2cEeprom;
+    chosen.eeprom = chip;
+    chipsize = chosen.size();
     setSize(chipsize);
     buf.resize(static_cast<int>(chipsize));
     if (!file.exists() && !sameChip) {

@@ -5,6 +5,7 @@
 #include "app/imagefileio.h"
 #include "app/mainwindow.h"
 #include "app/recentfiles.h"
+#include "app/statusmessage.h"
 
 #include "files/safesave.h"
 #include "programmer/eeprom.h"
@@ -130,7 +131,7 @@ void MainWindow::loadFile(const QString &fileName)
     setCurrentFile(fileName);
     bookmarkActions->fileOpened(curFile);
     recentFiles->add(curFile);
-    statusBar()->showMessage(note.isEmpty() ? tr("File loaded") : note, statusTimeout);
+    showStatusMessage(this, note.isEmpty() ? tr("File loaded") : note, statusTimeout);
 
     const qint64 fileSize = hexEdit->size();
     for (int i = 0; i < selectableChipCount; ++i) {
@@ -194,7 +195,7 @@ bool MainWindow::saveFile(const QString &fileName)
     setCurrentFile(fileName);
     bookmarkActions->fileSaved(curFile);
     recentFiles->add(curFile);
-    statusBar()->showMessage(tr("File saved"), statusTimeout);
+    showStatusMessage(this, tr("File saved"), statusTimeout);
     return true;
 }
 
@@ -250,7 +251,7 @@ bool MainWindow::saveReadableFile(const QString &fileName, bool selectionOnly)
                              tr("Cannot write file %1:\n%2.").arg(fileName, reason));
         return false;
     }
-    statusBar()->showMessage(tr("File saved"), statusTimeout);
+    showStatusMessage(this, tr("File saved"), statusTimeout);
     return true;
 }
 

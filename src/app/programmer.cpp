@@ -86,8 +86,21 @@ void Programmer::setProgress(uint32_t done, uint32_t total)
     _lastDone = done;
     if (total == 0 || done > total)
         return;
+    // The count first: whoever watches the bar sees the step it belongs to.
+    const QString count = tr("%1 of %2 bytes").arg(done).arg(total);
+    ui->stepLabel->setText(_stepName.isEmpty() ? count : tr("%1: %2").arg(_stepName, count));
     ui->progressBar->setValue(static_cast<int>(uint64_t(done) * barMaximum / total));
     ui->progressBar->setFormat(progressText(done, total, _stepClock.elapsed(), _stepStart));
+}
+
+void Programmer::beginStep(const QString &name)
+{
+    _stepName = name;
+    _stepClock.restart();
+    _stepStart = _stepTotal = _lastDone = 0;
+    ui->stepLabel->setText(name);
+    ui->progressBar->setValue(0);
+    ui->progressBar->setFormat(QStringLiteral("%p%"));
 }
 
 void Programmer::showStopped()
@@ -127,16 +140,19 @@ void Programmer::setImg(bool img)
 {
     ui->label->setPixmap(picture(img));
     ui->progressBar->setVisible(img);
+    ui->stepLabel->setVisible(img);
 }
 
 void Programmer::barShowing()
 {
     ui->progressBar->show();
+    ui->stepLabel->show();
 }
 
 void Programmer::barNotshowing()
 {
     ui->progressBar->hide();
+    ui->stepLabel->hide();
 }
 
 void Programmer::setBusy(bool busy)

@@ -37,6 +37,9 @@ public slots:
     // Bytes done of the running step: percentage, rate and time left. A step starting at
     // 0 restarts the clock the rate is measured by.
     void setProgress(uint32_t done, uint32_t total);
+    // A step of the running operation begins (reading, programming, verifying): its name
+    // goes above the bar, and the bar and its count start again from 0.
+    void beginStep(const QString &name);
     // Replaces the whole text; callers pass everything reported so far.
     void setTxt(QString prog_txt);
     // true: adapter picture and bar; false: not-found picture, bar hidden.
@@ -68,6 +71,7 @@ private:
     uint32_t _stepStart = 0;
     uint32_t _stepTotal = 0;
     uint32_t _lastDone = 0;
+    QString _stepName;
     Ui::Programmer *ui;
 };
 

@@ -4,12 +4,14 @@
 #include "testsupport.h"
 
 #include "app/counter.h"
+#include "app/differenceactions.h"
 #include "app/eepromsize.h"
 #include "app/mainwindow.h"
 #include "app/optionsdialog.h"
 #include "app/programmer.h"
 #include "app/searchdialog.h"
 #include "app/startup.h"
+#include "app/statusmessage.h"
 #include "qhexedit.h"
 
 #include <QAction>
@@ -21,10 +23,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTranslator>
 #include <QUrl>
+#include <algorithm>
 
 Q_DECLARE_METATYPE(QKeySequence::StandardKey)
 
@@ -66,6 +70,8 @@ private slots:
     void shortcutsWorkWhileEditing_data();
     void shortcutsWorkWhileEditing();
     void chipDialogsAreWired();
+    void statusMessagesAreReadWhole_data();
+    void statusMessagesAreReadWhole();
     void aboutBox();
     void dialogsOpenWithoutBlocking_data();
     void dialogsOpenWithoutBlocking();
@@ -424,11 +430,72 @@ void TestMainWindow::chipDialogsAreWired()
     QCOMPARE(child<QLabel>("lbChipType")->text(), QStringLiteral("24c04"));
     QCOMPARE(m_window->editor()->size(), 512);
 
+    // The bar hears of progress from the chip actions alone; the counter is a copy.
     auto *bar = m_window->findChild<Programmer *>()->findChild<QProgressBar *>();
     QVERIFY(bar);
-    const int next = a.value() == 42 ? 43 : 42;
-    a.setValue(next);
-    QCOMPARE(bar->value(), next);
+    const int before = bar->value();
+    a.setValue(a.value() == 42 ? 43 : 42);
+    QCOMPARE(bar->value(), before);
+}
+
+void TestMainWindow::statusMessagesAreReadWhole_data()
+{
+    QTest::addColumn<bool>("differences"); // 6 bytes in 2 places
+    QTest::addColumn<int>("extra");        // bytes the compared file holds past the document
+    QTest::addColumn<bool>("cut");         // too long even for the whole bar
+    QTest::newRow("no difference") << false << 0 << false;
+    QTest::newRow("differences in places") << true << 0 << false;
+    QTest::newRow("sizes differ too") << true << 3 << true;
+    // extra -1: a status tip of that length instead of the comparison.
+    QTest::newRow("status tip") << false << -1 << true;
+}
+
+// In the window's default size a status-bar message is read whole: beside the chip, address
+// and size labels where it fits, else in the whole bar while it shows, else cut with its whole
+// text in the bar's tooltip.
+void TestMainWindow::statusMessagesAreReadWhole()
+{
+    QFETCH(bool, differences);
+    QFETCH(int, extra);
+    QFETCH(bool, cut);
+    m_window->resize(610, 460);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QStatusBar *bar = m_window->statusBar();
+    const int besideLabels = statusMessageRoom(bar);
+    const QByteArray document(256, '\0');
+    QByteArray file = document;
+    if (differences) {
+        file[10] = file[11] = file[12] = 1;
+        file[100] = file[101] = file[102] = 1;
+    }
+    file.append(QByteArray(std::max(0, extra), '\0'));
+    m_window->editor()->setData(document);
+    QString expected;
+    if (extra < 0) {
+        expected = QStringLiteral("Compare the flash with the editor, ").repeated(4);
+        QStatusTipEvent tip(expected);
+        QCoreApplication::sendEvent(m_window, &tip);
+    } else {
+        DifferenceActions::markDifferences(m_window, m_window->editor(), file);
+        expected = DifferenceActions::compare(m_window->editor(), file);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QString shown = bar->currentMessage();
+    const QFontMetrics metrics = bar->fontMetrics();
+    QCOMPARE(child<QLabel>("lbAddress")->isVisible(),
+             metrics.horizontalAdvance(expected) <= besideLabels);
+    QVERIFY2(metrics.horizontalAdvance(shown) <= statusMessageRoom(bar), qPrintable(shown));
+    QCOMPARE(shown != expected, cut);
+    if (cut) {
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QCOMPARE(bar->toolTip(), expected);
+    }
+    // Once the message goes, the labels are back.
+    bar->clearMessage();
+    QVERIFY(child<QLabel>("lbAddress")->isVisible());
+    QVERIFY(bar->toolTip().isEmpty());
 }
 
 void TestMainWindow::aboutBox()

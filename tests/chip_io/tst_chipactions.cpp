@@ -467,14 +467,25 @@ void TestChipActions::statusLinesInGerman_data()
                                                             "einem Adressbyte"),
                                              QStringLiteral("vor dem Lesen oder Schreiben "
                                                             "angehalten")};
-    // The findings' keys are read by scripts and stay as they are; their notes do not.
+    // The findings' keys stay English for scripts of the command line, not in the window.
     QTest::newRow("detect") << "detect"
                             << QStringList{QStringLiteral("Kein SPI-Flash hat geantwortet"),
-                                           QStringLiteral("\ntype: 24c64\n"),
-                                           QString::fromUtf8("how: zwei Adressbytes: der Chip "
+                                           QStringLiteral("\nTyp: 24c64\n"),
+                                           QStringLiteral("\nAdressbytes: 2\n"),
+                                           QString::fromUtf8("\nGröße: 8192\n"),
+                                           QStringLiteral("\nantwortet an: 0x50"),
+                                           QString::fromUtf8("Grund: zwei Adressbytes: der Chip "
                                                              "überging eine Ein-Byte-Adresse"),
-                                           QString::fromUtf8("how: Größe 8192: Lesevorgänge ab "
+                                           QString::fromUtf8("Grund: Größe 8192: Lesevorgänge ab "
                                                              "0x2000 wiederholen")};
+    // A flash write's counts, in the window's own words.
+    QTest::newRow("flash counts") << "counts"
+                                  << QStringList{QString::fromUtf8("1 Sektor gelöscht, 1 Seite "
+                                                                   "programmiert"),
+                                                 QString::fromUtf8("2 Sektoren gelöscht, 16 "
+                                                                   "Seiten programmiert"),
+                                                 QString::fromUtf8("1 Sektor gelöscht\n"),
+                                                 QStringLiteral("\n1 Seite programmiert\n")};
 }
 
 // Under a German translation no line of chip work stays English; the command line, which
@@ -492,6 +503,15 @@ void TestChipActions::statusLinesInGerman()
         ~Uninstall() { QApplication::removeTranslator(t); }
     } uninstall{&german};
 
+    if (action == QLatin1String("counts")) {
+        const QString text = ChipActions::writeCounts(1, 1) + QLatin1Char('\n') +
+                             ChipActions::writeCounts(2, 16) + QLatin1Char('\n') +
+                             ChipActions::eraseCount(1) + QLatin1Char('\n') +
+                             ChipActions::writeCounts(0, 1) + QLatin1Char('\n');
+        for (const QString &line : lines)
+            QVERIFY2(text.contains(line), qPrintable(text));
+        return;
+    }
     const bool mismatch = action == QLatin1String("mismatch");
     VirtualAdapter adapter(mismatch ? QStringLiteral("24c02") : QStringLiteral("24c64"));
     adapter.chip().setBytes(TestSupport::randomBytes(mismatch ? 256 : 8192, 14));
@@ -523,24 +543,14 @@ void TestChipActions::statusLinesInGerman()
     for (const QString &line : lines)
         QVERIFY2(text.contains(line),
                  qPrintable(QStringLiteral("no '%1' in:\n%2").arg(line, text)));
-    // Everything but the findings' keys must be German.
-    const QStringList keys{QStringLiteral("answers at: "), QStringLiteral("address bytes: "),
-                           QStringLiteral("size: "), QStringLiteral("type: ")};
-    QStringList prose;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("how: ")))
-            line.remove(0, 5);
-        else if (std::any_of(keys.cbegin(), keys.cend(),
-                             [&line](const QString &key) { return line.startsWith(key); }))
-            continue;
-        prose << line;
-    }
-    const QString joined = prose.join(QLatin1Char('\n'));
+    // Everything must be German, the findings' keys too.
+    const QString &joined = text;
     for (const char *english :
          {"Found",     "Device =", "Reading",   "Allocated", "Submitted",      "Writting",
           "Verifying", "Verified", "Erasing",   "Blank",     "Cancelled",      " bytes",
           "Released",  "Closed",   "No EEPROM", "check the", "does not match", "socket",
-          "stopped",   "No SPI",   "answered",  "reads of",  "address byte",   "Detecting"}) {
+          "stopped",   "No SPI",   "answered",  "reads of",  "address byte",   "Detecting",
+          "how: ",     "type: ",   "size: ",    "answers at"}) {
         QVERIFY2(
             !joined.contains(QLatin1String(english)),
             qPrintable(QStringLiteral("English '%1' in:\n%2").arg(QLatin1String(english), joined)));

@@ -137,9 +137,13 @@ QProgressBar *bar(MainWindow &w)
     return w.findChild<Programmer *>()->findChild<QProgressBar *>();
 }
 
+// A name the chip choice hands over that names no chip: the label shows it, and the chosen
+// chip is none.
 void setChipLabel(MainWindow &w, const QString &text)
 {
-    w.findChild<QLabel *>(QStringLiteral("lbChipType"))->setText(text);
+    w.setChipType(text);
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbChipType"))->text(), text);
+    QVERIFY(!w.chosenChip().isValid());
 }
 
 // Clicks the status window's Cancel from umockdev's thread: queued to the window's thread, as

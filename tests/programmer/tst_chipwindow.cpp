@@ -63,7 +63,7 @@ private slots:
     void choiceKeepsOpenedFileInEditor();
     void choiceAfterFileVanishedErasesAgain();
     void selectDialogClickChoosesChip();
-    void counterReachesProgressBar();
+    void counterLeavesProgressBarAlone();
 
 private:
     QTemporaryDir m_dir;
@@ -226,20 +226,22 @@ void TestChipWindow::selectDialogClickChoosesChip()
     QCOMPARE(chipsize, 1024u);
 }
 
-void TestChipWindow::counterReachesProgressBar()
+// The bar has one source, the chip actions' progress; the counter a is only a copy of it and
+// moves nothing.
+void TestChipWindow::counterLeavesProgressBarAlone()
 {
     MainWindow window;
-    auto *bar =
-        window.findChild<Programmer *>()->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    auto *status = window.findChild<Programmer *>();
+    auto *bar = status->findChild<QProgressBar *>(QStringLiteral("progressBar"));
     QVERIFY(bar != nullptr);
 
-    a.setValue(42);
-    QCOMPARE(bar->value(), 42);
-    // A finished run leaves 100; the next run's first report of 0 must reach the bar.
-    a.setValue(100);
-    QCOMPARE(bar->value(), 100);
-    a.setValue(0);
-    QCOMPARE(bar->value(), 0);
+    status->beginStep(QStringLiteral("Reading"));
+    status->setProgress(50, 200);
+    QCOMPARE(bar->value(), 25);
+    for (int value : {42, 100, 0}) {
+        a.setValue(value);
+        QCOMPARE(bar->value(), 25);
+    }
 }
 
 CHIPQUILL_TEST_MAIN(TestChipWindow)

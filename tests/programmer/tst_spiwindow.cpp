@@ -8,7 +8,9 @@
 #include "virtualadapter.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QtTest>
+#include <algorithm>
 
 class TestSpiWindow : public QObject
 {
@@ -76,6 +78,55 @@ private slots:
         QVERIFY2(!text.contains(QLatin1String("Cancelled after")), qPrintable(text));
         QCOMPARE(adapter.flash()->erases(), 0);
         QCOMPARE(adapter.flash()->pagesProgrammed(), 0);
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+        QCOMPARE(adapter.openHandles(), 0);
+    }
+
+    // A flash write reads the chip, programs what differs and reads it back: each step gets
+    // the bar to itself, with its own name and count, and the counts come as one line of the
+    // window's own, without the EEPROM's bus speed.
+    void writeShowsEachStep()
+    {
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        MainWindow window;
+        window.setChipType(QStringLiteral("W25Q32"));
+        QByteArray image(4 << 20, char(0xFF));
+        image.replace(0, 512, TestSupport::randomBytes(512, 4)); // two pages of one sector
+        window.editor()->setData(image);
+        auto *status = window.findChild<Programmer *>();
+        QVERIFY(status != nullptr);
+        auto *bar = status->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        auto *step = status->findChild<QLabel *>(QStringLiteral("stepLabel"));
+        QVERIFY(bar != nullptr && step != nullptr);
+        // Each value the bar takes, with the step and count shown beside it.
+        QStringList names;
+        QList<QList<int>> values;
+        QStringList lastCounts;
+        connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+            const QString name = step->text().section(QLatin1Char(':'), 0, 0);
+            if (names.isEmpty() || names.last() != name) {
+                names << name;
+                values << QList<int>();
+                lastCounts << QString();
+            }
+            values.last() << value;
+            lastCounts.last() = step->text();
+        });
+
+        QCOMPARE(window.writeActBt(), 0);
+        QCOMPARE(adapter.flash()->bytes(), image);
+        QCOMPARE(names, (QStringList{"Reading", "Programming", "Verifying"}));
+        QCOMPARE(lastCounts, (QStringList{"Reading: 4194304 of 4194304 bytes",
+                                          "Programming: 4194304 of 4194304 bytes",
+                                          "Verifying: 4096 of 4096 bytes"}));
+        for (const QList<int> &v : values) {
+            QVERIFY(std::is_sorted(v.begin(), v.end()));
+            QCOMPARE(v.last(), 100);
+        }
+        const QString text = status->findChild<QLabel *>(QStringLiteral("label_3"))->text();
+        QVERIFY2(text.contains(QLatin1String("\nProgrammed 2 pages\n")), qPrintable(text));
+        for (const char *eepromOnly : {"Set i2c bus speed", "pages programmed", "sectors erased"})
+            QVERIFY2(!text.contains(QLatin1String(eepromOnly)), qPrintable(text));
         QCOMPARE(adapter.protocolFaults(), QStringList());
         QCOMPARE(adapter.openHandles(), 0);
     }
