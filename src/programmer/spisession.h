@@ -34,7 +34,8 @@
 
 namespace spi {
 class Batch;
-}
+struct WritePlan;
+} // namespace spi
 
 struct SpiDetection
 {
@@ -139,11 +140,13 @@ private:
     QByteArray address(uint32_t at) const;
     ChipResult readAgain(const spi::Geometry &g, uint32_t offset, const QByteArray &first);
     ChipResult readQuietly(const spi::Geometry &g, uint32_t offset, uint32_t length,
-                           QByteArray *image, uint32_t progressBase, uint32_t progressTotal);
+                           QByteArray *image, uint32_t progressBase, uint32_t progressTotal,
+                           bool stopAtEnd = false);
     ChipResult eraseUnit(const spi::Geometry &g, uint8_t opcode, uint32_t at, double maxSeconds);
     ChipResult programPage(const spi::Geometry &g, uint32_t at, const QByteArray &data);
     ChipResult guardWrite(const spi::Geometry &g);
     ChipResult writeSectors(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
+    ChipResult executePlan(const spi::Geometry &g, const spi::WritePlan &plan);
     ChipResult eraseRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
     ChipResult withProtectionBack(const spi::Geometry &g, ChipResult result);
     ChipResult blankRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
