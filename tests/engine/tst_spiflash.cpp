@@ -213,6 +213,8 @@ private slots:
         // sectors show the unaligned ends as well as many.
         QTest::newRow("w25q32, unaligned") << "w25q32" << 0x10000u + 100 << 9000 << false;
         QTest::newRow("w25q256 above 16 MiB") << "w25q256" << (16u << 20) + 0x3000 << 6000 << true;
+        // Exactly 16 MiB: its top is still in reach of 3-byte addresses.
+        QTest::newRow("w25q128 at its top") << "w25q128" << (16u << 20) - 0x2100 << 0x2100 << false;
     }
     void writeReadVerifyRange()
     {
@@ -267,6 +269,39 @@ private slots:
         chipBytes.replace(0x20000, image.size(), image);
         QVERIFY(adapter.flash()->bytes() == chipBytes);
         checkClean(adapter);
+    }
+
+    // A page program the chip takes but does not carry out shows only when read back: the
+    // verify reads every sector the write changed, programmed over as well as erased.
+    void verifyReadsBackEverySectorWritten_data()
+    {
+        QTest::addColumn<int>("dropped"); // which page program of the write does nothing
+        QTest::addColumn<uint>("at");     // the byte that then differs
+        QTest::newRow("in a sector only programmed") << 1 << 0x20107u;
+        QTest::newRow("in an erased sector") << 2 << 0x22000u;
+    }
+    void verifyReadsBackEverySectorWritten()
+    {
+        QFETCH(int, dropped);
+        QFETCH(uint, at);
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        QByteArray chipBytes = TestSupport::randomBytes(4 << 20, 21);
+        chipBytes[0x20107] = char(0xF3);
+        chipBytes[0x22000] = char(0x00);
+        adapter.flash()->setBytes(chipBytes);
+        QByteArray image = chipBytes.mid(0x20000, 0x3000);
+        image[0x107] = char(0x03);  // only clears bits: the sector at 0x20000 is programmed over
+        image[0x2000] = char(0x5A); // sets bits: the sector at 0x22000 is erased
+        SpiSession session;
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        adapter.flash()->setDropPageProgram(dropped);
+        const ChipResult r = session.write(g, 0x20000, image);
+        session.close();
+        QCOMPARE(r.status, ChipStatus::Differs);
+        QCOMPARE(r.firstDifference, qint64(at));
+        QCOMPARE(session.lastWriteStats().sectorsErased, 1);
+        QCOMPARE(adapter.protocolFaults(), QStringList());
     }
 
     // A clip that touches badly reads differently each time: the second read catches it and
