@@ -6,7 +6,9 @@
 // plan; the tests check it.
 //
 // The write touches whole sectors only. A sector that holds the image already is left alone; one
-// whose new bytes only clear bits is programmed over; any other is erased and programmed.
+// whose new bytes only clear bits is programmed over; any other is erased and programmed, by the
+// largest erase unit (64 KiB, 32 KiB, then the sector) all of whose sectors need an erase, or by
+// one chip erase when every sector of the chip does.
 
 #include "programmer/spiparts.h"
 

@@ -127,6 +127,8 @@ BatchOutcome runTransfers(const Ch341Connection &connection, const QVector<Batch
             outcome.adapterGone = submitError == LIBUSB_ERROR_NO_DEVICE ||
                                   pending->failedStatus == LIBUSB_TRANSFER_NO_DEVICE;
             outcome.stalled = pending->failedStatus == LIBUSB_TRANSFER_STALL;
+            if (outcome.stalled)
+                libusb_clear_halt(connection.handle(), ch341::bulkOutEndpoint);
             return outcome;
         }
         first = last;

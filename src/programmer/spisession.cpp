@@ -19,17 +19,27 @@
 
 namespace {
 
-constexpr uint8_t opWriteStatus = 0x01, opProgram = 0x02, opRead = 0x03, opStatus1 = 0x05,
-                  opWriteEnable = 0x06, opChipErase = 0xC7, opErase64k = 0xD8, opErase32k = 0x52,
-                  opSfdp = 0x5A, opJedecId = 0x9F, opRelease = 0xAB, opEnter4 = 0xB7,
-                  opExit4 = 0xE9, opGlobalUnlock = 0x98, opReadBlockProtection = 0x72,
-                  opWriteBlockProtection = 0x42;
+constexpr uint8_t opWriteStatus = 0x01, opProgram = 0x02, opRead = 0x03, opFastRead = 0x0B,
+                  opStatus1 = 0x05, opWriteEnable = 0x06, opChipErase = 0xC7, opErase64k = 0xD8,
+                  opErase32k = 0x52, opSfdp = 0x5A, opJedecId = 0x9F, opRelease = 0xAB,
+                  opEnter4 = 0xB7, opExit4 = 0xE9, opGlobalUnlock = 0x98,
+                  opReadBlockProtection = 0x72, opWriteBlockProtection = 0x42;
 constexpr uint8_t busyBit = 0x01;
 constexpr uint32_t block64k = 64 * 1024;
 constexpr uint32_t readBlock = 64 * 1024; // bytes per read command: the cancel granularity
 constexpr int sfdpBytes = 512;
-// Packets kept in flight: enough to cover a frame's 15 packets many times over.
-constexpr int packetsInFlight = 32 * spi::maxPacketsPerTransfer;
+// Packets per OUT transfer: the adapter takes its time over each transfer, so long ones pay it
+// seldom; a read at the SPI clock needs more than 40.
+constexpr int longTransferPackets = 64;
+// Packets kept in flight: enough to keep the adapter busy across many transfers.
+constexpr int packetsInFlight = 1024;
+// The adapter's SPI clock, and the lowest clock any common maker allows 0x03 (no dummy byte).
+constexpr double spiClockHz = 1.5e6;
+constexpr double plainReadMaxHz = 25e6;
+// A page's typical program time: the adapter waits it before the first status read.
+constexpr int typicalPageProgramUs = 700;
+// Bytes that fill an SPI packet: a command sent in whole packets keeps its transfer going.
+constexpr int packetBytes = spi::bytesPerSpiPacket;
 // Datasheet maxima (the slowest of the common makers), and the margin on top.
 constexpr double maxPageProgram = 0.003;
 constexpr double max4kErase = 0.4;
@@ -155,6 +165,8 @@ ChipResult SpiSession::open()
     m_knownBlank = false;
     m_restorePending = false;
     m_adapterGone = false;
+    m_packetsPerTransfer = longTransferPackets;
+    m_longTransfersProbed = false;
     m_open = true; // a failed set-up may still hold a handle: close() ends it
     return m_connection.connect(m_device, m_events.line);
 }
@@ -185,8 +197,23 @@ ChipResult SpiSession::run(const spi::Batch &batch, QVector<QByteArray> *in)
                                    QCoreApplication::translate("ChipEngine", "not connected"));
     m_adapterGone = false;
     m_transferFailed = false;
-    const spi::BatchOutcome outcome =
-        spi::runTransfers(m_connection, batch.transfers(), packetsInFlight, false, in);
+    const QVector<spi::Batch::Transfer> transfers = batch.transfers(m_packetsPerTransfer);
+    // The first long transfer goes out alone: an adapter that refuses it has then been sent
+    // nothing after it, and the batch goes again in transfers of a frame's packets.
+    bool probe = false;
+    if (!m_longTransfersProbed) {
+        for (const spi::Batch::Transfer &t : transfers)
+            probe = probe || t.out.size() > spi::maxPacketsPerTransfer * spi::packetSize;
+    }
+    spi::BatchOutcome outcome =
+        spi::runTransfers(m_connection, transfers, packetsInFlight, probe, in);
+    if (probe && (outcome.ok || outcome.stalled))
+        m_longTransfersProbed = true;
+    if (probe && outcome.stalled) {
+        m_packetsPerTransfer = spi::maxPacketsPerTransfer;
+        outcome = spi::runTransfers(m_connection, batch.transfers(m_packetsPerTransfer),
+                                    packetsInFlight, false, in);
+    }
     if (outcome.ok)
         return ChipResult::success();
     m_transferFailed = true;
@@ -433,6 +460,11 @@ ChipResult SpiSession::readQuietly(const spi::Geometry &g, uint32_t offset, uint
         return r;
     image->clear();
     image->reserve(int(length));
+    // 0x03 and 0x0B read alike but 0x0B costs a dummy byte; 0x03 has the lower clock limit.
+    const bool plainRead = spiClockHz <= plainReadMaxHz;
+    const uint8_t readOp = plainRead ? opRead : opFastRead;
+    const int dummy = plainRead ? 0 : 1;
+    const int header = 1 + (m_fourByte ? 4 : 3) + dummy;
     const auto stopped = [&](uint32_t done) {
         line(QCoreApplication::translate("ChipEngine", "Read stopped at %1")
                  .arg(hex(offset + done)));
@@ -452,8 +484,11 @@ ChipResult SpiSession::readQuietly(const spi::Geometry &g, uint32_t offset, uint
         uint32_t batchBytes = 0;
         while (done + batchBytes < length && batchBytes < 4 * readBlock) {
             const uint32_t n = std::min(readBlock, length - done - batchBytes);
-            indexes << batch.command(char(opRead) + address(offset + done + batchBytes) +
-                                     QByteArray(int(n), char(0)));
+            // Read on to the packet's end (past the chip's end it wraps, which is harmless):
+            // a short packet would end the transfer there.
+            const int pad = (packetBytes - (header + int(n)) % packetBytes) % packetBytes;
+            indexes << batch.command(char(readOp) + address(offset + done + batchBytes) +
+                                     QByteArray(dummy + int(n) + pad, char(0)));
             sizes << n;
             batchBytes += n;
         }
@@ -461,9 +496,8 @@ ChipResult SpiSession::readQuietly(const spi::Geometry &g, uint32_t offset, uint
         r = run(batch, &in);
         if (!r.ok())
             return r;
-        const int skip = 1 + (m_fourByte ? 4 : 3);
         for (int i = 0; i < indexes.size(); ++i)
-            image->append(spi::Batch::reply(batch, in, indexes[i]).mid(skip));
+            image->append(spi::Batch::reply(batch, in, indexes[i]).mid(header, int(sizes[i])));
         done += batchBytes;
         if (m_events.progress)
             m_events.progress(progressBase + done, progressTotal);
@@ -812,6 +846,50 @@ ChipResult SpiSession::programPage(const spi::Geometry &g, uint32_t at, const QB
         QCoreApplication::translate("ChipEngine", "programming the page at %1").arg(hex(at)));
 }
 
+ChipResult SpiSession::programPages(const spi::Geometry &g, const spi::WritePlan &plan,
+                                    const QVector<uint32_t> &pages, bool *slow)
+{
+    *slow = false;
+    // One USB transfer a page, since only a short packet ends one: the write enable's packet
+    // is the one short packet. The program command fills whole packets with the page's first
+    // bytes sent again at its end (the chip's page buffer wraps and takes them once more), the
+    // adapter waits the typical program time, and the status read goes on to the packet's end.
+    spi::Batch batch;
+    QVector<int> polls;
+    for (const uint32_t at : pages) {
+        const QByteArray data = plan.wanted.mid(int(at - plan.first), g.page);
+        QByteArray program = char(opProgram) + address(at) + data;
+        const int pad = (packetBytes - program.size() % packetBytes) % packetBytes;
+        if (at % uint32_t(g.page) == 0 && pad <= data.size())
+            program += data.left(pad);
+        batch.command(QByteArray(1, char(opWriteEnable)));
+        batch.command(program);
+        batch.wait(typicalPageProgramUs);
+        polls << batch.command(QByteArray(1, char(opStatus1)) + QByteArray(packetBytes - 1, 0));
+    }
+    QVector<QByteArray> in;
+    ChipResult r = run(batch, &in);
+    if (!r.ok())
+        return r;
+    // A chip still busy at the end of a status read ignored the next page's write enable, and
+    // so its program: that page goes again on its own once the chip is ready.
+    QVector<uint32_t> again;
+    bool busy = false;
+    for (int i = 0; i < polls.size(); ++i) {
+        busy = uint8_t(spi::Batch::reply(batch, in, polls[i]).back()) & busyBit;
+        if (busy && i + 1 < pages.size())
+            again << pages[i + 1];
+    }
+    *slow = busy || !again.isEmpty();
+    if (*slow)
+        r = waitReady(maxPageProgram,
+                      QCoreApplication::translate("ChipEngine", "programming the page at %1")
+                          .arg(hex(busy ? pages.last() : again.first())));
+    for (int i = 0; r.ok() && i < again.size(); ++i)
+        r = programPage(g, again[i], plan.wanted.mid(int(again[i] - plan.first), g.page));
+    return r;
+}
+
 ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t length)
 {
     ChipResult r = checkRange(g, offset, length);
@@ -1025,17 +1103,57 @@ ChipResult SpiSession::executePlan(const spi::Geometry &g, const spi::WritePlan 
                                                "the clip, then write again"))
                 .arg(hex(s), state));
     };
+    if (plan.chipErase) {
+        // Every sector is erased anyway. Once sent, the chip erase runs to its end, so a stop
+        // is taken before it and then only between the sectors programmed after it.
+        if (cancelled()) {
+            line(QCoreApplication::translate("ChipEngine", "Write stopped"));
+            return ChipResult::failure(
+                ChipStatus::Interrupted,
+                QCoreApplication::translate("ChipEngine", "stopped before anything was "
+                                                          "written; the chip is unchanged"));
+        }
+        line(QCoreApplication::translate("ChipEngine", "Erasing the whole %1").arg(g.name));
+        if (m_unstoppable)
+            m_unstoppable(true);
+        const ChipResult r =
+            eraseUnit(g, opChipErase, 0, maxChipErasePer8MiB * std::max(1.0, g.size / 8388608.0));
+        if (m_unstoppable)
+            m_unstoppable(false);
+        if (!r.ok())
+            return r;
+        m_stats.sectorsErased = plan.sectorsErased(g);
+    }
+    // A 64 KiB unit goes in a few batches, so the bar moves on within it.
+    constexpr int pagesPerBatchMost = 64;
+    int pagesPerBatch = 1;
     const spi::WriteUnit *last = nullptr; // the last unit written
     for (const spi::WriteUnit &u : plan.units) {
         // The only place a stop is taken: a unit once begun is written to its end, so no
         // sector is left erased or half programmed.
         if (cancelled()) {
             line(QCoreApplication::translate("ChipEngine", "Write stopped"));
+            if (!last && plan.chipErase)
+                return ChipResult::failure(
+                    ChipStatus::Interrupted,
+                    QCoreApplication::translate("ChipEngine",
+                                                "stopped after the chip erase (it cannot be "
+                                                "stopped once begun): the chip is blank, nothing "
+                                                "of the image is written yet"));
             if (!last)
                 return ChipResult::failure(
                     ChipStatus::Interrupted,
                     QCoreApplication::translate("ChipEngine", "stopped before anything was "
                                                               "written; the chip is unchanged"));
+            if (plan.chipErase)
+                return ChipResult::failure(
+                    ChipStatus::Interrupted,
+                    QCoreApplication::translate("ChipEngine",
+                                                "stopped after writing the sector at %1: the chip "
+                                                "holds the new image up to %2 and is blank from "
+                                                "the sector at %3 on; %4")
+                        .arg(hex(last->address + last->size - sector),
+                             hex(last->address + last->size - 1), hex(u.address), counts()));
             return ChipResult::failure(
                 ChipStatus::Interrupted,
                 QCoreApplication::translate(
@@ -1055,17 +1173,23 @@ ChipResult SpiSession::executePlan(const spi::Geometry &g, const spi::WritePlan 
                                     "ChipEngine", "erased, partly erased or still unchanged"));
             m_stats.sectorsErased += int(u.size / sector);
         }
-        for (const uint32_t at : u.pages) {
-            const ChipResult r = programPage(g, at, plan.wanted.mid(int(at - first), page));
+        for (int i = 0; i < u.pages.size();) {
+            const QVector<uint32_t> pages = u.pages.mid(i, pagesPerBatch);
+            i += pages.size();
+            bool slow = false;
+            const ChipResult r = programPages(g, plan, pages, &slow);
+            // The first page goes alone: a chip slower than its typical program time then
+            // gets its pages one at a time, and nothing is sent to it while it is busy.
+            pagesPerBatch = slow ? 1 : pagesPerBatchMost;
             if (!r.ok())
                 return failedIn(
                     u.address, r,
-                    u.eraseOpcode != 0
+                    u.eraseOpcode != 0 || plan.chipErase
                         ? QCoreApplication::translate("ChipEngine", "erased and partly programmed")
                         : QCoreApplication::translate("ChipEngine", "partly programmed"));
-            ++m_stats.pagesProgrammed;
+            m_stats.pagesProgrammed += pages.size();
             if (m_events.progress)
-                m_events.progress(span + (at - first) + uint32_t(page), 2 * span);
+                m_events.progress(span + (pages.last() - first) + uint32_t(page), 2 * span);
         }
         last = &u;
     }

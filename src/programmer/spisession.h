@@ -144,6 +144,8 @@ private:
                            bool stopAtEnd = false);
     ChipResult eraseUnit(const spi::Geometry &g, uint8_t opcode, uint32_t at, double maxSeconds);
     ChipResult programPage(const spi::Geometry &g, uint32_t at, const QByteArray &data);
+    ChipResult programPages(const spi::Geometry &g, const spi::WritePlan &plan,
+                            const QVector<uint32_t> &pages, bool *slow);
     ChipResult guardWrite(const spi::Geometry &g);
     ChipResult writeSectors(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
     ChipResult executePlan(const spi::Geometry &g, const spi::WritePlan &plan);
@@ -171,6 +173,9 @@ private:
     // The last failed batch failed because the adapter is gone.
     bool m_adapterGone = false;
     bool m_transferFailed = false;
+    // OUT packets per transfer: long ones unless the adapter refused the first.
+    int m_packetsPerTransfer = 64;
+    bool m_longTransfersProbed = false;
     Clock m_clock;
     std::function<void(bool)> m_unstoppable;
     bool m_fourByte = false;

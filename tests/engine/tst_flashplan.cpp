@@ -116,13 +116,36 @@ void TestFlashPlan::plan_data()
         << "@001000 E20/4:16 @002000 E20/4:15" << 2 << "001000+2000";
 
     QTest::newRow("whole 64 KiB block") << chipSize << chip << 0x10000u << pattern(0x10000, 1)
-                                        << "@010000 E20/4:16x16" << 16 << "010000+10000";
+                                        << "@010000 Ed8/64:256" << 16 << "010000+10000";
 
-    QTest::newRow("32 KiB block and a sector") << chipSize << chip << 0x8000u << pattern(0x9000, 2)
-                                               << "@008000 E20/4:16x9" << 9 << "008000+9000";
+    QTest::newRow("32 KiB block and a sector")
+        << chipSize << chip << 0x8000u << pattern(0x9000, 2)
+        << "@008000 E52/32:128 @010000 E20/4:16" << 9 << "008000+9000";
+
+    // A block with a sector that only clears bits is not erased whole: that sector is
+    // programmed over, the rest erased by the largest units that fit.
+    QByteArray mixed = pattern(0x10000, 4);
+    mixed.replace(0x3000, 0x1000, QByteArray(0x1000, char(fill & 0x0F)));
+    QTest::newRow("block with a sector only programmed")
+        << chipSize << chip << 0x10000u << mixed
+        << "@010000 E20/4:16x3 @013000 P/4:16 @014000 E20/4:16x4 @018000 E52/32:128" << 15
+        << "010000+10000";
+
+    QTest::newRow("range not on a block border")
+        << chipSize << chip << 0x11000u << pattern(0x10000, 5)
+        << "@011000 E20/4:16x7 @018000 E52/32:128 @020000 E20/4:16" << 16 << "011000+10000";
+
+    // One sector keeps its bytes: no chip erase, which would take them too.
+    QByteArray allButOne = pattern(int(chipSize), 6);
+    allButOne.replace(0x25000, 0x1000, chip.mid(0x25000, 0x1000));
+    QTest::newRow("every block but one sector changed")
+        << chipSize << chip << 0u << allButOne
+        << "@000000 Ed8/64:256x2 @020000 E20/4:16x5 @026000 E20/4:16x2 @028000 E52/32:128 "
+           "@030000 Ed8/64:256"
+        << 63 << "000000+25000 026000+1a000";
 
     QTest::newRow("every block changed") << chipSize << chip << 0u << pattern(int(chipSize), 3)
-                                         << "@000000 E20/4:16x64" << 64 << "000000+40000";
+                                         << "C7 @000000 P/4:16x64" << 64 << "000000+40000";
 }
 
 void TestFlashPlan::plan()
