@@ -304,6 +304,87 @@ private slots:
         QCOMPARE(adapter.protocolFaults(), QStringList());
     }
 
+    // Reads go in long OUT transfers, since the adapter takes its time over each one; an
+    // adapter that stalls the first long one gets a frame's packets at a time from then on,
+    // and the data come through the same.
+    void longTransfersFallBackOnStall_data()
+    {
+        QTest::addColumn<int>("maxOutPackets");
+        QTest::newRow("adapter takes long transfers") << 0;
+        QTest::newRow("adapter takes a frame's packets") << spi::maxPacketsPerTransfer;
+    }
+    void longTransfersFallBackOnStall()
+    {
+        QFETCH(int, maxOutPackets);
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        const QByteArray old = TestSupport::randomBytes(0x30000, 22);
+        adapter.flash()->setBytes(old);
+        AdapterFaults faults;
+        faults.maxOutPackets = maxOutPackets;
+        adapter.setFaults(faults);
+        const QByteArray image = TestSupport::randomBytes(0x11000, 23);
+        SpiSession session;
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        const ChipResult w = session.write(g, 0x10000, image);
+        QVERIFY2(w.ok(), qPrintable(w.message));
+        QByteArray back;
+        QVERIFY(session.read(g, 0, 0x30000, &back).ok());
+        session.close();
+        QByteArray expected = old;
+        expected.replace(0x10000, image.size(), image);
+        QVERIFY(back == expected);
+        QVERIFY(adapter.flash()->bytes().left(0x30000) == expected);
+        int stalls = 0, longest = 0, longAfterStall = 0;
+        for (const TrafficEntry &t : adapter.traffic()) {
+            if (t.kind != TrafficEntry::BulkOut)
+                continue;
+            const int packets = (t.data.size() + spi::packetSize - 1) / spi::packetSize;
+            if (t.status != 0)
+                ++stalls;
+            else if (stalls > 0 && packets > spi::maxPacketsPerTransfer)
+                ++longAfterStall;
+            if (t.status == 0)
+                longest = std::max(longest, packets);
+        }
+        QCOMPARE(longAfterStall, 0);
+        if (maxOutPackets > 0) {
+            QCOMPARE(stalls, 1);
+            QCOMPARE(longest, spi::maxPacketsPerTransfer);
+        } else {
+            QCOMPARE(stalls, 0);
+            // 1 ms a transfer on 41 packets' SPI time is the 15 % a read at the clock allows.
+            QVERIFY2(longest >= 41, qPrintable(QString::number(longest)));
+        }
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+    }
+
+    // A page program, its write enable and its first status read share one OUT transfer: a
+    // write of n pages to an erased chip costs about n transfers, not three or four times n.
+    void pageProgramsShareTransfers()
+    {
+        VirtualAdapter adapter(QStringLiteral("sfdp-2m"));
+        SpiSession session;
+        session.setVerifyAfterWrite(false);
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g, false, &adapter).ok());
+        QVERIFY(session.erase(g, 0, g.size).ok()); // known blank: the write reads nothing first
+        constexpr int pages = 128;
+        const QByteArray image = TestSupport::randomBytes(pages * 256, 24);
+        adapter.clearTraffic();
+        const ChipResult w = session.write(g, 0, image);
+        QVERIFY2(w.ok(), qPrintable(w.message));
+        int outs = 0;
+        for (const TrafficEntry &t : adapter.traffic())
+            outs += t.kind == TrafficEntry::BulkOut;
+        session.close();
+        QCOMPARE(session.lastWriteStats().pagesProgrammed, pages);
+        // The rest: status and protection reads, and the first page that goes alone.
+        QVERIFY2(outs <= pages + pages / 8, qPrintable(QString::number(outs)));
+        QVERIFY(adapter.flash()->bytes().left(image.size()) == image);
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+    }
+
     // A clip that touches badly reads differently each time: the second read catches it and
     // nothing of the first is handed out; one read alone takes what it got.
     void readTwiceCatchesBadContact_data()
