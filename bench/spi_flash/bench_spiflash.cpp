@@ -106,6 +106,18 @@ int main(int argc, char **argv)
           3 * floor, 100);
     std::printf("  sectors erased %d, pages programmed %d\n",
                 session.lastWriteStats().sectorsErased, session.lastWriteStats().pagesProgrammed);
+    // The same image again on a chip erased first: the write then reads nothing before it.
+    const QByteArray other = randomImage(int(size), 29);
+    const Figures erase = measure(adapter, [&] {
+        session.setVerifyAfterWrite(false);
+        const bool ok = session.erase(g, 0, size).ok();
+        session.setVerifyAfterWrite(true);
+        return ok;
+    });
+    const Figures write = measure(adapter, [&] { return session.write(g, 0, other).ok(); });
+    print("chip erase, then new-image write",
+          {erase.simulated + write.simulated, erase.wall + write.wall, erase.ok && write.ok},
+          2 * floor, 100);
     session.close();
     const QStringList faults = adapter.protocolFaults();
     for (const QString &f : faults)

@@ -30,7 +30,7 @@ constexpr uint32_t readBlock = 64 * 1024; // bytes per read command: the cancel 
 constexpr int sfdpBytes = 512;
 // Packets per OUT transfer: the adapter takes its time over each transfer, so long ones pay it
 // seldom; a read at the SPI clock needs more than 40.
-constexpr int longTransferPackets = 64;
+constexpr int longTransferPackets = 128;
 // Packets kept in flight: enough to keep the adapter busy across many transfers.
 constexpr int packetsInFlight = 1024;
 // The adapter's SPI clock, and the lowest clock any common maker allows 0x03 (no dummy byte).

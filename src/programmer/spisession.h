@@ -174,7 +174,7 @@ private:
     bool m_adapterGone = false;
     bool m_transferFailed = false;
     // OUT packets per transfer: long ones unless the adapter refused the first.
-    int m_packetsPerTransfer = 64;
+    int m_packetsPerTransfer = 128;
     bool m_longTransfersProbed = false;
     Clock m_clock;
     std::function<void(bool)> m_unstoppable;
