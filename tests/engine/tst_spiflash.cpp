@@ -790,6 +790,49 @@ private slots:
         checkClean(adapter);
     }
 
+    // A write that changes every sector of the chip erases it whole, and that erase runs to its
+    // end once sent, as the notice says: a stop asked meanwhile is taken after it, before the
+    // first page, and says the chip is blank.
+    void chipEraseInAWrite_data()
+    {
+        QTest::addColumn<bool>("stopInErase");
+        QTest::newRow("runs to its end") << false;
+        QTest::newRow("stop while it runs") << true;
+    }
+    void chipEraseInAWrite()
+    {
+        QFETCH(bool, stopInErase);
+        VirtualAdapter adapter(QStringLiteral("sfdp-2m"));
+        adapter.flash()->setBytes(TestSupport::randomBytes(0x10000, 25));
+        Recorder rec;
+        SpiSession session(rec.events());
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g, false, &adapter).ok());
+        g.size = 0x10000; // the first 64 KiB stand for the chip: a short read
+        QVector<bool> notices;
+        session.setUnstoppableNotice([&](bool running) {
+            notices << running;
+            rec.stop = stopInErase;
+        });
+        const QByteArray image = TestSupport::randomBytes(0x10000, 26);
+        const ChipResult r = session.write(g, 0, image);
+        session.close();
+        QVERIFY(sentOpcode(adapter.traffic(), 0xC7));
+        QCOMPARE(notices, (QVector<bool>{true, false}));
+        if (stopInErase) {
+            QCOMPARE(r.status, ChipStatus::Interrupted);
+            QVERIFY2(r.message.contains(QLatin1String("stopped after the chip erase")),
+                     qPrintable(r.message));
+            QCOMPARE(adapter.flash()->bytes().left(0x10000), QByteArray(0x10000, char(0xFF)));
+        } else {
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            QCOMPARE(session.lastWriteStats().sectorsErased, 16);
+            QCOMPARE(session.lastWriteStats().pagesProgrammed, 256);
+            QVERIFY(adapter.flash()->bytes().left(0x10000) == image);
+        }
+        checkClean(adapter);
+    }
+
     // Stops and unplugs at points spread over a write of three sectors, its read before and its
     // verify after: each sector then holds its old or its new bytes, but for the one a failure
     // names, and the message says what the chip holds.
