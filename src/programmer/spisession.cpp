@@ -31,8 +31,9 @@ constexpr int sfdpBytes = 512;
 // Packets per OUT transfer: the adapter takes its time over each transfer, so long ones pay it
 // seldom; a read at the SPI clock needs more than 40.
 constexpr int longTransferPackets = 128;
-// Packets kept in flight: enough to keep the adapter busy across many transfers.
-constexpr int packetsInFlight = 1024;
+// Packets kept in flight: enough to keep the adapter busy across several transfers, few enough
+// that the last of them comes back well within its time-out on a slow host.
+constexpr int packetsInFlight = 512;
 // The adapter's SPI clock, and the lowest clock any common maker allows 0x03 (no dummy byte).
 constexpr double spiClockHz = 1.5e6;
 constexpr double plainReadMaxHz = 25e6;
