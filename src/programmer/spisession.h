@@ -15,9 +15,10 @@
 // Several transfers stay in flight while data moves, so a read runs at the SPI clock rather
 // than at a USB frame per packet. Program and erase poll the busy bit, bounded by the
 // datasheet maximum with a margin, measured on a monotonic clock: a chip still busy then fails
-// the operation. events.cancelled is asked between read blocks and erase units, and a write
-// asks it only before a sector, so a stop never leaves a sector half rewritten; a chip erase,
-// once sent, cannot be stopped. Results carry the same statuses (exit codes) as the EEPROM
+// the operation. A write is planned first (flashplan.h), then executed. events.cancelled is
+// asked between read blocks and erase units, and a write asks it only between the units its
+// plan writes whole (a sector or a 32/64 KiB block), so a stop never leaves a sector half
+// rewritten; a chip erase, once sent, cannot be stopped. Results carry the same statuses (exit codes) as the EEPROM
 // operations.
 
 #include "programmer/ch341connection.h"
