@@ -18,8 +18,8 @@
 // the operation. A write is planned first (flashplan.h), then executed. events.cancelled is
 // asked between read blocks and erase units, and a write asks it only between the units its
 // plan writes whole (a sector or a 32/64 KiB block), so a stop never leaves a sector half
-// rewritten; a chip erase, once sent, cannot be stopped. Results carry the same statuses (exit codes) as the EEPROM
-// operations.
+// rewritten; a chip erase, once sent, cannot be stopped. Results carry the same statuses (exit
+// codes) as the EEPROM operations.
 
 #include "programmer/ch341connection.h"
 #include "programmer/chipresult.h"
