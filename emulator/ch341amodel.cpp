@@ -287,6 +287,11 @@ QVector<QByteArray> Ch341aModel::receive(const QByteArray &transfer, bool queued
         for (int r = 0; r < reply.size(); r += packetSize)
             replies << reply.mid(r, packetSize);
     }
+    if (m_spiTraffic) {
+        // The adapter takes its time over every OUT transfer it is handed, queued or not.
+        m_seconds += m_transferCost;
+        m_transferSeconds += m_transferCost;
+    }
     chargeTransfer();
     return replies;
 }

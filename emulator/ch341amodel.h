@@ -45,9 +45,12 @@
 // most 15 packets each way. So an OUT transfer that arrives while the host has not yet taken
 // every earlier completion (queued) goes on with the clock where it is, while one sent after
 // the host took every reply starts at the next frame boundary; within a frame, the 16th packet
-// waits for the next one. A program that keeps transfers in flight thus pays the SPI clock, one
-// that waits for each reply pays a frame per round trip. IN and control transfers after SPI
-// traffic add nothing: their frame is the one the next OUT waits for.
+// waits for the next one. On top of that every OUT transfer of SPI traffic costs transferCost()
+// (1 ms) once its packets are through, queued or not: the adapter's own time per transfer. A
+// program that keeps long transfers in flight thus pays the SPI clock and a share of that
+// millisecond, one that waits for each reply pays a frame and the millisecond per round trip.
+// IN and control transfers after SPI traffic add nothing: their frame is the one the next OUT
+// waits for.
 //
 // A 93Cxx Microwire EEPROM can sit in the 25xx socket through the 93xx adapter instead: the UIO
 // stream then drives its pins, D0 to CS (active high), D3 to SK, D5 to DI, and a UIO read shows

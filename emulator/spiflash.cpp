@@ -409,6 +409,8 @@ void SpiFlash::finish(double now)
         m_stuckBusy = m_stuckBusy || m_hangOnWrite;
         if (protectedArray())
             break;
+        if (m_dropProgramIn > 0 && --m_dropProgramIn == 0)
+            break;
         const uint32_t a = address();
         const uint32_t base = a / pageSize * pageSize;
         // More than a page: only the last page's worth stays in the buffer.

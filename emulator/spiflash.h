@@ -90,6 +90,9 @@ public:
     void setStuckBusy(bool stuck) { m_stuckBusy = stuck; }
     // The next program or erase never ends: the chip stays busy from then on.
     void setHangOnNextWrite(bool hang) { m_hangOnWrite = hang; }
+    // The nth page program from now (1: the next; 0: none) is taken and keeps the chip busy as
+    // usual but changes no byte: cells that would not program, which only a read back shows.
+    void setDropPageProgram(int nth) { m_dropProgramIn = nth; }
     // A clip that touches badly: every Nth read command (0: none) returns a few bytes with one
     // bit flipped, a bit that moves on with each such command, so two reads of the same range
     // disagree.
@@ -138,8 +141,9 @@ private:
     bool m_stuckBusy = false;
     bool m_hangOnWrite = false;
     int m_flakyEvery = 0;
-    int m_reads = 0;        // read commands begun, for the flaky contact
-    uint8_t m_flipMask = 0; // what this read command flips, 0: nothing
+    int m_dropProgramIn = 0; // page programs until the one dropped, 0: none
+    int m_reads = 0;         // read commands begun, for the flaky contact
+    uint8_t m_flipMask = 0;  // what this read command flips, 0: nothing
     double m_busyUntil = 0;
     int m_pagesProgrammed = 0;
     int m_erases = 0;

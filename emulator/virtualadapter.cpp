@@ -335,6 +335,8 @@ struct VirtualAdapter::Handler
                 g_object_unref(d);
                 break;
             }
+            case USBDEVFS_CLEAR_HALT:
+                break; // nothing stays halted here: a stall fails its own transfer only
             case USBDEVFS_GETDRIVER: {
                 UMockdevIoctlData *d = resolve(arg, 0, sizeof(usbdevfs_getdriver));
                 if (!d) {
@@ -528,6 +530,12 @@ struct VirtualAdapter::Handler
         } else if (urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == epOut) {
             const QByteArray data(reinterpret_cast<const char *>(buf), len);
             if (faults.speedCommandFails && Ch341aModel::setsSpeed(data)) {
+                log(TrafficEntry::BulkOut, epOut, data, -EPIPE);
+                finish(u, -EPIPE, 0);
+                return;
+            }
+            if (faults.maxOutPackets > 0 &&
+                (len + packetSize - 1) / packetSize > faults.maxOutPackets) {
                 log(TrafficEntry::BulkOut, epOut, data, -EPIPE);
                 finish(u, -EPIPE, 0);
                 return;

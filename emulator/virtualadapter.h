@@ -47,6 +47,8 @@ struct AdapterFaults
     bool openRefused = false;         // the device node cannot be opened
     int unplugAfterTransfers = -1;    // the adapter vanishes when URB number N+1 is submitted
     int inTimeoutAfterTransfers = -1; // from URB number N+1 on, IN transfers never complete
+    int maxOutPackets = 0;            // longer OUT transfers stall, as on an adapter that takes
+                                      // no more than a frame's packets at once (0: any length)
     // URBs (control and bulk, OUT and IN) are counted from the last plug() or setFaults().
 };
 

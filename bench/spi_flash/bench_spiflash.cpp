@@ -1,7 +1,10 @@
-// Prints, for a 4 MiB W25Q32 in the virtual adapter, the simulated and wall time of: a whole
-// read, a chip erase followed by a write of a full image (with its verify), and the rewrite
-// of an image that differs in one 4 KiB sector (read, erase, program, verify). The simulated
-// clock charges the SPI bytes at 1.5 MHz and the USB frames as the adapter model documents.
+// Prints, for a 4 MiB W25Q32 in the virtual adapter, the simulated time of the flash jobs next
+// to their floor (every byte the job must move once at the SPI clock) and the ratio of the two:
+// a whole read, a write of the image the chip holds already, a write where one 4 KiB sector
+// differs, and a write of a wholly new image over old contents (read, erase, program, verify).
+// The simulated clock charges the SPI bytes at 1.5 MHz, the chip's busy times, and USB as the
+// adapter model documents (a frame per round trip, 1 ms per OUT transfer). Wall time is shown
+// for what it is worth: it is the emulator's, not the program's.
 #include "programmer/spisession.h"
 #include "virtualadapter.h"
 
@@ -34,8 +37,20 @@ Figures measure(VirtualAdapter &adapter, const std::function<bool()> &action)
 
 void print(const char *what, const Figures &f, double floor, double goal)
 {
-    std::printf("%-44s %8.1f s %8.1f s %8.1f s %8.1f s  %s\n", what, f.simulated, floor, goal,
-                f.wall, f.ok ? "" : "FAILED");
+    char goalText[16] = "-";
+    if (goal > 0)
+        std::snprintf(goalText, sizeof goalText, "%.1f s", goal);
+    std::printf("%-40s %8.1f s %8.1f s %6.2f %10s %8.1f s  %s\n", what, f.simulated, floor,
+                f.simulated / floor, goalText, f.wall, f.ok ? "" : "FAILED");
+    std::fflush(stdout);
+}
+
+QByteArray randomImage(int size, quint32 seed)
+{
+    QByteArray image(size, Qt::Uninitialized);
+    QRandomGenerator rng(seed);
+    rng.fillRange(reinterpret_cast<quint32 *>(image.data()), image.size() / 4);
+    return image;
 }
 
 } // namespace
@@ -49,45 +64,60 @@ int main(int argc, char **argv)
     }
     VirtualAdapter adapter(QStringLiteral("w25q32"));
     const uint32_t size = adapter.flash()->size();
-    QByteArray image(int(size), Qt::Uninitialized);
-    QRandomGenerator rng(19);
-    rng.fillRange(reinterpret_cast<quint32 *>(image.data()), image.size() / 4);
+    const QByteArray old = randomImage(int(size), 19);
+    adapter.flash()->setBytes(old);
 
     SpiSession session;
+    session.setSingleRead(true); // one pass: the floor counts each byte once
     spi::Geometry g;
     if (!session.open().ok() || !session.prepareChip(nullptr, &g).ok()) {
         std::fprintf(stderr, "no chip\n");
         return 1;
     }
     const double floor = size * 8 / spiHz;
-    std::printf("W25Q32, 4 MiB, SPI clock %.1f MHz; floor = every byte once at that clock\n",
-                spiHz / 1e6);
-    std::printf("%-44s %10s %10s %10s %10s\n", "operation", "simulated", "floor", "goal", "wall");
+    std::printf("W25Q32, 4 MiB, SPI clock %.1f MHz; floor = every byte of each pass once at that "
+                "clock (%.1f s a pass)\n",
+                spiHz / 1e6, floor);
+    std::printf("%-40s %10s %10s %6s %10s %10s\n", "job", "simulated", "floor", "ratio", "goal",
+                "wall");
 
     QByteArray back;
-    print("read 4 MiB", measure(adapter, [&] { return session.read(g, 0, size, &back).ok(); }),
+    print("read 4 MiB",
+          measure(adapter, [&] { return session.read(g, 0, size, &back).ok() && back == old; }),
           floor, 1.15 * floor);
 
+    print("identical write (reads, finds nothing)",
+          measure(adapter, [&] { return session.write(g, 0, old).ok(); }), floor, 0);
+
+    QByteArray changed = old;
+    for (int i = 0x123000; i < 0x124000; ++i)
+        changed[i] = char(~uint8_t(changed.at(i)));
+    print("one-sector write (read, erase, program, verify)",
+          measure(adapter, [&] { return session.write(g, 0, changed).ok(); }),
+          floor + 4096 * 2 * 8 / spiHz, 30);
+    std::printf("  sectors erased %d, pages programmed %d\n",
+                session.lastWriteStats().sectorsErased, session.lastWriteStats().pagesProgrammed);
+
+    const QByteArray image = randomImage(int(size), 23);
+    print("new-image write (read, erase, program, verify)",
+          measure(
+              adapter,
+              [&] { return session.write(g, 0, image).ok() && adapter.flash()->bytes() == image; }),
+          3 * floor, 100);
+    std::printf("  sectors erased %d, pages programmed %d\n",
+                session.lastWriteStats().sectorsErased, session.lastWriteStats().pagesProgrammed);
+    // The same image again on a chip erased first: the write then reads nothing before it.
+    const QByteArray other = randomImage(int(size), 29);
     const Figures erase = measure(adapter, [&] {
         session.setVerifyAfterWrite(false);
         const bool ok = session.erase(g, 0, size).ok();
         session.setVerifyAfterWrite(true);
         return ok;
     });
-    print("chip erase", erase, 0, 0);
-    const Figures write = measure(adapter, [&] { return session.write(g, 0, image).ok(); });
-    print("write 4 MiB (reads, programs, verifies)", write, 3 * floor, 0);
-    print("erase + write + verify",
+    const Figures write = measure(adapter, [&] { return session.write(g, 0, other).ok(); });
+    print("chip erase, then new-image write",
           {erase.simulated + write.simulated, erase.wall + write.wall, erase.ok && write.ok},
           2 * floor, 100);
-
-    QByteArray changed = image;
-    for (int i = 0x123000; i < 0x124000; ++i)
-        changed[i] = char(~uint8_t(changed.at(i)));
-    print("rewrite, one 4 KiB sector differs",
-          measure(adapter, [&] { return session.write(g, 0, changed).ok(); }), floor, 30);
-    std::printf("sectors erased %d, pages programmed %d in the rewrite\n",
-                session.lastWriteStats().sectorsErased, session.lastWriteStats().pagesProgrammed);
     session.close();
     const QStringList faults = adapter.protocolFaults();
     for (const QString &f : faults)

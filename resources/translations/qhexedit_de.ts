@@ -1301,6 +1301,14 @@ Als %1 schreiben?</translation>
         <translation>nach dem Schreiben des Sektors bei %1 angehalten: der Chip enthält das neue Abbild bis %2 und seine alten Bytes ab dem Sektor bei %3; %4</translation>
     </message>
     <message>
+        <source>stopped after the chip erase (it cannot be stopped once begun): the chip is blank, nothing of the image is written yet</source>
+        <translation>nach dem Löschen des ganzen Chips angehalten (es lässt sich nicht unterbrechen, sobald es begonnen hat): der Chip ist leer, vom Abbild ist noch nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>stopped after writing the sector at %1: the chip holds the new image up to %2 and is blank from the sector at %3 on; %4</source>
+        <translation>nach dem Schreiben des Sektors bei %1 angehalten: der Chip enthält das neue Abbild bis %2 und ist ab dem Sektor bei %3 leer; %4</translation>
+    </message>
+    <message>
         <source>erased, partly erased or still unchanged</source>
         <translation>gelöscht, teilweise gelöscht oder noch unverändert</translation>
     </message>

@@ -1,6 +1,7 @@
 #include "programmer/spisession.h"
 
-#include "programmer/ch341a.h"
+#include "programmer/flashplan.h"
+#include "programmer/spibatch.h"
 #include "programmer/spistream.h"
 
 #include <QCoreApplication>
@@ -18,20 +19,28 @@
 
 namespace {
 
-constexpr uint8_t opWriteStatus = 0x01, opProgram = 0x02, opRead = 0x03, opStatus1 = 0x05,
-                  opWriteEnable = 0x06, opChipErase = 0xC7, opErase64k = 0xD8, opErase32k = 0x52,
-                  opSfdp = 0x5A, opJedecId = 0x9F, opRelease = 0xAB, opEnter4 = 0xB7,
-                  opExit4 = 0xE9, opGlobalUnlock = 0x98, opReadBlockProtection = 0x72,
-                  opWriteBlockProtection = 0x42;
+constexpr uint8_t opWriteStatus = 0x01, opProgram = 0x02, opRead = 0x03, opFastRead = 0x0B,
+                  opStatus1 = 0x05, opWriteEnable = 0x06, opChipErase = 0xC7, opErase64k = 0xD8,
+                  opErase32k = 0x52, opSfdp = 0x5A, opJedecId = 0x9F, opRelease = 0xAB,
+                  opEnter4 = 0xB7, opExit4 = 0xE9, opGlobalUnlock = 0x98,
+                  opReadBlockProtection = 0x72, opWriteBlockProtection = 0x42;
 constexpr uint8_t busyBit = 0x01;
 constexpr uint32_t block64k = 64 * 1024;
 constexpr uint32_t readBlock = 64 * 1024; // bytes per read command: the cancel granularity
 constexpr int sfdpBytes = 512;
-// Transfers kept in flight: enough to cover a frame's 15 packets many times over.
-constexpr int transfersInFlight = 32;
-constexpr unsigned int urbTimeoutMs = 2000;
-// How long a batch may take to come back in all, far beyond the time-out of its transfers.
-constexpr qint64 drainBoundMs = 4 * urbTimeoutMs;
+// Packets per OUT transfer: the adapter takes its time over each transfer, so long ones pay it
+// seldom; a read at the SPI clock needs more than 40.
+constexpr int longTransferPackets = 128;
+// Packets kept in flight: enough to keep the adapter busy across several transfers, few enough
+// that the last of them comes back well within its time-out on a slow host.
+constexpr int packetsInFlight = 512;
+// The adapter's SPI clock, and the lowest clock any common maker allows 0x03 (no dummy byte).
+constexpr double spiClockHz = 1.5e6;
+constexpr double plainReadMaxHz = 25e6;
+// A page's typical program time: the adapter waits it before the first status read.
+constexpr int typicalPageProgramUs = 700;
+// Bytes that fill an SPI packet: a command sent in whole packets keeps its transfer going.
+constexpr int packetBytes = spi::bytesPerSpiPacket;
 // Datasheet maxima (the slowest of the common makers), and the margin on top.
 constexpr double maxPageProgram = 0.003;
 constexpr double max4kErase = 0.4;
@@ -75,31 +84,6 @@ bool looksLikeContact(const QVector<QPair<uint32_t, uint8_t>> &diffs)
     return true;
 }
 
-struct Pending
-{
-    int outstanding = 0;
-    int failedStatus = LIBUSB_TRANSFER_COMPLETED;
-};
-
-struct Urb
-{
-    libusb_transfer *t = nullptr;
-    // Shared, so a transfer that never comes back keeps what its completion writes to.
-    std::shared_ptr<Pending> pending;
-    QByteArray buffer;
-    bool done = false;
-};
-
-void LIBUSB_CALL onDone(libusb_transfer *t)
-{
-    auto *urb = static_cast<Urb *>(t->user_data);
-    urb->done = true;
-    if (t->status != LIBUSB_TRANSFER_COMPLETED &&
-        urb->pending->failedStatus == LIBUSB_TRANSFER_COMPLETED)
-        urb->pending->failedStatus = t->status;
-    --urb->pending->outstanding;
-}
-
 qint64 steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -137,15 +121,6 @@ QString pagesProgrammedText(int n)
 {
     return n == 1 ? QCoreApplication::translate("ChipEngine", "1 page programmed")
                   : QCoreApplication::translate("ChipEngine", "%1 pages programmed").arg(n);
-}
-
-bool allFF(const QByteArray &a, int from, int n)
-{
-    for (int i = from; i < from + n; ++i) {
-        if (a.at(i) != erased)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -191,6 +166,8 @@ ChipResult SpiSession::open()
     m_knownBlank = false;
     m_restorePending = false;
     m_adapterGone = false;
+    m_packetsPerTransfer = longTransferPackets;
+    m_longTransfersProbed = false;
     m_open = true; // a failed set-up may still hold a handle: close() ends it
     return m_connection.connect(m_device, m_events.line);
 }
@@ -219,83 +196,34 @@ ChipResult SpiSession::run(const spi::Batch &batch, QVector<QByteArray> *in)
     if (!m_connection.isOpen())
         return ChipResult::failure(ChipStatus::IoFailure,
                                    QCoreApplication::translate("ChipEngine", "not connected"));
-    const QVector<spi::Batch::Transfer> transfers = batch.transfers();
-    in->clear();
     m_adapterGone = false;
     m_transferFailed = false;
-    for (int first = 0; first < transfers.size(); first += transfersInFlight) {
-        const int last = std::min(transfers.size(), first + transfersInFlight);
-        const auto pending = std::make_shared<Pending>();
-        std::vector<std::unique_ptr<Urb>> urbs;
-        bool submitFailed = false;
-        int submitError = 0;
-        auto submit = [&](unsigned char endpoint, const QByteArray &data, int length) {
-            auto urb = std::make_unique<Urb>();
-            urb->pending = pending;
-            urb->buffer = data.isEmpty() ? QByteArray(length, char(0)) : data;
-            urb->t = libusb_alloc_transfer(0);
-            libusb_fill_bulk_transfer(urb->t, m_connection.handle(), endpoint,
-                                      reinterpret_cast<unsigned char *>(urb->buffer.data()),
-                                      urb->buffer.size(), onDone, urb.get(), urbTimeoutMs);
-            submitError = libusb_submit_transfer(urb->t);
-            if (submitError == 0) {
-                ++pending->outstanding;
-            } else {
-                submitFailed = true;
-                urb->done = true; // never in libusb's hands: free to go
-            }
-            urbs.push_back(std::move(urb));
-        };
-        for (int k = first; k < last && !submitFailed; ++k) {
-            for (int n = 0; n < transfers[k].inLengths.size() && !submitFailed; ++n)
-                submit(ch341::bulkInEndpoint, QByteArray(), spi::packetSize);
-            if (!submitFailed)
-                submit(ch341::bulkOutEndpoint, transfers[k].out, 0);
-        }
-        bool cancelling = false;
-        const auto cancelRest = [&] {
-            cancelling = true;
-            for (auto &u : urbs) {
-                if (!u->done)
-                    libusb_cancel_transfer(u->t);
-            }
-        };
-        if (submitFailed)
-            cancelRest();
-        // One failed transfer dooms the batch: the others are cancelled rather than waited
-        // out one time-out each. Every transfer must come back before its buffer goes.
-        QElapsedTimer drained;
-        drained.start();
-        while (pending->outstanding > 0 && drained.elapsed() < drainBoundMs) {
-            timeval tv = {0, 100000};
-            const int rc = m_connection.handleEvents(&tv);
-            if (rc < 0 && rc != LIBUSB_ERROR_INTERRUPTED)
-                break;
-            if (!cancelling && pending->failedStatus != LIBUSB_TRANSFER_COMPLETED)
-                cancelRest();
-        }
-        const bool failed = submitFailed || pending->outstanding > 0 ||
-                            pending->failedStatus != LIBUSB_TRANSFER_COMPLETED;
-        for (auto &u : urbs) {
-            if (!failed && u->t->endpoint == ch341::bulkInEndpoint)
-                in->append(u->buffer.left(u->t->actual_length));
-            if (u->done)
-                libusb_free_transfer(u->t);
-            else
-                u.release(); // still owned by libusb: leaked rather than freed under it
-        }
-        if (failed) {
-            m_transferFailed = true;
-            m_adapterGone = submitError == LIBUSB_ERROR_NO_DEVICE ||
-                            pending->failedStatus == LIBUSB_TRANSFER_NO_DEVICE;
-            line(QCoreApplication::translate("ChipEngine", "USB transfer failed"));
-            return ChipResult::failure(
-                ChipStatus::IoFailure,
-                QCoreApplication::translate("ChipEngine", "a USB transfer to the adapter failed; "
-                                                          "check the cable and try again"));
-        }
+    const QVector<spi::Batch::Transfer> transfers = batch.transfers(m_packetsPerTransfer);
+    // The first long transfer goes out alone: an adapter that refuses it has then been sent
+    // nothing after it, and the batch goes again in transfers of a frame's packets.
+    bool probe = false;
+    if (!m_longTransfersProbed) {
+        for (const spi::Batch::Transfer &t : transfers)
+            probe = probe || t.out.size() > spi::maxPacketsPerTransfer * spi::packetSize;
     }
-    return ChipResult::success();
+    spi::BatchOutcome outcome =
+        spi::runTransfers(m_connection, transfers, packetsInFlight, probe, in);
+    if (probe && (outcome.ok || outcome.stalled))
+        m_longTransfersProbed = true;
+    if (probe && outcome.stalled) {
+        m_packetsPerTransfer = spi::maxPacketsPerTransfer;
+        outcome = spi::runTransfers(m_connection, batch.transfers(m_packetsPerTransfer),
+                                    packetsInFlight, false, in);
+    }
+    if (outcome.ok)
+        return ChipResult::success();
+    m_transferFailed = true;
+    m_adapterGone = outcome.adapterGone;
+    line(QCoreApplication::translate("ChipEngine", "USB transfer failed"));
+    return ChipResult::failure(ChipStatus::IoFailure,
+                               QCoreApplication::translate("ChipEngine",
+                                                           "a USB transfer to the adapter failed; "
+                                                           "check the cable and try again"));
 }
 
 ChipResult SpiSession::command(const QByteArray &bytes, QByteArray *reply)
@@ -525,23 +453,31 @@ ChipResult SpiSession::checkRange(const spi::Geometry &g, uint32_t offset, uint3
 }
 
 ChipResult SpiSession::readQuietly(const spi::Geometry &g, uint32_t offset, uint32_t length,
-                                   QByteArray *image, uint32_t progressBase, uint32_t progressTotal)
+                                   QByteArray *image, uint32_t progressBase, uint32_t progressTotal,
+                                   bool stopAtEnd)
 {
     ChipResult r = enterAddressing(g);
     if (!r.ok())
         return r;
     image->clear();
     image->reserve(int(length));
+    // 0x03 and 0x0B read alike but 0x0B costs a dummy byte; 0x03 has the lower clock limit.
+    const bool plainRead = spiClockHz <= plainReadMaxHz;
+    const uint8_t readOp = plainRead ? opRead : opFastRead;
+    const int dummy = plainRead ? 0 : 1;
+    const int header = 1 + (m_fourByte ? 4 : 3) + dummy;
+    const auto stopped = [&](uint32_t done) {
+        line(QCoreApplication::translate("ChipEngine", "Read stopped at %1")
+                 .arg(hex(offset + done)));
+        return ChipResult::failure(
+            ChipStatus::Interrupted,
+            QCoreApplication::translate("ChipEngine", "stopped after reading %1 of %2 bytes")
+                .arg(done)
+                .arg(length));
+    };
     for (uint32_t done = 0; done < length;) {
-        if (cancelled()) {
-            line(QCoreApplication::translate("ChipEngine", "Read stopped at %1")
-                     .arg(hex(offset + done)));
-            return ChipResult::failure(
-                ChipStatus::Interrupted,
-                QCoreApplication::translate("ChipEngine", "stopped after reading %1 of %2 bytes")
-                    .arg(done)
-                    .arg(length));
-        }
+        if (cancelled())
+            return stopped(done);
         // Several blocks per batch keep transfers in flight across block borders.
         spi::Batch batch;
         QVector<int> indexes;
@@ -549,8 +485,11 @@ ChipResult SpiSession::readQuietly(const spi::Geometry &g, uint32_t offset, uint
         uint32_t batchBytes = 0;
         while (done + batchBytes < length && batchBytes < 4 * readBlock) {
             const uint32_t n = std::min(readBlock, length - done - batchBytes);
-            indexes << batch.command(char(opRead) + address(offset + done + batchBytes) +
-                                     QByteArray(int(n), char(0)));
+            // Read on to the packet's end (past the chip's end it wraps, which is harmless):
+            // a short packet would end the transfer there.
+            const int pad = (packetBytes - (header + int(n)) % packetBytes) % packetBytes;
+            indexes << batch.command(char(readOp) + address(offset + done + batchBytes) +
+                                     QByteArray(dummy + int(n) + pad, char(0)));
             sizes << n;
             batchBytes += n;
         }
@@ -558,13 +497,14 @@ ChipResult SpiSession::readQuietly(const spi::Geometry &g, uint32_t offset, uint
         r = run(batch, &in);
         if (!r.ok())
             return r;
-        const int skip = 1 + (m_fourByte ? 4 : 3);
         for (int i = 0; i < indexes.size(); ++i)
-            image->append(spi::Batch::reply(batch, in, indexes[i]).mid(skip));
+            image->append(spi::Batch::reply(batch, in, indexes[i]).mid(header, int(sizes[i])));
         done += batchBytes;
         if (m_events.progress)
             m_events.progress(progressBase + done, progressTotal);
     }
+    if (stopAtEnd && cancelled())
+        return stopped(length);
     return ChipResult::success();
 }
 
@@ -907,6 +847,50 @@ ChipResult SpiSession::programPage(const spi::Geometry &g, uint32_t at, const QB
         QCoreApplication::translate("ChipEngine", "programming the page at %1").arg(hex(at)));
 }
 
+ChipResult SpiSession::programPages(const spi::Geometry &g, const spi::WritePlan &plan,
+                                    const QVector<uint32_t> &pages, bool *slow)
+{
+    *slow = false;
+    // One USB transfer a page, since only a short packet ends one: the write enable's packet
+    // is the one short packet. The program command fills whole packets with the page's first
+    // bytes sent again at its end (the chip's page buffer wraps and takes them once more), the
+    // adapter waits the typical program time, and the status read goes on to the packet's end.
+    spi::Batch batch;
+    QVector<int> polls;
+    for (const uint32_t at : pages) {
+        const QByteArray data = plan.wanted.mid(int(at - plan.first), g.page);
+        QByteArray program = char(opProgram) + address(at) + data;
+        const int pad = (packetBytes - program.size() % packetBytes) % packetBytes;
+        if (at % uint32_t(g.page) == 0 && pad <= data.size())
+            program += data.left(pad);
+        batch.command(QByteArray(1, char(opWriteEnable)));
+        batch.command(program);
+        batch.wait(typicalPageProgramUs);
+        polls << batch.command(QByteArray(1, char(opStatus1)) + QByteArray(packetBytes - 1, 0));
+    }
+    QVector<QByteArray> in;
+    ChipResult r = run(batch, &in);
+    if (!r.ok())
+        return r;
+    // A chip still busy at the end of a status read ignored the next page's write enable, and
+    // so its program: that page goes again on its own once the chip is ready.
+    QVector<uint32_t> again;
+    bool busy = false;
+    for (int i = 0; i < polls.size(); ++i) {
+        busy = uint8_t(spi::Batch::reply(batch, in, polls[i]).back()) & busyBit;
+        if (busy && i + 1 < pages.size())
+            again << pages[i + 1];
+    }
+    *slow = busy || !again.isEmpty();
+    if (*slow)
+        r = waitReady(maxPageProgram,
+                      QCoreApplication::translate("ChipEngine", "programming the page at %1")
+                          .arg(hex(busy ? pages.last() : again.first())));
+    for (int i = 0; r.ok() && i < again.size(); ++i)
+        r = programPage(g, again[i], plan.wanted.mid(int(again[i] - plan.first), g.page));
+    return r;
+}
+
 ChipResult SpiSession::erase(const spi::Geometry &g, uint32_t offset, uint32_t length)
 {
     ChipResult r = checkRange(g, offset, length);
@@ -1073,11 +1057,10 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
         if (!r.ok())
             return r;
     }
-    QByteArray wanted = current;
-    wanted.replace(int(offset - first), image.size(), image);
+    const spi::WritePlan plan = spi::planWrite(g, first, current, offset, image);
     // The read above is the chip's old contents: keeping them costs nothing more. A chip this
     // session erased was kept before the erase.
-    if (!m_knownBlank && wanted != current) {
+    if (!m_knownBlank && !plan.isEmpty()) {
         const ChipResult kept = keepOldContents(m_events, first, current);
         if (!kept.ok())
             return kept;
@@ -1086,7 +1069,14 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
 
     line(QCoreApplication::translate("ChipEngine", "Writing %1 bytes").arg(image.size()));
     line(QCoreApplication::translate("ChipEngine", "to the %1 at %2").arg(g.name, hex(offset)));
-    QVector<uint32_t> touched;
+    return executePlan(g, plan);
+}
+
+ChipResult SpiSession::executePlan(const spi::Geometry &g, const spi::WritePlan &plan)
+{
+    const uint32_t first = plan.first;
+    const uint32_t span = uint32_t(plan.wanted.size());
+    const uint32_t sector = g.sector();
     const int page = g.page;
     const auto counts = [this] {
         return QCoreApplication::translate("ChipEngine", "%1, %2")
@@ -1114,69 +1104,108 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
                                                "the clip, then write again"))
                 .arg(hex(s), state));
     };
-    for (uint32_t s = first; s < end; s += sector) {
-        const int base = int(s - first);
-        if (current.mid(base, int(sector)) == wanted.mid(base, int(sector)))
-            continue;
-        bool needsErase = false;
-        for (int i = base; i < base + int(sector) && !needsErase; ++i)
-            needsErase = (uint8_t(current.at(i)) & uint8_t(wanted.at(i))) != uint8_t(wanted.at(i));
-        // The only place a stop is taken: a sector once begun is written to its end, so no
+    if (plan.chipErase) {
+        // Every sector is erased anyway. Once sent, the chip erase runs to its end, so a stop
+        // is taken before it and then only between the sectors programmed after it.
+        if (cancelled()) {
+            line(QCoreApplication::translate("ChipEngine", "Write stopped"));
+            return ChipResult::failure(
+                ChipStatus::Interrupted,
+                QCoreApplication::translate("ChipEngine", "stopped before anything was "
+                                                          "written; the chip is unchanged"));
+        }
+        line(QCoreApplication::translate("ChipEngine", "Erasing the whole %1").arg(g.name));
+        if (m_unstoppable)
+            m_unstoppable(true);
+        const ChipResult r =
+            eraseUnit(g, opChipErase, 0, maxChipErasePer8MiB * std::max(1.0, g.size / 8388608.0));
+        if (m_unstoppable)
+            m_unstoppable(false);
+        if (!r.ok())
+            return r;
+        m_stats.sectorsErased = plan.sectorsErased(g);
+    }
+    // A 64 KiB unit goes in a few batches, so the bar moves on within it.
+    constexpr int pagesPerBatchMost = 64;
+    int pagesPerBatch = 1;
+    const spi::WriteUnit *last = nullptr; // the last unit written
+    for (const spi::WriteUnit &u : plan.units) {
+        // The only place a stop is taken: a unit once begun is written to its end, so no
         // sector is left erased or half programmed.
         if (cancelled()) {
             line(QCoreApplication::translate("ChipEngine", "Write stopped"));
-            if (touched.isEmpty())
+            if (!last && plan.chipErase)
+                return ChipResult::failure(
+                    ChipStatus::Interrupted,
+                    QCoreApplication::translate("ChipEngine",
+                                                "stopped after the chip erase (it cannot be "
+                                                "stopped once begun): the chip is blank, nothing "
+                                                "of the image is written yet"));
+            if (!last)
                 return ChipResult::failure(
                     ChipStatus::Interrupted,
                     QCoreApplication::translate("ChipEngine", "stopped before anything was "
                                                               "written; the chip is unchanged"));
+            if (plan.chipErase)
+                return ChipResult::failure(
+                    ChipStatus::Interrupted,
+                    QCoreApplication::translate("ChipEngine",
+                                                "stopped after writing the sector at %1: the chip "
+                                                "holds the new image up to %2 and is blank from "
+                                                "the sector at %3 on; %4")
+                        .arg(hex(last->address + last->size - sector),
+                             hex(last->address + last->size - 1), hex(u.address), counts()));
             return ChipResult::failure(
                 ChipStatus::Interrupted,
                 QCoreApplication::translate(
                     "ChipEngine", "stopped after writing the sector at %1: the chip holds the new "
                                   "image up to %2 and its old bytes from the sector at %3 on; %4")
-                    .arg(hex(touched.last()), hex(touched.last() + sector - 1), hex(s), counts()));
+                    .arg(hex(last->address + last->size - sector),
+                         hex(last->address + last->size - 1), hex(u.address), counts()));
         }
-        if (needsErase) {
-            const ChipResult r = eraseUnit(g,
-                                           sector == 4096    ? g.erase4kOpcode
-                                           : sector == 32768 ? opErase32k
-                                                             : opErase64k,
-                                           s, sector == 4096 ? max4kErase : max64kErase);
+        if (u.eraseOpcode != 0) {
+            const ChipResult r = eraseUnit(g, u.eraseOpcode, u.address,
+                                           u.size == 4096    ? max4kErase
+                                           : u.size == 32768 ? max32kErase
+                                                             : max64kErase);
             if (!r.ok())
-                return failedIn(s, r,
+                return failedIn(u.address, r,
                                 QCoreApplication::translate(
                                     "ChipEngine", "erased, partly erased or still unchanged"));
-            ++m_stats.sectorsErased;
-            current.replace(base, int(sector), QByteArray(int(sector), erased));
+            m_stats.sectorsErased += int(u.size / sector);
         }
-        for (int p = base; p < base + int(sector); p += page) {
-            if (current.mid(p, page) == wanted.mid(p, page) || allFF(wanted, p, page))
-                continue;
-            const ChipResult r = programPage(g, first + uint32_t(p), wanted.mid(p, page));
+        for (int i = 0; i < u.pages.size();) {
+            const QVector<uint32_t> pages = u.pages.mid(i, pagesPerBatch);
+            i += pages.size();
+            bool slow = false;
+            const ChipResult r = programPages(g, plan, pages, &slow);
+            // The first page goes alone: a chip slower than its typical program time then
+            // gets its pages one at a time, and nothing is sent to it while it is busy.
+            pagesPerBatch = slow ? 1 : pagesPerBatchMost;
             if (!r.ok())
                 return failedIn(
-                    s, r,
-                    needsErase
+                    u.address, r,
+                    u.eraseOpcode != 0 || plan.chipErase
                         ? QCoreApplication::translate("ChipEngine", "erased and partly programmed")
                         : QCoreApplication::translate("ChipEngine", "partly programmed"));
-            ++m_stats.pagesProgrammed;
+            m_stats.pagesProgrammed += pages.size();
             if (m_events.progress)
-                m_events.progress((end - first) + uint32_t(p + page), 2 * (end - first));
+                m_events.progress(span + (pages.last() - first) + uint32_t(page), 2 * span);
         }
-        touched << s;
+        last = &u;
     }
     line(sectorsErasedText(m_stats.sectorsErased) + QLatin1Char(','));
     line(pagesProgrammedText(m_stats.pagesProgrammed));
-    if (!m_verifyAfterWrite || touched.isEmpty())
+    if (!m_verifyAfterWrite || !last)
         return ChipResult::success();
-    // The read above already showed every other sector equal.
+    // The read before the write already showed every other sector equal.
     uint32_t differences = 0;
     qint64 firstDiff = -1;
     QVector<QPair<uint32_t, uint8_t>> diffs; // the first few: address and the bits that differ
-    for (uint32_t s : touched) {
+    for (const spi::FlashRange &range : plan.verify) {
         QByteArray back;
-        ChipResult r = readQuietly(g, s, sector, &back, 0, sector);
+        // A stop asked while the last read ran is honoured too: the verify is one long read.
+        ChipResult r = readQuietly(g, range.address, range.length, &back, 0, range.length, true);
         if (r.status == ChipStatus::Interrupted) {
             line(QCoreApplication::translate("ChipEngine", "Verify stopped"));
             r.message = QCoreApplication::translate("ChipEngine",
@@ -1199,14 +1228,14 @@ ChipResult SpiSession::writeSectors(const spi::Geometry &g, uint32_t offset,
         }
         if (!r.ok())
             return r;
-        const QByteArray want = wanted.mid(int(s - first), int(sector));
+        const char *want = plan.wanted.constData() + (range.address - first);
         for (int i = 0; i < back.size(); ++i) {
-            if (back.at(i) != want.at(i)) {
+            if (back.at(i) != want[i]) {
                 if (firstDiff < 0)
-                    firstDiff = s + uint32_t(i);
+                    firstDiff = range.address + uint32_t(i);
                 ++differences;
                 if (diffs.size() <= 16)
-                    diffs.append({s + uint32_t(i), uint8_t(back.at(i) ^ want.at(i))});
+                    diffs.append({range.address + uint32_t(i), uint8_t(back.at(i) ^ want[i])});
             }
         }
     }

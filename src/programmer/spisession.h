@@ -15,10 +15,11 @@
 // Several transfers stay in flight while data moves, so a read runs at the SPI clock rather
 // than at a USB frame per packet. Program and erase poll the busy bit, bounded by the
 // datasheet maximum with a margin, measured on a monotonic clock: a chip still busy then fails
-// the operation. events.cancelled is asked between read blocks and erase units, and a write
-// asks it only before a sector, so a stop never leaves a sector half rewritten; a chip erase,
-// once sent, cannot be stopped. Results carry the same statuses (exit codes) as the EEPROM
-// operations.
+// the operation. A write is planned first (flashplan.h), then executed. events.cancelled is
+// asked between read blocks and erase units, and a write asks it only between the units its
+// plan writes whole (a sector or a 32/64 KiB block), so a stop never leaves a sector half
+// rewritten; a chip erase, once sent, cannot be stopped. Results carry the same statuses (exit
+// codes) as the EEPROM operations.
 
 #include "programmer/ch341connection.h"
 #include "programmer/chipresult.h"
@@ -34,7 +35,8 @@
 
 namespace spi {
 class Batch;
-}
+struct WritePlan;
+} // namespace spi
 
 struct SpiDetection
 {
@@ -139,11 +141,15 @@ private:
     QByteArray address(uint32_t at) const;
     ChipResult readAgain(const spi::Geometry &g, uint32_t offset, const QByteArray &first);
     ChipResult readQuietly(const spi::Geometry &g, uint32_t offset, uint32_t length,
-                           QByteArray *image, uint32_t progressBase, uint32_t progressTotal);
+                           QByteArray *image, uint32_t progressBase, uint32_t progressTotal,
+                           bool stopAtEnd = false);
     ChipResult eraseUnit(const spi::Geometry &g, uint8_t opcode, uint32_t at, double maxSeconds);
     ChipResult programPage(const spi::Geometry &g, uint32_t at, const QByteArray &data);
+    ChipResult programPages(const spi::Geometry &g, const spi::WritePlan &plan,
+                            const QVector<uint32_t> &pages, bool *slow);
     ChipResult guardWrite(const spi::Geometry &g);
     ChipResult writeSectors(const spi::Geometry &g, uint32_t offset, const QByteArray &image);
+    ChipResult executePlan(const spi::Geometry &g, const spi::WritePlan &plan);
     ChipResult eraseRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
     ChipResult withProtectionBack(const spi::Geometry &g, ChipResult result);
     ChipResult blankRange(const spi::Geometry &g, uint32_t offset, uint32_t length);
@@ -168,6 +174,9 @@ private:
     // The last failed batch failed because the adapter is gone.
     bool m_adapterGone = false;
     bool m_transferFailed = false;
+    // OUT packets per transfer: long ones unless the adapter refused the first.
+    int m_packetsPerTransfer = 128;
+    bool m_longTransfersProbed = false;
     Clock m_clock;
     std::function<void(bool)> m_unstoppable;
     bool m_fourByte = false;

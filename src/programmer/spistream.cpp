@@ -67,7 +67,7 @@ void Batch::wait(int microseconds)
     }
 }
 
-QVector<Batch::Transfer> Batch::transfers() const
+QVector<Batch::Transfer> Batch::transfers(int maxPackets) const
 {
     QVector<Transfer> out;
     Transfer current;
@@ -77,7 +77,7 @@ QVector<Batch::Transfer> Batch::transfers() const
         if (uint8_t(p.at(0)) == spiStream)
             current.inLengths << p.size() - 1;
         ++count;
-        if (p.size() < packetSize || count == maxPacketsPerTransfer) {
+        if (p.size() < packetSize || count == maxPackets) {
             out << current;
             current = Transfer();
             count = 0;

@@ -9,7 +9,7 @@
 // significant bit first, so every byte is bit-reversed on the way out and on the way back.
 //
 // A USB transfer is a run of 32-byte packets in which only the last may be short, so a
-// transfer ends after every short packet, and after at most maxPacketsPerTransfer packets.
+// transfer ends after every short packet, and after at most the packets asked for.
 
 #include <QByteArray>
 #include <QVector>
@@ -28,7 +28,7 @@ constexpr uint8_t outputPins = 0x29;
 constexpr uint8_t csHighLevels = 0x01;
 constexpr int packetSize = 32;
 constexpr int bytesPerSpiPacket = packetSize - 1;
-// Packets per transfer: the most a full-speed frame carries each way.
+// Packets per transfer: the most a full-speed frame carries each way, which every adapter takes.
 constexpr int maxPacketsPerTransfer = 15;
 
 uint8_t reverseBits(uint8_t b);
@@ -56,7 +56,7 @@ public:
         QByteArray out;
         QVector<int> inLengths; // one IN packet per SPI packet, in order
     };
-    QVector<Transfer> transfers() const;
+    QVector<Transfer> transfers(int maxPackets = maxPacketsPerTransfer) const;
 
     // Given every IN packet in order (already as received), the bytes the chip sent back
     // during command index, in order and bit-reversed back.

@@ -195,6 +195,54 @@ private slots:
         QVERIFY(spi::isNoAnswer(0xFF, 0xFF, 0xFF));
         QVERIFY(!spi::isNoAnswer(0xEF, 0xFF, 0xFF));
     }
+
+    // The capacity byte of the JEDEC ID gives the size as a power of two for most makers; the
+    // rest follow rules of their own, and a part that follows none is listed with its size. A
+    // row whose size disagrees with its ID is a typo that makes every read come out short.
+    void partSizeMatchesItsId()
+    {
+        const QHash<QString, uint32_t> listed = {
+            {QStringLiteral("SST26WF080B"), 1u << 20}, // 0x58: the WF series' own numbering
+        };
+        for (const spi::Part &p : spi::parts()) {
+            const QString name = QLatin1String(p.name);
+            uint32_t expected = 0;
+            if (listed.contains(name))
+                expected = listed.value(name);
+            else if (p.id[0] == 0x1F) // Atmel / Adesto: density code in the type byte
+                expected = 32768u << (p.id[1] & 0x1F);
+            else if (p.id[0] == 0xBF) // SST: 0x41 is 16 Mbit, each code above doubles it
+                expected = p.id[2] >= 0x41 ? (2u << 20) << (p.id[2] - 0x41) : 0;
+            else if (p.id[0] == 0xC2 && p.id[2] >= 0x30) // Macronix 1.8 V: 0x20 above 2^n
+                expected = 1u << (p.id[2] - 0x20);
+            else
+                expected = p.id[2] < 32 ? 1u << p.id[2] : 0;
+            QVERIFY2(p.size == expected, qPrintable(QStringLiteral("%1: %2 bytes, its ID says %3")
+                                                        .arg(name)
+                                                        .arg(p.size)
+                                                        .arg(expected)));
+        }
+    }
+
+    // 3-byte addresses reach 16 MiB: a part of exactly that size stays in 3-byte mode, where
+    // 0xB7 would switch some parts into a mode the rest of the program does not expect.
+    void fourByteAddressingOnlyAbove16MiB_data()
+    {
+        QTest::addColumn<uint>("size");
+        QTest::addColumn<bool>("fourByte");
+        QTest::newRow("8 MiB") << (8u << 20) << false;
+        QTest::newRow("16 MiB") << (16u << 20) << false;
+        QTest::newRow("32 MiB") << (32u << 20) << true;
+        QTest::newRow("64 MiB") << (64u << 20) << true;
+    }
+    void fourByteAddressingOnlyAbove16MiB()
+    {
+        QFETCH(uint, size);
+        QFETCH(bool, fourByte);
+        spi::Geometry g;
+        g.size = size;
+        QCOMPARE(g.needsFourByte(), fourByte);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestSpiStream)

@@ -213,6 +213,8 @@ private slots:
         // sectors show the unaligned ends as well as many.
         QTest::newRow("w25q32, unaligned") << "w25q32" << 0x10000u + 100 << 9000 << false;
         QTest::newRow("w25q256 above 16 MiB") << "w25q256" << (16u << 20) + 0x3000 << 6000 << true;
+        // Exactly 16 MiB: its top is still in reach of 3-byte addresses.
+        QTest::newRow("w25q128 at its top") << "w25q128" << (16u << 20) - 0x2100 << 0x2100 << false;
     }
     void writeReadVerifyRange()
     {
@@ -267,6 +269,120 @@ private slots:
         chipBytes.replace(0x20000, image.size(), image);
         QVERIFY(adapter.flash()->bytes() == chipBytes);
         checkClean(adapter);
+    }
+
+    // A page program the chip takes but does not carry out shows only when read back: the
+    // verify reads every sector the write changed, programmed over as well as erased.
+    void verifyReadsBackEverySectorWritten_data()
+    {
+        QTest::addColumn<int>("dropped"); // which page program of the write does nothing
+        QTest::addColumn<uint>("at");     // the byte that then differs
+        QTest::newRow("in a sector only programmed") << 1 << 0x20107u;
+        QTest::newRow("in an erased sector") << 2 << 0x22000u;
+    }
+    void verifyReadsBackEverySectorWritten()
+    {
+        QFETCH(int, dropped);
+        QFETCH(uint, at);
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        QByteArray chipBytes = TestSupport::randomBytes(4 << 20, 21);
+        chipBytes[0x20107] = char(0xF3);
+        chipBytes[0x22000] = char(0x00);
+        adapter.flash()->setBytes(chipBytes);
+        QByteArray image = chipBytes.mid(0x20000, 0x3000);
+        image[0x107] = char(0x03);  // only clears bits: the sector at 0x20000 is programmed over
+        image[0x2000] = char(0x5A); // sets bits: the sector at 0x22000 is erased
+        SpiSession session;
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        adapter.flash()->setDropPageProgram(dropped);
+        const ChipResult r = session.write(g, 0x20000, image);
+        session.close();
+        QCOMPARE(r.status, ChipStatus::Differs);
+        QCOMPARE(r.firstDifference, qint64(at));
+        QCOMPARE(session.lastWriteStats().sectorsErased, 1);
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+    }
+
+    // Reads go in long OUT transfers, since the adapter takes its time over each one; an
+    // adapter that stalls the first long one gets a frame's packets at a time from then on,
+    // and the data come through the same.
+    void longTransfersFallBackOnStall_data()
+    {
+        QTest::addColumn<int>("maxOutPackets");
+        QTest::newRow("adapter takes long transfers") << 0;
+        QTest::newRow("adapter takes a frame's packets") << spi::maxPacketsPerTransfer;
+    }
+    void longTransfersFallBackOnStall()
+    {
+        QFETCH(int, maxOutPackets);
+        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        const QByteArray old = TestSupport::randomBytes(0x30000, 22);
+        adapter.flash()->setBytes(old);
+        AdapterFaults faults;
+        faults.maxOutPackets = maxOutPackets;
+        adapter.setFaults(faults);
+        const QByteArray image = TestSupport::randomBytes(0x11000, 23);
+        SpiSession session;
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g).ok());
+        const ChipResult w = session.write(g, 0x10000, image);
+        QVERIFY2(w.ok(), qPrintable(w.message));
+        QByteArray back;
+        QVERIFY(session.read(g, 0, 0x30000, &back).ok());
+        session.close();
+        QByteArray expected = old;
+        expected.replace(0x10000, image.size(), image);
+        QVERIFY(back == expected);
+        QVERIFY(adapter.flash()->bytes().left(0x30000) == expected);
+        int stalls = 0, longest = 0, longAfterStall = 0;
+        for (const TrafficEntry &t : adapter.traffic()) {
+            if (t.kind != TrafficEntry::BulkOut)
+                continue;
+            const int packets = (t.data.size() + spi::packetSize - 1) / spi::packetSize;
+            if (t.status != 0)
+                ++stalls;
+            else if (stalls > 0 && packets > spi::maxPacketsPerTransfer)
+                ++longAfterStall;
+            if (t.status == 0)
+                longest = std::max(longest, packets);
+        }
+        QCOMPARE(longAfterStall, 0);
+        if (maxOutPackets > 0) {
+            QCOMPARE(stalls, 1);
+            QCOMPARE(longest, spi::maxPacketsPerTransfer);
+        } else {
+            QCOMPARE(stalls, 0);
+            // 1 ms a transfer on 41 packets' SPI time is the 15 % a read at the clock allows.
+            QVERIFY2(longest >= 41, qPrintable(QString::number(longest)));
+        }
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+    }
+
+    // A page program, its write enable and its first status read share one OUT transfer: a
+    // write of n pages to an erased chip costs about n transfers, not three or four times n.
+    void pageProgramsShareTransfers()
+    {
+        VirtualAdapter adapter(QStringLiteral("sfdp-2m"));
+        SpiSession session;
+        session.setVerifyAfterWrite(false);
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g, false, &adapter).ok());
+        QVERIFY(session.erase(g, 0, g.size).ok()); // known blank: the write reads nothing first
+        constexpr int pages = 128;
+        const QByteArray image = TestSupport::randomBytes(pages * 256, 24);
+        adapter.clearTraffic();
+        const ChipResult w = session.write(g, 0, image);
+        QVERIFY2(w.ok(), qPrintable(w.message));
+        int outs = 0;
+        for (const TrafficEntry &t : adapter.traffic())
+            outs += t.kind == TrafficEntry::BulkOut;
+        session.close();
+        QCOMPARE(session.lastWriteStats().pagesProgrammed, pages);
+        // The rest: status and protection reads, and the first page that goes alone.
+        QVERIFY2(outs <= pages + pages / 8, qPrintable(QString::number(outs)));
+        QVERIFY(adapter.flash()->bytes().left(image.size()) == image);
+        QCOMPARE(adapter.protocolFaults(), QStringList());
     }
 
     // A clip that touches badly reads differently each time: the second read catches it and
@@ -670,6 +786,49 @@ private slots:
                      qPrintable(r.message));
             QCOMPARE(adapter.flash()->bytes(), QByteArray(int(g.size), char(0xFF)));
             QCOMPARE(notices, (QVector<bool>{true, false}));
+        }
+        checkClean(adapter);
+    }
+
+    // A write that changes every sector of the chip erases it whole, and that erase runs to its
+    // end once sent, as the notice says: a stop asked meanwhile is taken after it, before the
+    // first page, and says the chip is blank.
+    void chipEraseInAWrite_data()
+    {
+        QTest::addColumn<bool>("stopInErase");
+        QTest::newRow("runs to its end") << false;
+        QTest::newRow("stop while it runs") << true;
+    }
+    void chipEraseInAWrite()
+    {
+        QFETCH(bool, stopInErase);
+        VirtualAdapter adapter(QStringLiteral("sfdp-2m"));
+        adapter.flash()->setBytes(TestSupport::randomBytes(0x10000, 25));
+        Recorder rec;
+        SpiSession session(rec.events());
+        spi::Geometry g;
+        QVERIFY(openChip(session, &g, false, &adapter).ok());
+        g.size = 0x10000; // the first 64 KiB stand for the chip: a short read
+        QVector<bool> notices;
+        session.setUnstoppableNotice([&](bool running) {
+            notices << running;
+            rec.stop = stopInErase;
+        });
+        const QByteArray image = TestSupport::randomBytes(0x10000, 26);
+        const ChipResult r = session.write(g, 0, image);
+        session.close();
+        QVERIFY(sentOpcode(adapter.traffic(), 0xC7));
+        QCOMPARE(notices, (QVector<bool>{true, false}));
+        if (stopInErase) {
+            QCOMPARE(r.status, ChipStatus::Interrupted);
+            QVERIFY2(r.message.contains(QLatin1String("stopped after the chip erase")),
+                     qPrintable(r.message));
+            QCOMPARE(adapter.flash()->bytes().left(0x10000), QByteArray(0x10000, char(0xFF)));
+        } else {
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            QCOMPARE(session.lastWriteStats().sectorsErased, 16);
+            QCOMPARE(session.lastWriteStats().pagesProgrammed, 256);
+            QVERIFY(adapter.flash()->bytes().left(0x10000) == image);
         }
         checkClean(adapter);
     }

@@ -156,7 +156,8 @@ private slots:
             m.protocolFaults().join(QLatin1Char('\n')).contains(QLatin1String("1 bytes, not 10")));
     }
 
-    // A shorter frame period (a link faster than full speed) makes each round trip cheaper.
+    // A shorter frame period (a link faster than full speed) makes each round trip cheaper: the
+    // transfer's own millisecond and the wait for the next 125 µs frame, not for the next 1 ms.
     void framePeriodSetsTheRoundTrip()
     {
         Ch341aModel m(*Eeprom24::findType(QStringLiteral("24c02")));
@@ -167,19 +168,21 @@ private slots:
         for (int i = 0; i < 40; ++i)
             m.receive(spi(QByteArray(1, char(0))), false);
         const double took = m.seconds() - start;
-        QVERIFY2(took >= 40 * 120e-6 && took <= 41 * 125e-6, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 40 * (1e-3 + 120e-6) && took <= 41 * (1e-3 + 125e-6),
+                 qPrintable(QString::number(took)));
     }
 
-    // 40 transfers of a 31-byte SPI packet each: waiting for each reply costs a frame each,
-    // queued ones cost the SPI clock.
+    // 40 transfers of a 31-byte SPI packet each: every transfer costs the adapter 1 ms, and
+    // waiting for each reply then costs the rest of a frame on top, while queued ones go on at
+    // the SPI clock.
     void framesChargeWaitingTransfers_data()
     {
         QTest::addColumn<bool>("queued");
         QTest::addColumn<double>("atLeast");
         QTest::addColumn<double>("atMost");
         const double spiTime = 40 * 31 * 8 / 1.5e6;
-        QTest::newRow("host waits for each reply") << false << 0.039 << 0.042;
-        QTest::newRow("transfers in flight") << true << spiTime << spiTime + 0.001;
+        QTest::newRow("host waits for each reply") << false << 0.079 << 0.081;
+        QTest::newRow("transfers in flight") << true << spiTime + 0.040 << spiTime + 0.041;
     }
     void framesChargeWaitingTransfers()
     {
