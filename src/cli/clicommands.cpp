@@ -50,6 +50,7 @@ ChipResult runOnEeprom(const QCommandLineParser &parser, const Options &o, const
         settings.part = &chip.eeprom;
     settings.chipCheck = true;
     settings.unprotect = parser.isSet(o.unprotect);
+    settings.keepUnprotected = parser.isSet(o.keepUnprotected);
     settings.littleEndianWords = parser.value(o.wordOrder) == QLatin1String("little");
     if (parser.isSet(o.speed))
         settings.busSpeedKHz = parser.value(o.speed).toInt();

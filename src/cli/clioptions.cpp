@@ -160,6 +160,7 @@ QString helpEpilogue()
             "%1"
             "\n25xx/95xx SPI EEPROMs (-c M95160, 25LC1024, ...): the chip commands as above;\n"
             "  --unprotect                   write, erase: clear the block-protect bits first\n"
+            "                                (put back afterwards unless --keep-unprotected)\n"
             "\n93Cxx Microwire EEPROMs (-c 93C66, 93LC66B, ...): the chip commands as above;\n"
             "  --org 8|16                    the word width the ORG pin is wired for: needed\n"
             "                                for a part with an ORG pin (\"C\" parts, 93C66),\n"

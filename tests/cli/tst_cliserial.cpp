@@ -15,6 +15,8 @@ class TestCliSerial : public QObject, private ScratchFiles
 private slots:
     void writeThenRead_data();
     void writeThenRead();
+    void detect_data();
+    void detect();
 };
 
 namespace {
@@ -126,6 +128,40 @@ void TestCliSerial::writeThenRead()
     QCOMPARE(out.size(), file.size());
     QVERIFY(out == (swapped ? swappedWords(file) : file));
     QVERIFY(swapped == (out != file));
+}
+
+// detect after the flash's ID: a 25xx by its write-enable latch, its size from contents that
+// differ; a 93Cxx is named as not looked for. Nothing is written either way.
+void TestCliSerial::detect_data()
+{
+    QTest::addColumn<QStringList>("launcher");
+    QTest::addColumn<int>("chipSize");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("says");
+    QTest::newRow("25xx, 2 address bytes")
+        << QStringList{"--chip", "m95160"} << 2048 << 0
+        << QByteArray("25xx SPI EEPROM: its write-enable latch toggles (status 0x00)\n"
+                      "2 address bytes; a read wraps after 2048 bytes");
+    QTest::newRow("25xx, protection shown") << QStringList{"--chip", "25lc1024", "--block-protect"}
+                                            << 131072 << 0 << QByteArray("(status 0x0c)");
+    QTest::newRow("93Cxx") << QStringList{"--chip", "93c66", "--org", "16"} << 512 << 5
+                           << QByteArray("93Cxx: not looked for");
+}
+
+void TestCliSerial::detect()
+{
+    QFETCH(QStringList, launcher);
+    QFETCH(int, chipSize);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, says);
+    const QByteArray before = TestSupport::randomBytes(chipSize, 62);
+    save(QStringLiteral("before.bin"), before);
+    const Run r = launch(launcher + QStringList{"--image", path(QStringLiteral("before.bin")),
+                                                "--save-image", path(QStringLiteral("after.bin"))},
+                         QStringList{"detect"});
+    QVERIFY2(r.exitCode == exitCode, r.err.constData());
+    QVERIFY2(r.out.contains(says), r.out.constData());
+    QCOMPARE(load(QStringLiteral("after.bin")), before);
 }
 
 QTEST_GUILESS_MAIN(TestCliSerial)
