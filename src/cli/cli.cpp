@@ -15,6 +15,8 @@
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
 #include "programmer/eeprom.h"
+#include "programmer/serialeepromframe.h"
+#include "programmer/spieepromsession.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -129,10 +131,25 @@ int detect(const QCommandLineParser &parser, const Options &o)
     // only when none does is the bus scanned for an EEPROM.
     QString noFlash;
     int code = detectSpi(settings.device, &noFlash);
+    if (code != exitCode(ChipStatus::NoChip))
+        return code;
+    // A 25xx EEPROM ignores the ID read; its write-enable latch answers, before the I2C bus,
+    // which it cannot answer on. The latch ends cleared: nothing is written.
+    SpiEepromFinding spiEeprom;
+    const ChipResult latch = detectSpiEeprom(settings, events, &spiEeprom, nullptr);
+    if (latch.status != ChipStatus::NoChip) {
+        for (const QString &line : spiEeprom.lines)
+            std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+        return latch.ok() ? 0 : fail(latch);
+    }
+    code = detectCommand(settings, events);
     if (code == exitCode(ChipStatus::NoChip)) {
-        code = detectCommand(settings, events);
-        if (code == exitCode(ChipStatus::NoChip))
-            printErr(noFlash);
+        // A 93Cxx has no ID, and an instruction of a guessed width can be taken as a write.
+        std::printf("93Cxx: not looked for, it cannot be detected safely; choose it with "
+                    "-c PART (and --org 8|16)\n");
+        std::fflush(stdout);
+        printErr(noFlash);
     }
     return code;
 }
@@ -161,24 +178,21 @@ int checkWordOptions(const QCommandLineParser &parser, const Options &o, int wor
     return 0;
 }
 
-// A 93Cxx goes to the engine like every chip; it says which family it does not drive yet.
-int microwireCommand(const QCommandLineParser &parser, const Options &o,
-                     const microwire::Chip &words)
+// The EEPROM commands refuse what only a flash, or only a 24Cxx, takes.
+int serialEepromCommand(const QCommandLineParser &parser, const Options &o, const QString &command,
+                        const ChosenChip &chip)
 {
-    ChosenChip chip;
-    chip.kind = ChipKind::Microwire;
-    chip.microwire = words;
-    ChipSettings settings;
-    settings.device = parser.value(o.device);
-    settings.littleEndianWords = parser.value(o.wordOrder) == QLatin1String("little");
-    ChipEvents events;
-    events.cancelled = [] { return stopRequested(); };
-    const ChipWork working;
-    const ChipResult result = runOnChip(chip, settings, events, [](ChipFamily &) {
-        return ChipResult::failure(ChipStatus::Usage,
-                                   QStringLiteral("chipquill-cli has no 93Cxx commands yet"));
-    });
-    return result.ok() ? 0 : fail(result);
+    if (command == QLatin1String("status"))
+        return usageError(QStringLiteral("status shows the status registers of SPI flash; "
+                                         "%1 is no SPI flash part")
+                              .arg(quoted(parser.value(o.chip))));
+    if (command == QLatin1String("info"))
+        return usageError(QStringLiteral("info -c takes a 24Cxx type; the %1 is found by the "
+                                         "commands that use it")
+                              .arg(chip.name()));
+    if (parser.isSet(o.region))
+        return usageError(QStringLiteral("--region goes with SPI flash; an EEPROM has no regions"));
+    return eepromCommand(parser, o, command, chip);
 }
 
 // The commands on a chip named by -c (or info without one).
@@ -199,7 +213,10 @@ int chipCommand(const QCommandLineParser &parser, const Options &o, const QStrin
                 return *refused;
             if (const int code = checkWordOptions(parser, o, words.wordBits()))
                 return code;
-            return microwireCommand(parser, o, words);
+            ChosenChip chip;
+            chip.kind = ChipKind::Microwire;
+            chip.microwire = words;
+            return serialEepromCommand(parser, o, command, chip);
         }
     }
     // Every other family has 8-bit words and no ORG pin.
@@ -219,8 +236,12 @@ int chipCommand(const QCommandLineParser &parser, const Options &o, const QStrin
                               .arg(quoted(chipName)));
     EEPROM chosen{};
     QString unknown;
-    if (parser.isSet(o.chip) && !chipFromName(chipName, quoted(chipName), &chosen, &unknown))
+    if (parser.isSet(o.chip) && !chipFromName(chipName, quoted(chipName), &chosen, &unknown)) {
+        const ChosenChip spiEeprom = ChosenChip::fromName(chipName);
+        if (spiEeprom.kind == ChipKind::SpiEeprom)
+            return serialEepromCommand(parser, o, command, spiEeprom);
         return usageError(unknown);
+    }
     if (parser.isSet(o.region))
         return usageError(QStringLiteral("--region goes with SPI flash; an EEPROM has no regions"));
     const EEPROM *chip = parser.isSet(o.chip) ? &chosen : nullptr;
@@ -230,7 +251,10 @@ int chipCommand(const QCommandLineParser &parser, const Options &o, const QStrin
     }
     if (command == QLatin1String("info"))
         return info(parser.value(o.device), parser.isSet(o.device), chip);
-    return eepromCommand(parser, o, command, *chip);
+    ChosenChip i2c;
+    i2c.kind = ChipKind::I2cEeprom;
+    i2c.eeprom = *chip;
+    return eepromCommand(parser, o, command, i2c);
 }
 
 } // namespace

@@ -21,10 +21,10 @@
 
 namespace {
 
-// Runs op on the chosen EEPROM through the family interface, with progress on a terminal and Ctrl+C
+// Runs op on the chosen chip through the family interface, with progress on a terminal and Ctrl+C
 // stopping it between blocks or pages. The adapter is closed before anything is reported.
 ChipResult runOnEeprom(const QCommandLineParser &parser, const Options &o, const QString &what,
-                       const EEPROM &chip, const std::function<ChipResult(ChipFamily &)> &op)
+                       const ChosenChip &chip, const std::function<ChipResult(ChipFamily &)> &op)
 {
     const bool terminal = !parser.isSet(o.quiet) && isatty(STDERR_FILENO);
     TerminalProgress progress(terminal, what);
@@ -40,15 +40,18 @@ ChipResult runOnEeprom(const QCommandLineParser &parser, const Options &o, const
     events.cancelled = [] { return stopRequested(); };
     events.mismatch = mismatchAnswer(parser.isSet(o.force));
     if (!parser.isSet(o.noBackup))
-        events.backup =
-            backupToFolder(QLatin1String(chip.name), parser.isSet(o.quiet), &progress, what);
+        events.backup = backupToFolder(chip.name(), parser.isSet(o.quiet), &progress, what);
     events.diagnostic = [](const QString &text) {
         std::fprintf(stderr, "chipquill-cli: %s", qPrintable(text));
     };
     ChipSettings settings;
     settings.device = parser.value(o.device);
-    settings.part = &chip;
+    if (chip.kind == ChipKind::I2cEeprom)
+        settings.part = &chip.eeprom;
     settings.chipCheck = true;
+    settings.unprotect = parser.isSet(o.unprotect);
+    settings.keepUnprotected = parser.isSet(o.keepUnprotected);
+    settings.littleEndianWords = parser.value(o.wordOrder) == QLatin1String("little");
     if (parser.isSet(o.speed))
         settings.busSpeedKHz = parser.value(o.speed).toInt();
     // Polling confirms each page; a fixed wait loses pages of a chip slower than it.
@@ -57,13 +60,16 @@ ChipResult runOnEeprom(const QCommandLineParser &parser, const Options &o, const
     ChipResult result;
     {
         const ChipWork working;
-        ChosenChip chosen;
-        chosen.kind = ChipKind::I2cEeprom;
-        chosen.eeprom = chip;
-        result = runOnChip(chosen, settings, events, op);
+        result = runOnChip(chip, settings, events, op);
     }
     progress.finish();
     return result;
+}
+
+// What a write or an erase stops between: a 93Cxx takes one word at a time.
+QString unitSent(const ChosenChip &chip)
+{
+    return chip.kind == ChipKind::Microwire ? QStringLiteral("word") : QStringLiteral("page");
 }
 
 struct Range
@@ -73,49 +79,47 @@ struct Range
     bool lengthGiven = false;
 };
 
-CommandOutcome outcomeOf(const EEPROM &chip, const Range &range)
+CommandOutcome outcomeOf(const ChosenChip &chip, const Range &range)
 {
     CommandOutcome outcome;
-    outcome.kind = ChipKind::I2cEeprom;
-    outcome.chip = QLatin1String(chip.name);
-    outcome.chipSize = chip.size;
+    outcome.kind = chip.kind;
+    outcome.chip = chip.name();
+    outcome.chipSize = chip.size();
     outcome.range = rangeText(outcome.kind, range.offset, range.length);
     outcome.bytes = range.length;
     return outcome;
 }
 
 std::optional<Range> parseRange(const QCommandLineParser &parser, const Options &o,
-                                const EEPROM &chip, int *error)
+                                const ChosenChip &chip, int *error)
 {
     Range r;
     bool tooLarge = false;
     if (parser.isSet(o.offset)) {
         const auto value = parseNumber(parser.value(o.offset), &tooLarge);
         if (!value) {
-            *error = usageError(
-                tooLarge ? QStringLiteral("--offset %1 is too large for the %2")
-                               .arg(quoted(parser.value(o.offset)), QLatin1String(chip.name))
-                         : QStringLiteral("--offset needs a number, not %1")
-                               .arg(quoted(parser.value(o.offset))));
+            *error = usageError(tooLarge ? QStringLiteral("--offset %1 is too large for the %2")
+                                               .arg(quoted(parser.value(o.offset)), chip.name())
+                                         : QStringLiteral("--offset needs a number, not %1")
+                                               .arg(quoted(parser.value(o.offset))));
             return std::nullopt;
         }
         r.offset = *value;
     }
-    if (r.offset >= chip.size) {
+    if (r.offset >= chip.size()) {
         *error = usageError(QStringLiteral("--offset %1 lies past the end of the %2 (%3 bytes)")
-                                .arg(hex(r.offset), QLatin1String(chip.name))
-                                .arg(chip.size));
+                                .arg(hex(r.offset), chip.name())
+                                .arg(chip.size()));
         return std::nullopt;
     }
-    r.length = chip.size - r.offset;
+    r.length = chip.size() - r.offset;
     if (parser.isSet(o.length)) {
         const auto value = parseNumber(parser.value(o.length), &tooLarge);
         if (!value || *value == 0) {
-            *error = usageError(
-                tooLarge ? QStringLiteral("--length %1 is too large for the %2")
-                               .arg(quoted(parser.value(o.length)), QLatin1String(chip.name))
-                         : QStringLiteral("--length needs a number above 0, not %1")
-                               .arg(quoted(parser.value(o.length))));
+            *error = usageError(tooLarge ? QStringLiteral("--length %1 is too large for the %2")
+                                               .arg(quoted(parser.value(o.length)), chip.name())
+                                         : QStringLiteral("--length needs a number above 0, not %1")
+                                               .arg(quoted(parser.value(o.length))));
             return std::nullopt;
         }
         if (*value > r.length) {
@@ -123,8 +127,8 @@ std::optional<Range> parseRange(const QCommandLineParser &parser, const Options 
                 QStringLiteral("--offset %1 --length %2 reaches past the end of the %3 (%4 bytes)")
                     .arg(hex(r.offset))
                     .arg(*value)
-                    .arg(QLatin1String(chip.name))
-                    .arg(chip.size));
+                    .arg(chip.name())
+                    .arg(chip.size()));
             return std::nullopt;
         }
         r.length = *value;
@@ -135,8 +139,8 @@ std::optional<Range> parseRange(const QCommandLineParser &parser, const Options 
 
 // The image of -i fitted to the range (--pad, --truncate), or the exit code in *error.
 std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Options &o,
-                                    const QString &command, const EEPROM &chip, const Range &range,
-                                    QString *name, int *error)
+                                    const QString &command, const ChosenChip &chip,
+                                    const Range &range, QString *name, int *error)
 {
     if (!parser.isSet(o.input)) {
         *error = usageError(
@@ -151,21 +155,21 @@ std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Opti
     fit.shownName = fromStdin ? *name : quoted(source);
     // A hex file takes more than twice the bytes it gives; a raw image needs one byte past
     // the largest range to tell it is too long.
-    *error = readInput(source, qint64(chip.size) * 16 + 65536, &image, &fit.fileSize);
+    *error = readInput(source, qint64(chip.size()) * 16 + 65536, &image, &fit.fileSize);
     if (*error)
         return std::nullopt;
     if (const auto hexImage = decodeImageFile(parser.value(o.format), source, image, nullptr,
-                                              chip.size, *name, parser.isSet(o.quiet), error)) {
+                                              chip.size(), *name, parser.isSet(o.quiet), error)) {
         return hexImage->mid(int(range.offset), int(range.length));
     } else if (*error != 0) {
         return std::nullopt;
     }
-    fit.chipName = QLatin1String(chip.name);
+    fit.chipName = chip.name();
     fit.offset = range.offset;
     fit.length = range.length;
     fit.pad = parser.isSet(o.pad);
     fit.truncate = parser.isSet(o.truncate);
-    fit.readLimitShown = chip.size;
+    fit.readLimitShown = chip.size();
     const QString refusal = imageFitRefusal(image, fit);
     if (!refusal.isEmpty()) {
         *error = refuse(refusal);
@@ -174,7 +178,7 @@ std::optional<QByteArray> loadImage(const QCommandLineParser &parser, const Opti
     return fittedImage(image, range.length);
 }
 
-int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+int readChip(const QCommandLineParser &parser, const Options &o, const ChosenChip &chip,
              const Range &range)
 {
     if (!parser.isSet(o.output))
@@ -205,7 +209,7 @@ int readChip(const QCommandLineParser &parser, const Options &o, const EEPROM &c
     return 0;
 }
 
-int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+int writeChip(const QCommandLineParser &parser, const Options &o, const ChosenChip &chip,
               const Range &range)
 {
     QString name;
@@ -215,12 +219,17 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
     if (!image)
         return error;
     const bool quiet = parser.isSet(o.quiet);
+    ChipWriteStats stats;
     const ChipResult result =
-        runOnEeprom(parser, o, QStringLiteral("write"), chip,
-                    [&](ChipFamily &f) { return f.write(range.offset, *image); });
+        runOnEeprom(parser, o, QStringLiteral("write"), chip, [&](ChipFamily &f) {
+            const ChipResult written = f.write(range.offset, *image);
+            stats = f.lastWriteStats();
+            return written;
+        });
     if (result.status == ChipStatus::Interrupted) {
-        return stopped(result,
-                       QStringLiteral("every page sent was written whole, the adapter is closed"));
+        return stopped(result, QStringLiteral("every %1 sent was written whole, the adapter is "
+                                              "closed")
+                                   .arg(unitSent(chip)));
     }
     if (!result.ok())
         return fail(result);
@@ -228,6 +237,7 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
         CommandOutcome written = outcomeOf(chip, range);
         written.file = name;
         written.verifyNote = verifyNote(parser, o);
+        written.stats = stats;
         printSummary(QStringLiteral("write"), written);
     }
     return 0;
@@ -235,7 +245,7 @@ int writeChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
 
 // verify and compare: the chip's range against an image file.
 int compareChip(const QCommandLineParser &parser, const Options &o, const QString &command,
-                const EEPROM &chip, const Range &range)
+                const ChosenChip &chip, const Range &range)
 {
     QString name;
     int error = 0;
@@ -271,7 +281,7 @@ int compareChip(const QCommandLineParser &parser, const Options &o, const QStrin
 }
 
 // checksum -c: the checksums of what the chip's range holds.
-int checksumChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+int checksumChip(const QCommandLineParser &parser, const Options &o, const ChosenChip &chip,
                  const Range &range)
 {
     if (parser.isSet(o.input))
@@ -286,24 +296,28 @@ int checksumChip(const QCommandLineParser &parser, const Options &o, const EEPRO
         return fail(result);
     printChecksums(image,
                    QStringLiteral("Range %1 of the %2")
-                       .arg(chipRangeText(range.offset, range.length), QLatin1String(chip.name)),
+                       .arg(chipRangeText(range.offset, range.length), chip.name()),
                    checksumKinds(parser, o));
     return 0;
 }
 
-int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &chip,
+int eraseChip(const QCommandLineParser &parser, const Options &o, const ChosenChip &chip,
               const Range &range)
 {
-    const bool whole = range.offset == 0 && range.length == chip.size;
+    const bool whole = range.offset == 0 && range.length == chip.size();
+    ChipWriteStats stats;
     const ChipResult result =
         runOnEeprom(parser, o, QStringLiteral("erase"), chip, [&](ChipFamily &f) {
-            // An EEPROM has no erase command: a range is written with 0xFF page by page and
-            // read back, as the whole chip is.
-            return f.erase(range.offset, range.length);
+            // A 24Cxx or 25xx has no erase command: a range is written with 0xFF page by page
+            // and read back, as the whole chip is; a 93Cxx erases word by word.
+            const ChipResult erased = f.erase(range.offset, range.length);
+            stats = f.lastWriteStats();
+            return erased;
         });
     if (result.status == ChipStatus::Interrupted) {
-        return stopped(result,
-                       QStringLiteral("every page sent was erased whole, the adapter is closed"));
+        return stopped(result, QStringLiteral("every %1 sent was erased whole, the adapter is "
+                                              "closed")
+                                   .arg(unitSent(chip)));
     }
     if (!result.ok())
         return fail(result);
@@ -312,21 +326,22 @@ int eraseChip(const QCommandLineParser &parser, const Options &o, const EEPROM &
     CommandOutcome erased = outcomeOf(chip, range);
     erased.wholeChip = whole;
     erased.verifyNote = verifyNote(parser, o);
+    erased.stats = stats;
     printSummary(QStringLiteral("erase"), erased);
     return 0;
 }
 
-int blankCheck(const QCommandLineParser &parser, const Options &o, const EEPROM &chip)
+int blankCheck(const QCommandLineParser &parser, const Options &o, const ChosenChip &chip)
 {
     const ChipResult result =
         runOnEeprom(parser, o, QStringLiteral("blank"), chip,
-                    [&](ChipFamily &f) { return f.blankCheck(0, chip.size); });
+                    [&](ChipFamily &f) { return f.blankCheck(0, chip.size()); });
     if (result.status == ChipStatus::Interrupted)
         return interrupted(result);
     if (!result.ok())
         return fail(result);
     if (!parser.isSet(o.quiet))
-        printSummary(QStringLiteral("blank"), outcomeOf(chip, Range{0, chip.size, false}));
+        printSummary(QStringLiteral("blank"), outcomeOf(chip, Range{0, chip.size(), false}));
     return 0;
 }
 
@@ -376,7 +391,7 @@ int info(const QString &device, bool deviceGiven, const EEPROM *chip)
 }
 
 int eepromCommand(const QCommandLineParser &parser, const Options &o, const QString &command,
-                  const EEPROM &chip)
+                  const ChosenChip &chip)
 {
     if (command == QLatin1String("blank"))
         return blankCheck(parser, o, chip);

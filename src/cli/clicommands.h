@@ -1,10 +1,11 @@
 #ifndef CLICOMMANDS_H
 #define CLICOMMANDS_H
 
-// chipquill-cli's commands on a 24Cxx EEPROM: list, info, and the chip commands with their
-// range, image file and summary line.
+// chipquill-cli's commands on an EEPROM (24Cxx, 25xx/95xx, 93Cxx): list, info, and the chip
+// commands with their range, image file and summary line.
 
 #include "cli/clioptions.h"
+#include "programmer/chipfamily.h"
 #include "programmer/eeprom.h"
 
 #include <QCommandLineParser>
@@ -12,8 +13,9 @@
 
 int listChips();
 int info(const QString &device, bool deviceGiven, const EEPROM *chip);
-// read, write, verify, compare, erase, blank and checksum on the chosen EEPROM.
+// read, write, verify, compare, erase, blank and checksum on the chosen EEPROM: a 24Cxx,
+// 25xx/95xx or 93Cxx.
 int eepromCommand(const QCommandLineParser &parser, const Options &o, const QString &command,
-                  const EEPROM &chip);
+                  const ChosenChip &chip);
 
 #endif // CLICOMMANDS_H

@@ -23,6 +23,17 @@ void printSummary(const QString &command, const CommandOutcome &outcome)
                      s.unitsErased == 1 ? "sector" : "sectors", s.unitsWritten,
                      s.unitsWritten == 1 ? "page" : "pages");
     }
+    const bool counted = outcome.kind == ChipKind::SpiEeprom || outcome.kind == ChipKind::Microwire;
+    if (counted && (command == QLatin1String("write") || command == QLatin1String("erase"))) {
+        // A 93Cxx takes words (an erased one by ERASE alone), a 25xx pages; only what
+        // differed was sent.
+        if (outcome.kind == ChipKind::Microwire)
+            std::fprintf(stderr, "%d %s written, %d erased\n", s.unitsWritten,
+                         s.unitsWritten == 1 ? "word" : "words", s.unitsErased);
+        else
+            std::fprintf(stderr, "%d %s written\n", s.unitsWritten,
+                         s.unitsWritten == 1 ? "page" : "pages");
+    }
     if (command == QLatin1String("read")) {
         if (flash)
             std::fprintf(stderr, "Read %u bytes (%s) of the %s.\n", outcome.bytes,

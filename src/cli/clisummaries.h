@@ -6,6 +6,8 @@
 // and pages programmed (an EEPROM has neither), and its lines give 6-digit addresses and leave
 // the file and the verify out; an EEPROM's read and write name the file, its write and erase end
 // with whether the read-back confirmed them, and its erase of the whole chip counts the bytes.
+// A 25xx's write and erase first count the pages written, a 93Cxx's the words written and
+// erased.
 
 #include "programmer/chipfamily.h"
 
