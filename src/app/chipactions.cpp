@@ -143,6 +143,8 @@ void ChipActions::line(const QString &engineText)
     QString text = windowWords(engineText);
     if (m_flashJob && !flashLine(&text))
         return;
+    if (m_serialJob && !serialLine(text))
+        return;
     pr_error += text + QLatin1Char('\n');
     m_status->setTxt(pr_error);
 }
@@ -180,7 +182,7 @@ void ChipActions::end()
     qApp->removeEventFilter(this);
     m_status->setBusy(false);
     m_busy = false;
-    m_flashJob = false;
+    m_flashJob = m_serialJob = false;
     m_splitCount = m_programming = false;
     m_firstStep.clear();
     if (m_closeAfter) {
@@ -209,6 +211,7 @@ ChipResult ChipActions::runOnFamily(const std::function<ChipResult(ChipFamily &)
     pr_error.clear();
     a.setValue(0);
     m_runChip = m_window->chosenChip();
+    m_serialJob = true;
     return framed(op, settings(), true, nullptr);
 }
 

@@ -137,6 +137,9 @@ private:
     int serialWork(FlashWork work);
     // The chip a ChipFamily job runs on.
     ChosenChip m_runChip;
+    bool m_serialJob = false;
+    // false for a line of such a job to leave out: the I2C bus speed is no part of it.
+    static bool serialLine(const QString &text);
 
     MainWindow *m_window;
     Programmer *m_status;

@@ -218,6 +218,11 @@ private slots:
         window.editor()->setData(QByteArray(size, char(0xFF)));
         QCOMPARE(window.readActBt(), 0);
         QCOMPARE(window.editor()->data(), image);
+        // The window's words for this chip: its name, and nothing of the I2C bus.
+        const QString text = window.findChild<Programmer *>()
+                                 ->findChild<QLabel *>(QStringLiteral("label_3"))
+                                 ->text();
+        QVERIFY2(text.contains(label) && !text.contains(QLatin1String("i2c")), qPrintable(text));
         QCOMPARE(adapter.protocolFaults(), QStringList());
         QCOMPARE(adapter.openHandles(), 0);
     }
