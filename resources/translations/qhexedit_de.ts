@@ -389,6 +389,10 @@ Als 0x00 schreiben?</translation>
         <source>%1 is a 1.8 V part: a 3.3 V adapter can destroy or misread it. Use a 1.8 V adapter, then answer Yes to the 1.8 V question</source>
         <translation>%1 ist ein 1,8-V-Baustein: ein 3,3-V-Adapter kann ihn zerstören oder falsch lesen. Verwenden Sie einen 1,8-V-Adapter und beantworten Sie dann die Frage nach 1,8 V mit Ja</translation>
     </message>
+    <message>
+        <source>The chip is write-protected (%1). Clear its block protection?</source>
+        <translation>Der Chip ist schreibgeschützt (%1). Seinen Blockschutz aufheben?</translation>
+    </message>
 </context>
 <context>
     <name>ChipBackup</name>
@@ -474,6 +478,26 @@ Als %1 schreiben?</translation>
     <message>
         <source>none</source>
         <translation>keine</translation>
+    </message>
+    <message>
+        <source>Organisation</source>
+        <translation>Organisation</translation>
+    </message>
+    <message>
+        <source>The %1 stores 8-bit or 16-bit words, as its ORG pin is wired on the board (ORG to ground: x8, to the supply or open: x16).
+
+Which organisation does the chip use?</source>
+        <translation>Der %1 speichert 8- oder 16-Bit-Wörter, je nachdem, wie sein ORG-Pin auf der Platine beschaltet ist (ORG an Masse: x8, an der Versorgung oder offen: x16).
+
+Welche Organisation nutzt der Chip?</translation>
+    </message>
+    <message>
+        <source>x8 (bytes)</source>
+        <translation>x8 (Bytes)</translation>
+    </message>
+    <message>
+        <source>x16 (words)</source>
+        <translation>x16 (Wörter)</translation>
     </message>
 </context>
 <context>
@@ -1747,6 +1771,22 @@ Als %1 schreiben?</translation>
         <source>model</source>
         <translation>Modell</translation>
     </message>
+    <message>
+        <source>x8 or x16</source>
+        <translation>x8 oder x16</translation>
+    </message>
+    <message>
+        <source>x8</source>
+        <translation>x8</translation>
+    </message>
+    <message>
+        <source>x16</source>
+        <translation>x16</translation>
+    </message>
+    <message>
+        <source>%1  %2, %3  %4</source>
+        <translation>%1  %2, %3  %4</translation>
+    </message>
 </context>
 <context>
     <name>FlashRegions</name>
@@ -2404,6 +2444,14 @@ Beim erneuten Laden der Datei gehen sie verloren.</translation>
     <message>
         <source>A clip that touches badly reads differently each time: when the two reads differ, the read fails and the editor keeps what it held.</source>
         <translation>Eine Klemme mit schlechtem Kontakt liest jedes Mal anders: Weichen die beiden Lesevorgänge ab, schlägt das Lesen fehl und der Editor behält seinen Inhalt.</translation>
+    </message>
+    <message>
+        <source>16-bit words low byte first</source>
+        <translation>16-Bit-Wörter mit dem niederwertigen Byte zuerst</translation>
+    </message>
+    <message>
+        <source>93Cxx chips in x16: each word goes into the image low byte first instead of as the chip sends it (high byte first).</source>
+        <translation>93Cxx-Chips in x16: Jedes Wort kommt mit dem niederwertigen Byte zuerst ins Abbild statt so, wie der Chip es sendet (höherwertiges Byte zuerst).</translation>
     </message>
 </context>
 <context>

@@ -128,6 +128,7 @@ ChipSettings ChipActions::settings(const EEPROM *part)
     ChipSettings settings;
     settings.verifyAfterWrite = flag("VerifyAfterWrite");
     settings.chipCheck = true;
+    settings.littleEndianWords = flag("LittleEndianWords");
     settings.part = part;
     // A part number brings its own speed and polling; the options decide for the generic types.
     if (!part || adapterSpeedKHz(*part) == 0) {
@@ -141,6 +142,8 @@ void ChipActions::line(const QString &engineText)
 {
     QString text = windowWords(engineText);
     if (m_flashJob && !flashLine(&text))
+        return;
+    if (m_serialJob && !serialLine(text))
         return;
     pr_error += text + QLatin1Char('\n');
     m_status->setTxt(pr_error);
@@ -179,7 +182,7 @@ void ChipActions::end()
     qApp->removeEventFilter(this);
     m_status->setBusy(false);
     m_busy = false;
-    m_flashJob = false;
+    m_flashJob = m_serialJob = false;
     m_splitCount = m_programming = false;
     m_firstStep.clear();
     if (m_closeAfter) {
@@ -201,6 +204,15 @@ ChipResult ChipActions::runFlash(const std::function<ChipResult(SpiSession &)> &
     a.setValue(0);
     m_flashJob = true;
     return framed(op, settings, true, nullptr);
+}
+
+ChipResult ChipActions::runOnFamily(const std::function<ChipResult(ChipFamily &)> &op)
+{
+    pr_error.clear();
+    a.setValue(0);
+    m_runChip = m_window->chosenChip();
+    m_serialJob = true;
+    return framed(op, settings(), true, nullptr);
 }
 
 template <typename Session>
@@ -227,32 +239,44 @@ ChipResult ChipActions::framed(const std::function<ChipResult(Session &)> &op,
         };
     }
 
+    if constexpr (std::is_same_v<Session, ChipFamily>) {
+        events.clearProtection = [this](const QString &what) {
+            return QMessageBox::question(
+                       m_window, tr("Write protection"),
+                       tr("The chip is write-protected (%1). Clear its block protection?")
+                           .arg(what),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        };
+    }
     m_status->show();
     if (showBar)
         m_status->barShowing();
     begin();
     m_status->beginStep(stepName(m_firstStep));
     bool connected = false;
-    const ChipResult result =
-        runOperation(settings, events, std::function<ChipResult(Session &)>([&](Session &session) {
-                         m_status->setImg(true);
-                         if (!showBar)
-                             m_status->barNotshowing();
-                         const ChipResult outcome = op(session);
-                         if (outcome.status == ChipStatus::Interrupted) {
-                             m_status->showStopped();
-                             // A flash write's bar spans its read and its programming, so
-                             // the engine's own words say how far it got.
-                             if constexpr (std::is_same_v<Session, SpiSession>) {
-                                 line(tr("Cancelled: %1").arg(outcome.message));
-                             } else {
-                                 line(tr("Cancelled after"));
-                                 line(tr("%1 of %2 bytes").arg(m_done).arg(m_total));
-                             }
-                         }
-                         return outcome;
-                     }),
-                     &connected);
+    const auto body = std::function<ChipResult(Session &)>([&](Session &session) {
+        m_status->setImg(true);
+        if (!showBar)
+            m_status->barNotshowing();
+        const ChipResult outcome = op(session);
+        if (outcome.status == ChipStatus::Interrupted) {
+            m_status->showStopped();
+            // A flash write's bar spans its read and its programming, so
+            // the engine's own words say how far it got.
+            if constexpr (std::is_same_v<Session, SpiSession>) {
+                line(tr("Cancelled: %1").arg(outcome.message));
+            } else {
+                line(tr("Cancelled after"));
+                line(tr("%1 of %2 bytes").arg(m_done).arg(m_total));
+            }
+        }
+        return outcome;
+    });
+    ChipResult result;
+    if constexpr (std::is_same_v<Session, ChipFamily>)
+        result = runOnChip(m_runChip, settings, events, body, &connected);
+    else
+        result = runOperation(settings, events, body, &connected);
     if (!connected) {
         m_status->setImg(false);
         m_status->barNotshowing();
@@ -281,6 +305,8 @@ int ChipActions::read()
         return -1;
     if (chosenFlash())
         return flashWork(FlashWork::Read);
+    if (serialChip())
+        return serialWork(FlashWork::Read);
     m_firstStep = QStringLiteral("read");
     chipname = m_window->chipTypeLabel();
     const EEPROM *labelled = m_window->labelChip();
@@ -345,6 +371,8 @@ int ChipActions::write()
         return -1;
     if (chosenFlash())
         return flashWork(FlashWork::Write);
+    if (serialChip())
+        return serialWork(FlashWork::Write);
     // Bytes read on demand from a file that another program changed are no longer known.
     if (!m_window->checkSourceForChipWrite())
         return -1;
@@ -446,6 +474,8 @@ int ChipActions::verify()
 {
     if (!m_busy && chosenFlash())
         return flashWork(FlashWork::Verify);
+    if (!m_busy && serialChip())
+        return serialWork(FlashWork::Verify);
     const EEPROM *chip = m_busy ? nullptr : chosenChip();
     if (!chip)
         return -1;
@@ -468,6 +498,8 @@ int ChipActions::compare()
 {
     if (!m_busy && chosenFlash())
         return flashWork(FlashWork::Compare);
+    if (!m_busy && serialChip())
+        return serialWork(FlashWork::Compare);
     const EEPROM *chip = m_busy ? nullptr : chosenChip();
     if (!chip)
         return -1;
@@ -517,6 +549,8 @@ int ChipActions::erase()
 {
     if (!m_busy && chosenFlash())
         return flashWork(FlashWork::Erase);
+    if (!m_busy && serialChip())
+        return serialWork(FlashWork::Erase);
     const EEPROM *chip = m_busy ? nullptr : chosenChip();
     if (!chip)
         return -1;
@@ -537,6 +571,8 @@ int ChipActions::blank()
 {
     if (!m_busy && chosenFlash())
         return flashWork(FlashWork::Blank);
+    if (!m_busy && serialChip())
+        return serialWork(FlashWork::Blank);
     const EEPROM *chip = m_busy ? nullptr : chosenChip();
     if (!chip)
         return -1;

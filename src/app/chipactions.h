@@ -1,6 +1,7 @@
 #ifndef CHIPACTIONS_H
 #define CHIPACTIONS_H
 
+#include "programmer/chipfamily.h"
 #include "programmer/chipresult.h"
 #include "programmer/chipsession.h"
 
@@ -81,6 +82,8 @@ private:
     // runOnChosen for an SPI flash, with its settings.
     ChipResult runFlash(const std::function<ChipResult(SpiSession &)> &op,
                         const ChipSettings &settings);
+    // runOnChosen for a chip driven through ChipFamily: the window's chosen chip.
+    ChipResult runOnFamily(const std::function<ChipResult(ChipFamily &)> &op);
     // What run and runFlash share: the status window around the engine's frame.
     template <typename Session>
     ChipResult framed(const std::function<ChipResult(Session &)> &op, const ChipSettings &settings,
@@ -127,6 +130,16 @@ private:
     // Reads the flash's ID: false when none answers. A part it names goes to m_foundFlash.
     bool detectFlash();
     QString m_foundFlash;
+
+    // 25xx / 95xx and 93Cxx EEPROMs, through the chip families' one interface
+    // (chipactions_serial.cpp).
+    bool serialChip() const;
+    int serialWork(FlashWork work);
+    // The chip a ChipFamily job runs on.
+    ChosenChip m_runChip;
+    bool m_serialJob = false;
+    // false for a line of such a job to leave out: the I2C bus speed is no part of it.
+    static bool serialLine(const QString &text);
 
     MainWindow *m_window;
     Programmer *m_status;

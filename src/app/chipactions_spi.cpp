@@ -157,6 +157,11 @@ QString ChipActions::windowWords(const QString &text)
     return text;
 }
 
+bool ChipActions::serialLine(const QString &text)
+{
+    return !engineText(text, "Set i2c bus speed to %1KHz");
+}
+
 bool ChipActions::flashLine(QString *text)
 {
     QStringList args;

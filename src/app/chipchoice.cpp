@@ -60,6 +60,31 @@ bool confirmTypeFromFile(QWidget *parent, const QString &type, qint64 fileSize)
     return box.clickedButton() == write;
 }
 
+int askOrganisation(QWidget *parent, const QString &part)
+{
+    QMessageBox box(
+        QMessageBox::Question, QCoreApplication::translate("ChipChoice", "Organisation"),
+        QCoreApplication::translate(
+            "ChipChoice", "The %1 stores 8-bit or 16-bit words, as its ORG pin is wired on the "
+                          "board (ORG to ground: x8, to the supply or open: x16).\n\nWhich "
+                          "organisation does the chip use?")
+            .arg(part),
+        QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("organisationQuestion"));
+    QPushButton *x8 = box.addButton(QCoreApplication::translate("ChipChoice", "x8 (bytes)"),
+                                    QMessageBox::AcceptRole);
+    x8->setObjectName(QStringLiteral("x8Button"));
+    QPushButton *x16 = box.addButton(QCoreApplication::translate("ChipChoice", "x16 (words)"),
+                                     QMessageBox::AcceptRole);
+    x16->setObjectName(QStringLiteral("x16Button"));
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (box.clickedButton() == x8)
+        return 8;
+    return box.clickedButton() == x16 ? 16 : 0;
+}
+
 namespace {
 // The findings' keys stay English for scripts of the command line; the window shows them in
 // its own language.

@@ -23,6 +23,9 @@ bool confirmChipMismatch(QWidget *parent, const QString &found);
 // The opened file's size chose the type: true when the user wants to write with it.
 bool confirmTypeFromFile(QWidget *parent, const QString &type, qint64 fileSize);
 
+// A 93Cxx whose ORG pin sets the word width: asks which (no guess). 8 or 16, 0 on Cancel.
+int askOrganisation(QWidget *parent, const QString &part);
+
 // Runs the detection on an open session and returns its lines for the status window; *type
 // (when given) gets the generic type it found, empty when the size could not be told.
 QStringList detectionLines(ChipSession &session, QString *type = nullptr);

@@ -3,6 +3,8 @@
 #include "programmer/eepromparts.h"
 #include "ui_eepromsize.h"
 
+#include "programmer/microwireparts.h"
+#include "programmer/spieepromparts.h"
 #include "programmer/spiparts.h"
 
 #include <QLabel>
@@ -17,8 +19,14 @@ namespace {
 constexpr int searchWidth = 300;
 constexpr int gap = 10;
 
-// Whether a match of the search is an SPI flash part (its data is the part's name).
-constexpr int flashRole = Qt::UserRole + 1;
+// Which family a match of the search belongs to (its data is the part's name).
+constexpr int familyRole = Qt::UserRole + 1;
+enum Family
+{
+    I2cPart,
+    FlashPart,
+    SerialPart, // 25xx / 95xx or 93Cxx
+};
 
 QString sizeText(uint32_t bytes)
 {
@@ -60,11 +68,17 @@ EepromSize::EepromSize(QWidget *parent) : QDialog(parent), ui(new Ui::EepromSize
     resize(left + searchWidth + margin, height());
     connect(partSearch, &QLineEdit::textChanged, this, &EepromSize::showMatches);
     connect(partMatches, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        // A flash part becomes the chip type, as Detect makes it.
-        if (item->data(flashRole).toBool())
-            emit chipTypeChosen(item->data(Qt::UserRole).toString());
-        else
-            emit partChosen(item->data(Qt::UserRole).toString());
+        const QString number = item->data(Qt::UserRole).toString();
+        switch (item->data(familyRole).toInt()) {
+        case FlashPart: // becomes the chip type, as Detect makes it
+            emit chipTypeChosen(number);
+            break;
+        case SerialPart:
+            emit serialPartChosen(number);
+            break;
+        default:
+            emit partChosen(number);
+        }
     });
 
     // SPI NOR flash parts, a second group to the right of the EEPROM types.
@@ -95,13 +109,15 @@ void EepromSize::showMatches(const QString &text)
     partMatches->clear();
     if (text.trimmed().isEmpty())
         return;
-    auto add = [this](const QString &number, const QString &maker, uint32_t size, int page,
-                      bool flash = false) {
-        auto *item = new QListWidgetItem(
-            tr("%1  %2, page %3  %4").arg(number, sizeText(size)).arg(page).arg(maker),
-            partMatches);
+    auto addItem = [this](const QString &shown, const QString &number, Family family) {
+        auto *item = new QListWidgetItem(shown, partMatches);
         item->setData(Qt::UserRole, number);
-        item->setData(flashRole, flash);
+        item->setData(familyRole, family);
+    };
+    auto add = [this, &addItem](const QString &number, const QString &maker, uint32_t size,
+                                int page, Family family = I2cPart) {
+        addItem(tr("%1  %2, page %3  %4").arg(number, sizeText(size)).arg(page).arg(maker), number,
+                family);
     };
     // The generic types outside the list of ten, for whoever does not know the maker.
     for (const EEPROM &generic : {eepromlist[selectableChipCount], genericTwoMbit}) {
@@ -116,7 +132,20 @@ void EepromSize::showMatches(const QString &text)
     for (const spi::Part &part : spi::parts()) {
         const QString name = QLatin1String(part.name);
         if (name.contains(text.trimmed(), Qt::CaseInsensitive))
-            add(name, spi::makerName(part.id[0]), part.size, part.page, true);
+            add(name, spi::makerName(part.id[0]), part.size, part.page, FlashPart);
+    }
+    for (const spieeprom::Part *part : spieeprom::searchParts(text)) {
+        add(QString::fromLatin1(part->number), QString::fromLatin1(part->maker), part->size,
+            part->page, SerialPart);
+    }
+    for (const microwire::Part *part : microwire::searchParts(text)) {
+        const QString width = part->org == microwire::OrgKind::OrgPin   ? tr("x8 or x16")
+                              : part->org == microwire::OrgKind::X8Only ? tr("x8")
+                                                                        : tr("x16");
+        const QString number = QString::fromLatin1(part->number);
+        addItem(tr("%1  %2, %3  %4")
+                    .arg(number, sizeText(part->size), width, QString::fromLatin1(part->maker)),
+                number, SerialPart);
     }
 }
 

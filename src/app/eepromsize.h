@@ -12,8 +12,8 @@ class EepromSize;
 
 // Chip type selection: a click on a list item makes that chip current at once; OK and
 // Cancel only hide the dialog. Beside the list, a search over the part numbers printed on
-// chips, EEPROMs and SPI flash (typing "24LC5" or "W25Q" lists the matches with their size
-// and page).
+// chips, EEPROMs (24Cxx, 25xx / 95xx, 93Cxx) and SPI flash (typing "24LC5" or "W25Q" lists the
+// matches with their size and page).
 class EepromSize : public QDialog
 {
     Q_OBJECT
@@ -31,6 +31,8 @@ signals:
     void chipTypeChosen(const QString &chiptext);
     // An EEPROM part number (or the 24c1024, the 24cm02) clicked in the search's matches.
     void partChosen(const QString &number);
+    // A 25xx / 95xx or 93Cxx part number clicked in the search's matches.
+    void serialPartChosen(const QString &number);
     // The Detect button: read the SPI flash's ID and choose its part.
     void detectRequested();
 

@@ -257,6 +257,7 @@ EepromSize *MainWindow::chipChoice()
         eepromSize = new EepromSize(this);
         connect(eepromSize, &EepromSize::chipTypeChosen, this, &MainWindow::setChipType);
         connect(eepromSize, &EepromSize::partChosen, this, &MainWindow::setChipPart);
+        connect(eepromSize, &EepromSize::serialPartChosen, this, &MainWindow::setSerialPart);
         connect(eepromSize, &EepromSize::detectRequested, this, &MainWindow::detectActBt);
     }
     return eepromSize;

@@ -79,6 +79,9 @@ public slots:
     void setChipType(QString ch_type);
     // A chip found by the part search: a part number, the 24c1024 or the 24cm02.
     void setChipPart(const QString &number);
+    // A 25xx / 95xx or 93Cxx part of the part search; a 93Cxx with an ORG pin asks for its
+    // organisation first.
+    void setSerialPart(const QString &number);
     int readActBt();
     int writeActBt();
     void programmerActBt();
@@ -141,6 +144,9 @@ private:
     void createSourceChangedBar();
     // The chip actions' status tips name the chosen family: EEPROM or flash.
     void showChipTips(bool flash);
+    // Makes chip the chosen one, after the question about the editor's edits; false when the
+    // user kept them.
+    bool useChip(const ChosenChip &chip);
     // Warns and returns false when the document's bytes cannot be trusted for writing target.
     bool checkSourceFor(const QString &target);
 

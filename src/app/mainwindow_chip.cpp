@@ -6,6 +6,8 @@
 #include "app/programmer.h"
 #include "hexedit/qhexedit.h"
 #include "programmer/eeprom.h"
+#include "programmer/microwireparts.h"
+#include "programmer/spieepromparts.h"
 #include "programmer/spiparts.h"
 
 #include <QAction>
@@ -104,6 +106,48 @@ void MainWindow::setChipPart(const QString &number)
         buf.fill(erasedByte);
         hexEdit->setData(buf);
     }
+}
+
+void MainWindow::setSerialPart(const QString &number)
+{
+    ChosenChip chip;
+    if (const spieeprom::Part *part = spieeprom::findPart(number)) {
+        chip.kind = ChipKind::SpiEeprom;
+        chip.spiEeprom = part;
+    } else if (const microwire::Part *wire = microwire::findPart(number)) {
+        // The ORG pin's level cannot be read from the chip, and a wrong guess reads garbage.
+        int orgBits = 0;
+        if (wire->org == microwire::OrgKind::OrgPin) {
+            orgBits = askOrganisation(this, QString::fromLatin1(wire->number));
+            if (orgBits == 0)
+                return;
+        }
+        chip.kind = ChipKind::Microwire;
+        if (microwire::resolveChip(number, orgBits, &chip.microwire) != microwire::Resolve::Ok)
+            return;
+    }
+    if (chip.isValid())
+        useChip(chip);
+}
+
+bool MainWindow::useChip(const ChosenChip &chip)
+{
+    const bool sameChip = chosen.isValid() && chip == chosen;
+    if (!file.exists() && !sameChip && !maybeSave())
+        return false;
+    chipTypeFromFile = false;
+    chosen = chip;
+    lbChipType->setText(chip.name());
+    chipname = lbChipType->text();
+    chipsize = chosen.size();
+    showChipTips(chosen.kind == ChipKind::SpiFlash);
+    setSize(chipsize);
+    buf.resize(static_cast<int>(chipsize));
+    if (!file.exists() && !sameChip) {
+        buf.fill(erasedByte);
+        hexEdit->setData(buf);
+    }
+    return true;
 }
 
 void MainWindow::setValue(int value)

@@ -14,7 +14,7 @@ namespace {
 using S = EditorSetting;
 constexpr auto NoRole = QPalette::NoRole;
 
-const std::array<EditorSetting, 16> table = {{
+const std::array<EditorSetting, 17> table = {{
     {"AddressArea", S::Bool, "cbAddressArea",
      [](QHexEdit &e, const QVariant &v) { e.setAddressArea(v.toBool()); }, true, 0, NoRole, 0, 0,
      0},
@@ -51,6 +51,7 @@ const std::array<EditorSetting, 16> table = {{
     {"FastBus", S::Bool, "cbFastBus", nullptr, false, 0, NoRole, 0, 0, 0},
     {"KeepBackups", S::Bool, "cbKeepBackups", nullptr, true, 0, NoRole, 0, 0, 0},
     {"DoubleRead", S::Bool, "cbDoubleRead", nullptr, true, 0, NoRole, 0, 0, 0},
+    {"LittleEndianWords", S::Bool, "cbLittleEndianWords", nullptr, false, 0, NoRole, 0, 0, 0},
 }};
 
 // The colour model a stored colour says it has, learnt from its serialised form: a damaged
@@ -107,7 +108,7 @@ QFont checkedFont(const QVariant &stored)
 
 } // namespace
 
-const std::array<EditorSetting, 16> &editorSettings()
+const std::array<EditorSetting, 17> &editorSettings()
 {
     return table;
 }

@@ -47,9 +47,9 @@ struct EditorSetting
 };
 
 // The editor's display options, then the chip options (verify after write, fast write, bus at
-// 400 kHz, keeping the chip's old contents), which have no apply: the chip actions read them
-// when they start.
-const std::array<EditorSetting, 16> &editorSettings();
+// 400 kHz, keeping the chip's old contents, reading twice, x16 words low byte first), which have no
+// apply: the chip actions read them when they start.
+const std::array<EditorSetting, 17> &editorSettings();
 const EditorSetting &editorSetting(const char *key);
 
 // Font limits: a longer family name or a size outside these gives the default font.

@@ -67,11 +67,12 @@ void tst_OptionsDialog::firstStartSeedsEveryKey()
     QVERIFY(!dialog.isVisible());
 
     QSettings settings;
-    const QStringList keys = {
-        "AddressArea", "AsciiArea",         "Highlighting",     "OverwriteMode",
-        "ReadOnly",    "HighlightingColor", "AddressAreaColor", "SelectionColor",
-        "WidgetFont",  "AddressAreaWidth",  "BytesPerLine",     "VerifyAfterWrite",
-        "FastWrite",   "FastBus",           "KeepBackups",      "DoubleRead"};
+    const QStringList keys = {"AddressArea",      "AsciiArea",        "Highlighting",
+                              "OverwriteMode",    "ReadOnly",         "HighlightingColor",
+                              "AddressAreaColor", "SelectionColor",   "WidgetFont",
+                              "AddressAreaWidth", "BytesPerLine",     "VerifyAfterWrite",
+                              "FastWrite",        "FastBus",          "KeepBackups",
+                              "DoubleRead",       "LittleEndianWords"};
     for (const QString &key : keys)
         QVERIFY2(settings.contains(key), qPrintable(key));
     QCOMPARE(settings.allKeys().size(), keys.size());
@@ -82,6 +83,7 @@ void tst_OptionsDialog::firstStartSeedsEveryKey()
     QCOMPARE(settings.value("DoubleRead").toBool(), true);
     QCOMPARE(settings.value("FastWrite").toBool(), false);
     QCOMPARE(settings.value("FastBus").toBool(), false);
+    QCOMPARE(settings.value("LittleEndianWords").toBool(), false);
     QCOMPARE(settings.value("AsciiArea").toBool(), true);
     QCOMPARE(settings.value("Highlighting").toBool(), true);
     QCOMPARE(settings.value("OverwriteMode").toBool(), true);

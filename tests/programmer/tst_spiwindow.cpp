@@ -1,14 +1,20 @@
 // The window's SPI flash actions through the real libusb against the virtual adapter: Detect
 // chooses the part in the socket, and a 1.8 V part sends nothing until the user agrees.
+#include "app/eepromsize.h"
 #include "app/mainwindow.h"
 #include "app/programmer.h"
 #include "hexedit/qhexedit.h"
+#include "microwire93.h"
 #include "modalanswerer.h"
+#include "spieeprom25.h"
 #include "testsupport.h"
 #include "virtualadapter.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 #include <algorithm>
 
@@ -143,6 +149,95 @@ private slots:
         QVERIFY(answerer.boxes.first().text.contains(QLatin1String("1.8 V adapter")));
         for (const TrafficEntry &t : adapter.traffic())
             QVERIFY(t.kind != TrafficEntry::BulkOut);
+    }
+
+    // A 25xx / 95xx or 93Cxx part found by the Select dialog's search becomes the window's chip
+    // (a 93Cxx with an ORG pin only after the user said which organisation), and Write and Read
+    // of the Chip menu carry the editor's bytes there and back.
+    void serialPartWritesAndReadsBack_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("org"); // the button answering the organisation question
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("size");
+        QTest::newRow("M95160") << "m95160"
+                                << "M95160" << QString() << "M95160" << 2048;
+        QTest::newRow("93C66 x16") << "93c66"
+                                   << "93C66"
+                                   << "x16Button"
+                                   << "93C66 x16" << 512;
+    }
+    void serialPartWritesAndReadsBack()
+    {
+        QFETCH(QString, chip);
+        QFETCH(QString, search);
+        QFETCH(QString, org);
+        QFETCH(QString, label);
+        QFETCH(int, size);
+        VirtualAdapter adapter(chip);
+        if (adapter.microwire())
+            adapter.microwire()->setX16(true);
+        MainWindow window;
+        window.setChipType(QStringLiteral("24c02"));
+        window.selectActBt();
+        auto *dialog = window.findChild<EepromSize *>();
+        QVERIFY(dialog != nullptr);
+        dialog->findChild<QLineEdit *>(QStringLiteral("partSearch"))->setText(search);
+        auto *matches = dialog->findChild<QListWidget *>(QStringLiteral("partMatches"));
+        QListWidgetItem *item = nullptr;
+        for (int row = 0; row < matches->count(); ++row) {
+            if (matches->item(row)->data(Qt::UserRole).toString() == search)
+                item = matches->item(row);
+        }
+        QVERIFY(item != nullptr);
+        {
+            QStringList questions;
+            ModalAnswerer answerer({[&](QDialog *box) {
+                questions << box->objectName();
+                if (auto *button = box->findChild<QPushButton *>(org))
+                    button->click();
+                else
+                    box->reject();
+            }});
+            emit matches->itemClicked(item);
+            QCOMPARE(questions, org.isEmpty()
+                                    ? QStringList()
+                                    : QStringList{QStringLiteral("organisationQuestion")});
+        }
+        dialog->hide();
+        const auto *chipLabel = window.findChild<QLabel *>(QStringLiteral("lbChipType"));
+        QCOMPARE(chipLabel->text(), label);
+        QCOMPARE(window.editor()->size(), qint64(size));
+
+        const QByteArray image = TestSupport::randomBytes(size, 12);
+        window.editor()->setData(image);
+        QCOMPARE(window.writeActBt(), 0);
+        QVERIFY(adapter.microwire() ? adapter.microwire()->bytes() != QByteArray(size, char(0xFF))
+                                    : adapter.spiEeprom()->bytes() == image);
+        window.editor()->setData(QByteArray(size, char(0xFF)));
+        QCOMPARE(window.readActBt(), 0);
+        QCOMPARE(window.editor()->data(), image);
+        // The window's words for this chip: its name, and nothing of the I2C bus.
+        const QString text = window.findChild<Programmer *>()
+                                 ->findChild<QLabel *>(QStringLiteral("label_3"))
+                                 ->text();
+        QVERIFY2(text.contains(label) && !text.contains(QLatin1String("i2c")), qPrintable(text));
+        QCOMPARE(adapter.protocolFaults(), QStringList());
+        QCOMPARE(adapter.openHandles(), 0);
+    }
+
+    // Cancel on the organisation question keeps the chip chosen before.
+    void organisationCancelKeepsTheChoice()
+    {
+        MainWindow window;
+        window.setChipType(QStringLiteral("24c02"));
+        ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Cancel)});
+        window.setSerialPart(QStringLiteral("93C66"));
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("lbChipType"))->text(),
+                 QStringLiteral("24c02"));
+        QCOMPARE(window.chosenChip().kind, ChipKind::I2cEeprom);
     }
 };
 
