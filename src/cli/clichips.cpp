@@ -5,6 +5,7 @@
 #include "programmer/chipoperation.h"
 #include "programmer/eepromparts.h"
 #include "programmer/microwireparts.h"
+#include "programmer/partnumbers.h"
 #include "programmer/spiparts.h"
 
 #include <QStringList>
@@ -14,25 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-// Edits (insert, delete, replace) that turn a into b.
-int editDistance(const QString &a, const QString &b)
-{
-    QVector<int> row(b.size() + 1);
-    for (int j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (int i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= b.size(); ++j) {
-            const int above = row[j];
-            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 
 // The names -c takes that lie closest to an unknown one, from every family: the EEPROM types,
 // the EEPROM part numbers and the SPI flash parts; closest first, table order among equals.
@@ -46,20 +28,7 @@ QStringList closestNames(const QString &name, int count = 5)
         candidates << QString::fromLatin1(eepromParts()[i].number);
     for (const spi::Part &part : spi::parts())
         candidates << QString::fromLatin1(part.name);
-    const QString wanted = name.trimmed().toUpper();
-    QVector<QPair<int, QString>> ranked;
-    for (const QString &candidate : candidates) {
-        if (std::none_of(ranked.cbegin(), ranked.cend(), [&](const QPair<int, QString> &r) {
-                return r.second.compare(candidate, Qt::CaseInsensitive) == 0;
-            }))
-            ranked.append({editDistance(wanted, candidate.toUpper()), candidate});
-    }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList names;
-    for (int i = 0; i < ranked.size() && names.size() < count; ++i)
-        names << ranked.at(i).second;
-    return names;
+    return partnumbers::closest(name, candidates, count);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "programmer/eepromparts.h"
 #include "programmer/flashfamily.h"
 #include "programmer/i2ceepromfamily.h"
+#include "programmer/partnumbers.h"
 #include "programmer/serialeepromframe.h"
 #include "programmer/spieepromparts.h"
 #include "programmer/spieepromsession.h"
@@ -15,25 +16,6 @@
 #include <cstring>
 
 namespace {
-
-// Edits (insert, delete, replace) that turn a into b.
-int editDistance(const QString &a, const QString &b)
-{
-    QVector<int> row(b.size() + 1);
-    for (int j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (int i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= b.size(); ++j) {
-            const int above = row[j];
-            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 
 // The names fromName takes that lie closest to an unknown one, from every family; closest
 // first, table order among equals.
@@ -51,20 +33,7 @@ QStringList closestNames(const QString &name, int count = 5)
         candidates << QString::fromLatin1(spieeprom::parts()[i].number);
     for (int i = 0; i < microwire::partCount(); ++i)
         candidates << QString::fromLatin1(microwire::parts()[i].number);
-    const QString wanted = name.trimmed().toUpper();
-    QVector<QPair<int, QString>> ranked;
-    for (const QString &candidate : candidates) {
-        if (std::none_of(ranked.cbegin(), ranked.cend(), [&](const QPair<int, QString> &r) {
-                return r.second.compare(candidate, Qt::CaseInsensitive) == 0;
-            }))
-            ranked.append({editDistance(wanted, candidate.toUpper()), candidate});
-    }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList names;
-    for (int i = 0; i < ranked.size() && names.size() < count; ++i)
-        names << ranked.at(i).second;
-    return names;
+    return partnumbers::closest(name, candidates, count);
 }
 
 bool sameRow(const EEPROM &a, const EEPROM &b)

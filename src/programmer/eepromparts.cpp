@@ -1,9 +1,9 @@
 #include "programmer/eepromparts.h"
 
+#include "programmer/partnumbers.h"
+
 #include <QStringList>
 
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -225,26 +225,6 @@ const EepromPart parts[] = {
 };
 constexpr int partCount = sizeof parts / sizeof parts[0];
 
-// Edit distance, for the suggestions after an unknown name.
-int distance(const QString &a, const QString &b)
-{
-    std::vector<int> row(static_cast<size_t>(b.size()) + 1);
-    for (size_t j = 0; j < row.size(); ++j)
-        row[j] = static_cast<int>(j);
-    for (int i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= b.size(); ++j) {
-            const int above = row[static_cast<size_t>(j)];
-            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
-            row[static_cast<size_t>(j)] =
-                std::min({above + 1, row[static_cast<size_t>(j) - 1] + 1, diagonal + cost});
-            diagonal = above;
-        }
-    }
-    return row.back();
-}
-
 } // namespace
 
 const EEPROM genericTwoMbit = {"24cm02", m2, 32, 2, 0x03};
@@ -300,22 +280,13 @@ QVector<const EepromPart *> searchEepromParts(const QString &text)
 
 QStringList closestChipNames(const QString &name, int count)
 {
-    QVector<QPair<int, QString>> ranked;
-    const QString wanted = name.trimmed().toUpper();
-    auto consider = [&](const QString &candidate) {
-        ranked.append({distance(wanted, candidate.toUpper()), candidate});
-    };
+    QStringList candidates;
     for (int i = 0; i < chipTypeCount; ++i)
-        consider(QString::fromLatin1(eepromlist[i].name));
-    consider(QString::fromLatin1(genericTwoMbit.name));
+        candidates << QString::fromLatin1(eepromlist[i].name);
+    candidates << QString::fromLatin1(genericTwoMbit.name);
     for (const EepromPart &part : parts)
-        consider(QString::fromLatin1(part.number));
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList names;
-    for (int i = 0; i < ranked.size() && names.size() < count; ++i)
-        names << ranked.at(i).second;
-    return names;
+        candidates << QString::fromLatin1(part.number);
+    return partnumbers::closest(name, candidates, count);
 }
 
 bool resolveChip(const QString &name, EEPROM *chip)

@@ -6,6 +6,7 @@
 // the longest number the printed name starts with; what may follow it is each table's own rule.
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace partnumbers {
@@ -33,6 +34,10 @@ const Part *longestPrefix(const Part *table, int count, const QString &printed, 
     }
     return best;
 }
+
+// Up to count of candidates closest to an unknown name by edit distance (case ignored), closest
+// first and in the candidates' order among equals; a name listed twice counts once.
+QStringList closest(const QString &name, const QStringList &candidates, int count);
 
 // Rows whose number contains text (case ignored), in table order.
 template <typename Part>
