@@ -4,7 +4,6 @@
 
 #include <QStringList>
 
-
 namespace {
 
 constexpr uint32_t k1 = 128, k2 = 256, k4 = 512, k8 = 1024, k16 = 2048, k32 = 4096, k64 = 8192,
