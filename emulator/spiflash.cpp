@@ -7,6 +7,7 @@ namespace {
 
 // IDs from the makers' datasheets (the same rows the program's part table cites).
 const SpiFlash::Type types[] = {
+    {"w25q16", {0xEF, 0x40, 0x15}, 2u << 20, true, true, false},
     {"w25q32", {0xEF, 0x40, 0x16}, 4u << 20, true, true, false},
     {"w25q64", {0xEF, 0x40, 0x17}, 8u << 20, true, true, false},
     {"w25q128", {0xEF, 0x40, 0x18}, 16u << 20, true, true, false},

@@ -93,10 +93,11 @@ private slots:
     // window's own, without the EEPROM's bus speed.
     void writeShowsEachStep()
     {
-        VirtualAdapter adapter(QStringLiteral("w25q32"));
+        // A 2 MiB part: the steps are the same as on a larger one, in half the time.
+        VirtualAdapter adapter(QStringLiteral("w25q16"));
         MainWindow window;
-        window.setChipType(QStringLiteral("W25Q32"));
-        QByteArray image(4 << 20, char(0xFF));
+        window.setChipType(QStringLiteral("W25Q16"));
+        QByteArray image(2 << 20, char(0xFF));
         image.replace(0, 512, TestSupport::randomBytes(512, 4)); // two pages of one sector
         window.editor()->setData(image);
         auto *status = window.findChild<Programmer *>();
@@ -122,8 +123,8 @@ private slots:
         QCOMPARE(window.writeActBt(), 0);
         QCOMPARE(adapter.flash()->bytes(), image);
         QCOMPARE(names, (QStringList{"Reading", "Programming", "Verifying"}));
-        QCOMPARE(lastCounts, (QStringList{"Reading: 4194304 of 4194304 bytes",
-                                          "Programming: 4194304 of 4194304 bytes",
+        QCOMPARE(lastCounts, (QStringList{"Reading: 2097152 of 2097152 bytes",
+                                          "Programming: 2097152 of 2097152 bytes",
                                           "Verifying: 4096 of 4096 bytes"}));
         for (const QList<int> &v : values) {
             QVERIFY(std::is_sorted(v.begin(), v.end()));
