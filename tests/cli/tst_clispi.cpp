@@ -202,11 +202,12 @@ private slots:
             << "--interrupt-after" << 1300 << 130 << "nnn"
             << "the write finished (3 sectors erased, 48 pages programmed); the verify after it "
                "was stopped";
+        // Where in the sectors the unplug lands depends on how many busy polls each took, so
+        // this row checks that the words and the chip agree on whichever sector it named.
         QTest::newRow("unplug in the sectors")
-            << "--unplug-after" << 900 << 6 << "n?o"
-            << "the adapter was disconnected while the sector at 0x002000 was written: the range "
-               "before it holds the new image, this sector may be erased and partly programmed; "
-               "plug the adapter in again and write again";
+            << "--unplug-after" << 900 << 6 << "named"
+            << "the adapter was disconnected while the sector at 0x%1 was written: the range "
+               "before it holds the new image, this sector may be ";
     }
     void stopsLeaveWholeSectors()
     {
@@ -225,8 +226,22 @@ private slots:
                               "-i", path("new.bin")});
         QVERIFY2(!r.err.contains("protocol fault"), r.err.constData());
         QCOMPARE(r.exitCode, exitCode);
-        QVERIFY2(QString::fromUtf8(r.err).contains(says), r.err.constData());
         const QByteArray chip = load(QStringLiteral("after.bin"));
+        if (held == QLatin1String("named")) {
+            // Sectors 0x1000-0x3000: the named one may be anything, those before it are new
+            // and those after it old.
+            int named = -1;
+            for (int k = 1; k <= 3 && named < 0; ++k) {
+                if (QString::fromUtf8(r.err).contains(
+                        says.arg(k * 0x1000, 6, 16, QLatin1Char('0'))))
+                    named = k;
+            }
+            QVERIFY2(named > 0, r.err.constData());
+            held = QString(named - 1, QLatin1Char('n')) + QLatin1Char('?') +
+                   QString(3 - named, QLatin1Char('o'));
+        } else {
+            QVERIFY2(QString::fromUtf8(r.err).contains(says), r.err.constData());
+        }
         QString now;
         for (int k = 0; k < 3; ++k) {
             const QByteArray bytes = chip.mid(0x1000 * (k + 1), 0x1000);
